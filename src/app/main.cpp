@@ -1,0 +1,2 @@
+// Entry point of ZELCOR.
+int main() { return 0; }

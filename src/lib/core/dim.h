@@ -1,0 +1,250 @@
+// Arrays of the program: the dim family of allocators and the free family of
+// releasers.
+//
+// A one-level array is a zero-filled block of n elements.  An array of k > 1
+// levels is a zero-filled block of a pointers (a its first extent), each to a
+// separate array of k - 1 levels built from the remaining extents; the levels
+// are never one contiguous block, so row pointers may be swapped or handed out
+// without copying.  Indices are 0-based.  A matrix (double**) is a two-level
+// array of doubles: rows are the objects, columns the variables.
+//
+// Every allocator checks its sizes: a negative extent, a size that overflows,
+// or a block that cannot be obtained rings the bell on standard output and
+// raises fatal code 1.  n = 0 gives a valid empty block.
+//
+// The caller releases an array with the free operation of the same number of
+// levels, giving every extent but the last.  Releasing a null array does
+// nothing.  The Dim1/Dim2/Dim3 owners below do this automatically.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+using DimExtent = long long;
+
+// --- generic forms (element size first, except dim1D_Clear) ---------------
+// Zero-filled block of n * elementSize bytes, or nullptr when it cannot be
+// obtained (no check, no fatal code).
+void* dim1D_Clear(DimExtent n, std::size_t elementSize);
+void* dim1D(std::size_t elementSize, DimExtent n);
+void** dim2D(std::size_t elementSize, DimExtent a, DimExtent b);
+void*** dim3D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c);
+void**** dim4D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c, DimExtent d);
+void***** dim5D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c, DimExtent d,
+                DimExtent e);
+// Triangular: n row pointers, row i holds i + 1 elements.
+void** dim2DT(std::size_t elementSize, DimExtent n);
+void*** dim3DT(std::size_t elementSize, DimExtent a, DimExtent b);
+
+// --- typed forms -----------------------------------------------------------
+namespace dim_detail {
+[[noreturn]] void AllocationFailed();
+std::size_t CheckedBytes(DimExtent n, std::size_t elementSize);
+
+template <class T>
+T* Alloc1(DimExtent n) {
+  std::size_t bytes = CheckedBytes(n, sizeof(T));
+  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (p == nullptr) AllocationFailed();
+  return static_cast<T*>(p);
+}
+template <class T>
+T** Alloc2(DimExtent a, DimExtent b) {
+  CheckedBytes(b, sizeof(T));
+  T** p = Alloc1<T*>(a);
+  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc1<T>(b);
+  return p;
+}
+template <class T>
+T*** Alloc3(DimExtent a, DimExtent b, DimExtent c) {
+  CheckedBytes(b, sizeof(T*));
+  CheckedBytes(c, sizeof(T));
+  T*** p = Alloc1<T**>(a);
+  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc2<T>(b, c);
+  return p;
+}
+template <class T>
+T**** Alloc4(DimExtent a, DimExtent b, DimExtent c, DimExtent d) {
+  CheckedBytes(b, sizeof(T**));
+  CheckedBytes(c, sizeof(T*));
+  CheckedBytes(d, sizeof(T));
+  T**** p = Alloc1<T***>(a);
+  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc3<T>(b, c, d);
+  return p;
+}
+template <class T>
+T** Alloc2T(DimExtent n) {
+  T** p = Alloc1<T*>(n);
+  for (DimExtent i = 0; i < n; ++i) p[i] = Alloc1<T>(i + 1);
+  return p;
+}
+}  // namespace dim_detail
+
+char* dim1Dchar(DimExtent n);
+char** dim2Dchar(DimExtent a, DimExtent b);
+char*** dim3Dchar(DimExtent a, DimExtent b, DimExtent c);
+short* dim1Dshort(DimExtent n);
+short** dim2Dshort(DimExtent a, DimExtent b);
+short*** dim3Dshort(DimExtent a, DimExtent b, DimExtent c);
+int* dim1Dint(DimExtent n);
+int** dim2Dint(DimExtent a, DimExtent b);
+int*** dim3Dint(DimExtent a, DimExtent b, DimExtent c);
+long* dim1Dlong(DimExtent n);
+long** dim2Dlong(DimExtent a, DimExtent b);
+long*** dim3Dlong(DimExtent a, DimExtent b, DimExtent c);
+long**** dim4Dlong(DimExtent a, DimExtent b, DimExtent c, DimExtent d);
+float* dim1Dfloat(DimExtent n);
+float** dim2Dfloat(DimExtent a, DimExtent b);
+float*** dim3Dfloat(DimExtent a, DimExtent b, DimExtent c);
+float**** dim4Dfloat(DimExtent a, DimExtent b, DimExtent c, DimExtent d);
+double* dim1Double(DimExtent n);
+double** dim2Double(DimExtent a, DimExtent b);
+double*** dim3Double(DimExtent a, DimExtent b, DimExtent c);
+double**** dim4Double(DimExtent a, DimExtent b, DimExtent c, DimExtent d);
+// Arrays of pointer-sized slots whose last level holds null pointers.
+void** dim1Dptr(DimExtent n);
+void*** dim2Dptr(DimExtent a, DimExtent b);
+void**** dim3Dptr(DimExtent a, DimExtent b, DimExtent c);
+
+// --- releasers ---------------------------------------------------------------
+template <class T>
+void free1D(T* array) {
+  std::free(const_cast<void*>(static_cast<const void*>(array)));
+}
+template <class T>
+void free2D(T** array, DimExtent a) {
+  if (array == nullptr) return;
+  for (DimExtent i = 0; i < a; ++i) free1D(array[i]);
+  free1D(array);
+}
+template <class T>
+void free3D(T*** array, DimExtent a, DimExtent b) {
+  if (array == nullptr) return;
+  for (DimExtent i = 0; i < a; ++i) free2D(array[i], b);
+  free1D(array);
+}
+template <class T>
+void free4D(T**** array, DimExtent a, DimExtent b, DimExtent c) {
+  if (array == nullptr) return;
+  for (DimExtent i = 0; i < a; ++i) free3D(array[i], b, c);
+  free1D(array);
+}
+template <class T>
+void free5D(T***** array, DimExtent a, DimExtent b, DimExtent c, DimExtent d) {
+  if (array == nullptr) return;
+  for (DimExtent i = 0; i < a; ++i) free4D(array[i], b, c, d);
+  free1D(array);
+}
+
+// --- matrix copiers ----------------------------------------------------------
+// B[j][i] = A[i][j]; B has cols rows of rows elements and is not A.
+void TransposeMatrix(int rows, int cols, double** A, double** B);
+// B[i][j] = A[i][j].
+void CopyMatrix(int rows, int cols, double** A, double** B);
+// Transposes the n x n matrix A in place.  B must be A (every caller passes one
+// matrix twice); when it is not, B receives the transpose of A and A is kept.
+void TransposeSqMatrix(int n, double** A, double** B);
+
+// --- owners ------------------------------------------------------------------
+// RAII owners of dim arrays: allocate with the dim family on construction,
+// release with the free family (with the extents they were made with) on
+// destruction.  They convert to the raw pointer the library interfaces take.
+template <class T>
+class Dim1 {
+ public:
+  Dim1() = default;
+  explicit Dim1(DimExtent n) : p_(dim_detail::Alloc1<T>(n)), n_(n) {}
+  ~Dim1() { free1D(p_); }
+  Dim1(const Dim1&) = delete;
+  Dim1& operator=(const Dim1&) = delete;
+  Dim1(Dim1&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+  Dim1& operator=(Dim1&& o) noexcept {
+    if (this != &o) {
+      free1D(p_);
+      p_ = std::exchange(o.p_, nullptr);
+      n_ = std::exchange(o.n_, 0);
+    }
+    return *this;
+  }
+  void reset(DimExtent n) { *this = Dim1(n); }
+  T* get() const { return p_; }
+  operator T*() const { return p_; }
+  DimExtent size() const { return n_; }
+  T* release() {
+    n_ = 0;
+    return std::exchange(p_, nullptr);
+  }
+
+ private:
+  T* p_ = nullptr;
+  DimExtent n_ = 0;
+};
+
+template <class T>
+class Dim2 {
+ public:
+  Dim2() = default;
+  Dim2(DimExtent a, DimExtent b) : p_(dim_detail::Alloc2<T>(a, b)), a_(a), b_(b) {}
+  ~Dim2() { free2D(p_, a_); }
+  Dim2(const Dim2&) = delete;
+  Dim2& operator=(const Dim2&) = delete;
+  Dim2(Dim2&& o) noexcept
+      : p_(std::exchange(o.p_, nullptr)), a_(std::exchange(o.a_, 0)), b_(std::exchange(o.b_, 0)) {}
+  Dim2& operator=(Dim2&& o) noexcept {
+    if (this != &o) {
+      free2D(p_, a_);
+      p_ = std::exchange(o.p_, nullptr);
+      a_ = std::exchange(o.a_, 0);
+      b_ = std::exchange(o.b_, 0);
+    }
+    return *this;
+  }
+  void reset(DimExtent a, DimExtent b) { *this = Dim2(a, b); }
+  T** get() const { return p_; }
+  operator T**() const { return p_; }
+  DimExtent rows() const { return a_; }
+  DimExtent cols() const { return b_; }
+  T** release() {
+    a_ = b_ = 0;
+    return std::exchange(p_, nullptr);
+  }
+
+ private:
+  T** p_ = nullptr;
+  DimExtent a_ = 0, b_ = 0;
+};
+
+template <class T>
+class Dim3 {
+ public:
+  Dim3() = default;
+  Dim3(DimExtent a, DimExtent b, DimExtent c)
+      : p_(dim_detail::Alloc3<T>(a, b, c)), a_(a), b_(b), c_(c) {}
+  ~Dim3() { free3D(p_, a_, b_); }
+  Dim3(const Dim3&) = delete;
+  Dim3& operator=(const Dim3&) = delete;
+  Dim3(Dim3&& o) noexcept
+      : p_(std::exchange(o.p_, nullptr)),
+        a_(std::exchange(o.a_, 0)),
+        b_(std::exchange(o.b_, 0)),
+        c_(std::exchange(o.c_, 0)) {}
+  Dim3& operator=(Dim3&& o) noexcept {
+    if (this != &o) {
+      free3D(p_, a_, b_);
+      p_ = std::exchange(o.p_, nullptr);
+      a_ = std::exchange(o.a_, 0);
+      b_ = std::exchange(o.b_, 0);
+      c_ = std::exchange(o.c_, 0);
+    }
+    return *this;
+  }
+  void reset(DimExtent a, DimExtent b, DimExtent c) { *this = Dim3(a, b, c); }
+  T*** get() const { return p_; }
+  operator T***() const { return p_; }
+  DimExtent extent(int level) const { return level == 0 ? a_ : level == 1 ? b_ : c_; }
+
+ private:
+  T*** p_ = nullptr;
+  DimExtent a_ = 0, b_ = 0, c_ = 0;
+};
