@@ -1,0 +1,72 @@
+#include "app/state/options.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/console/console.h"
+
+int sDigits = 6;
+int maxComponents = 6;
+int saveStruct = 'n';
+int saveRndData = 'n';
+int countDoubleAbsence = 1;
+bool sqrtDissimOpt_RaoTraits = true;
+bool sqrtDissimOpt_RaoPhyl = false;
+bool BealsIncludeOpt = true;
+double overfitFactorPCARegr = 2.0;
+bool twoTailedTest = false;
+bool oneMatrixPermPartialCorr = false;
+bool nonParametricSES_opt = true;
+int nProcessors = 0;
+
+int maxColsPrint = INT_MAX;
+int isHierarchicalPref = 0;
+int showMemory = 'n';
+float scatterHSize = 0, scatterVSize = 0, profileHSize = 0, profileVSize = 0, treeHSize = 0,
+      treeVSize = 0;
+int scatterPointSize = 0, profilePointSize = 0;
+int profileType = 1;
+int drawProfPtsOpt = 'n';
+
+void InitPreferenceDefaults() {
+  sDigits = 6;
+  maxComponents = 6;
+  saveStruct = 'n';
+  saveRndData = 'n';
+  countDoubleAbsence = 1;
+  sqrtDissimOpt_RaoTraits = true;
+  sqrtDissimOpt_RaoPhyl = false;
+  BealsIncludeOpt = true;
+  overfitFactorPCARegr = 2.0;
+  twoTailedTest = false;
+  oneMatrixPermPartialCorr = false;
+  nonParametricSES_opt = true;
+  nProcessors = 0;
+  maxColsPrint = INT_MAX;
+  isHierarchicalPref = 0;
+  showMemory = 'n';
+  scatterHSize = scatterVSize = profileHSize = profileVSize = treeHSize = treeVSize = 0;
+  scatterPointSize = profilePointSize = 0;
+  profileType = 1;
+  drawProfPtsOpt = 'n';
+}
+
+int CapPrintWidth(long long width) {
+  return static_cast<int>(std::clamp<long long>(width, 0, kMaxPrintWidth));
+}
+
+int PrintPrecision() { return CapPrintWidth(sDigits); }
+
+int PrintColumnWidth() { return CapPrintWidth(static_cast<long long>(sDigits) + 6); }
+
+int ThreadCount(int requested, int processors) {
+  if (processors < 1) processors = 1;
+  if (requested <= 0) return processors;
+  return std::min(requested, processors);
+}
+
+void InitGlobals() {
+  in = stdin;
+  out = stdout;
+  InitPreferenceDefaults();
+}

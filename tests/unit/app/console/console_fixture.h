@@ -1,0 +1,85 @@
+// A console driven from memory: `in` reads a given text, `out` and the error
+// stream are captured, so a reader test sees every byte the user would see.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/console/console.h"
+#include "lib/core/fatal.h"
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (capturing_) ::testing::internal::GetCapturedStderr();
+    Release();
+    in = stdin;
+    out = stdout;
+  }
+
+  // Binds `in` to the text and `out` to a scratch file; starts capturing stderr.
+  void Type(const std::string& text) {
+    if (capturing_) ::testing::internal::GetCapturedStderr();
+    capturing_ = false;
+    Release();
+    in = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    std::fwrite(text.data(), 1, text.size(), in);
+    std::rewind(in);
+    screen_ = std::tmpfile();
+    ASSERT_NE(screen_, nullptr);
+    out = screen_;
+    ::testing::internal::CaptureStderr();
+    capturing_ = true;
+  }
+
+  // What went to `out` so far.
+  std::string Screen() {
+    std::fflush(screen_);
+    long size = std::ftell(screen_);
+    std::string text(static_cast<size_t>(size), '\0');
+    std::rewind(screen_);
+    size_t got = std::fread(text.data(), 1, text.size(), screen_);
+    text.resize(got);
+    std::fseek(screen_, 0, SEEK_END);
+    return text;
+  }
+
+  // What went to the error stream; stops capturing.
+  std::string Errors() {
+    capturing_ = false;
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  // The characters of `in` not read yet.
+  std::string Unread() {
+    std::string rest;
+    int c;
+    while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
+    return rest;
+  }
+
+  // Runs f and returns the fatal code it raised, or 0.
+  template <class F>
+  int FatalCodeOf(F f) {
+    try {
+      f();
+    } catch (const FatalError& e) {
+      return e.code();
+    }
+    return 0;
+  }
+
+ private:
+  void Release() {
+    if (in != nullptr && in != stdin) std::fclose(in);
+    if (screen_ != nullptr) std::fclose(screen_);
+    in = stdin;
+    screen_ = nullptr;
+  }
+
+  FILE* screen_ = nullptr;
+  bool capturing_ = false;
+};
