@@ -1,0 +1,28 @@
+// Weighted products rescaled for missing terms: the community matrices
+// T = W*B, X = W*U and P = W*Q of the functional analysis.
+//
+// W is r1 x c1 (communities x OTUs), U is r2 x c2 (OTUs x traits, types or
+// taxa), X is r1 x c2.  w holds one weight per OTU and must be given; sel is a
+// column selection (1 keeps a column) or null for all columns.  For each cell
+// X[i][j] of a selected column:
+//   R = sum of the present W[i][k];
+//   the term k is present when W[i][k] and U[k][j] both are; then
+//   W[i][k]*U[k][j]*g enters the sum and W[i][k] enters the present weight P;
+//   when P > 0 the sum is divided by P / R (scaled up for missing U values);
+//   a cell without a present term is -999.  Deselected columns are 0.
+// Term weight g: nine-argument form w[k]; ten-argument form w[k]*w[j] when
+// restrictWithin is true, otherwise 1 when w[k] == 1 or w[j] == 1 and 0 else.
+//
+// The rows of W are split over the OpenMP team in contiguous blocks (the
+// first r1 mod T threads one row more); each thread writes only its own rows
+// and every cell's sum runs over k in ascending order, so the result is the
+// same for every number of threads.  Nothing is allocated.
+#pragma once
+
+// Returns 1 (X untouched) when c1 != r2, else 0.
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w);
+// Returns 1 (X untouched) when c1 != r2, or when U has more columns than w has
+// weights (c2 > r2), since g reads w at the column index; else 0.
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin);
