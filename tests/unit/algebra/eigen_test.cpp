@@ -1,0 +1,253 @@
+// Eigen decomposition, singular values and inverse.
+#include "lib/algebra/eigen.h"
+
+#include <gsl/gsl_errno.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lib/core/dim.h"
+
+namespace {
+
+// The program runs with GSL's error handler off (failures come back as status
+// codes); the tests do the same.
+const bool kGslHandlerOff = [] {
+  gsl_set_error_handler_off();
+  return true;
+}();
+
+using Rows = std::vector<std::vector<double>>;
+
+Dim2<double> MakeMatrix(const Rows& rows, int extra = 0) {
+  const int r = static_cast<int>(rows.size());
+  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
+  Dim2<double> m(r + extra, c + extra);
+  for (int i = 0; i < r; ++i) {
+    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
+  }
+  return m;
+}
+
+// Q diag(values) Q' with Q an orthogonal matrix built from Householder
+// reflection I - 2 u u' / u'u, so that the eigenvalues are known exactly in
+// theory and the matrix is not diagonal.
+Rows WithEigenvalues(const std::vector<double>& values) {
+  const int n = static_cast<int>(values.size());
+  std::vector<double> u(n);
+  double uu = 0.0;
+  for (int i = 0; i < n; ++i) {
+    u[i] = 1.0 + 0.37 * i;
+    uu += u[i] * u[i];
+  }
+  Rows q(n, std::vector<double>(n));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) q[i][j] = (i == j ? 1.0 : 0.0) - 2.0 * u[i] * u[j] / uu;
+  }
+  Rows a(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      for (int k = 0; k < n; ++k) a[i][j] += q[i][k] * values[k] * q[j][k];
+    }
+  }
+  return a;
+}
+
+using EigenForm = std::function<bool(int, double**, double**, double*)>;
+struct NamedForm {
+  std::string name;
+  EigenForm run;
+  int extra;  // work arrays one larger for the textbook forms
+};
+
+std::vector<NamedForm> EigenForms() {
+  return {
+      {"GSL", EigenHouseholderQL_GSL_D, 0},
+      {"Jacobi", Eigen, 0},
+  };
+}
+
+// A v_k = lambda_k v_k with v_k row k, unit rows, mutually orthogonal,
+// eigenvalues descending.
+void ExpectEigenPairs(const Rows& a, double** V, const double* lambda, double tol) {
+  const int n = static_cast<int>(a.size());
+  for (int k = 0; k < n; ++k) {
+    if (k > 0) {
+      EXPECT_GE(lambda[k - 1], lambda[k]) << "k=" << k;
+    }
+    for (int i = 0; i < n; ++i) {
+      double av = 0.0;
+      for (int j = 0; j < n; ++j) av += a[i][j] * V[k][j];
+      EXPECT_NEAR(av, lambda[k] * V[k][i], tol) << "k=" << k << " i=" << i;
+    }
+    for (int l = 0; l < n; ++l) {
+      double dot = 0.0;
+      for (int j = 0; j < n; ++j) dot += V[k][j] * V[l][j];
+      EXPECT_NEAR(dot, k == l ? 1.0 : 0.0, tol) << "k=" << k << " l=" << l;
+    }
+  }
+}
+
+TEST(EigenForms, TwoByTwoKnownDecomposition) {
+  const Rows a = {{2, 1}, {1, 2}};
+  const double h = 1.0 / std::sqrt(2.0);
+  for (const auto& form : EigenForms()) {
+    SCOPED_TRACE(form.name);
+    auto A = MakeMatrix(a);
+    Dim2<double> V(2 + form.extra, 2 + form.extra);
+    Dim1<double> lambda(2 + form.extra);
+    ASSERT_TRUE(form.run(2, A, V, lambda));
+    EXPECT_NEAR(lambda[0], 3.0, 1e-12);
+    EXPECT_NEAR(lambda[1], 1.0, 1e-12);
+    // Signs are the routine's own: compare up to sign.
+    const double s0 = V[0][0] < 0 ? -1.0 : 1.0;
+    EXPECT_NEAR(s0 * V[0][0], h, 1e-12);
+    EXPECT_NEAR(s0 * V[0][1], h, 1e-12);
+    const double s1 = V[1][0] < 0 ? -1.0 : 1.0;
+    EXPECT_NEAR(s1 * V[1][0], h, 1e-12);
+    EXPECT_NEAR(s1 * V[1][1], -h, 1e-12);
+    EXPECT_EQ(A[0][0], 2.0);  // input untouched
+    EXPECT_EQ(A[0][1], 1.0);
+  }
+}
+
+TEST(EigenForms, EigenPairsOfLargerMatrices) {
+  const std::vector<Rows> cases = {
+      WithEigenvalues({7.0, 3.0, 1.5}),
+      WithEigenvalues({4.0, -0.5, 2.0, 0.25, 9.0}),
+      {{4, 1, 0.5, 0}, {1, 3, 0.2, 0.1}, {0.5, 0.2, 2, 0.7}, {0, 0.1, 0.7, 1}},
+  };
+  for (const auto& form : EigenForms()) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(form.name + " case " + std::to_string(c));
+      const int n = static_cast<int>(cases[c].size());
+      auto A = MakeMatrix(cases[c]);
+      Dim2<double> V(n + form.extra, n + form.extra);
+      Dim1<double> lambda(n + form.extra);
+      form.run(n, A, V, lambda);
+      ExpectEigenPairs(cases[c], V, lambda, 1e-9);
+    }
+  }
+  // The constructed spectrum comes back sorted.
+  auto A = MakeMatrix(WithEigenvalues({4.0, -0.5, 2.0, 0.25, 9.0}));
+  Dim2<double> V(5, 5);
+  Dim1<double> lambda(5);
+  EigenHouseholderQL_GSL_D(5, A, V, lambda);
+  const double expected[] = {9.0, 4.0, 2.0, 0.25, -0.5};
+  for (int k = 0; k < 5; ++k) EXPECT_NEAR(lambda[k], expected[k], 1e-12);
+}
+
+TEST(EigenForms, NegativeEigenvalueThresholdBothSides) {
+  struct Case {
+    std::vector<double> values;
+    bool ok;
+  };
+  // -0.004 / 4.996 = -0.0008 passes; -0.01 / 4.99 = -0.002 fails.
+  const std::vector<Case> cases = {
+      {{5.0, 0.0, -0.004}, true},
+      {{5.0, -0.01}, false},
+      {{10.0, -0.0099}, true},   // -0.00099...: just above the limit
+      {{10.0, -0.0101}, false},  // just below
+  };
+  for (const auto& form : EigenForms()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(form.name + " n=" + std::to_string(c.values.size()));
+      const int n = static_cast<int>(c.values.size());
+      auto A = MakeMatrix(WithEigenvalues(c.values));
+      Dim2<double> V(n + form.extra, n + form.extra);
+      Dim1<double> lambda(n + form.extra);
+      EXPECT_EQ(form.run(n, A, V, lambda), c.ok);
+      // Filled even when the test fails.
+      EXPECT_NEAR(lambda[n - 1], c.values.back(), 1e-12);
+      EXPECT_NEAR(lambda[0], c.values.front(), 1e-12);
+    }
+  }
+}
+
+TEST(EigenForms, DiagonalAndZeroMatrices) {
+  // Zero matrix: every quotient is 0 / 0 and passes.  Identity: equal
+  // diagonal values, nothing to rotate.
+  const std::vector<Rows> cases = {
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {{1, 0, 0}, {0, 3, 0}, {0, 0, 2}},
+  };
+  for (const auto& form : EigenForms()) {
+    for (size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(form.name + " case " + std::to_string(c));
+      auto A = MakeMatrix(cases[c]);
+      Dim2<double> V(3 + form.extra, 3 + form.extra);
+      Dim1<double> lambda(3 + form.extra);
+      EXPECT_TRUE(form.run(3, A, V, lambda));
+      ExpectEigenPairs(cases[c], V, lambda, 1e-12);
+    }
+  }
+}
+
+TEST(EigenForms, EmptyMatrixPasses) {
+  Dim1<double> lambda(1);
+  EXPECT_TRUE(EigenHouseholderQL_GSL_D(0, nullptr, nullptr, lambda));
+  EXPECT_TRUE(Eigen(0, nullptr, nullptr, lambda));
+}
+
+TEST(EigenRankTest, CountsShareAboveLimit) {
+  double l1[] = {3, 1, 0, -1};
+  EXPECT_EQ(EigenRank(4, l1), 2.0);
+  // P = 10: 1e-6 is 1e-5 per cent (not above), 2e-6 is above.
+  double l2[] = {10, 2e-6, 1e-6, -4};
+  EXPECT_EQ(EigenRank(4, l2), 2.0);
+  double l3[] = {0, -1};
+  EXPECT_EQ(EigenRank(2, l3), 0.0);
+}
+
+// A = U diag(s) V'.
+void ExpectReconstructs(const Rows& a, double** U, const double* s, double** V, int vOffset) {
+  const int m = static_cast<int>(a.size());
+  const int n = static_cast<int>(a[0].size());
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double x = 0.0;
+      for (int k = 0; k < n; ++k) x += U[i][k] * s[k] * V[j + vOffset][k + vOffset];
+      EXPECT_NEAR(x, a[i][j], 1e-10) << i << "," << j;
+    }
+  }
+}
+
+TEST(SingValueDecompTest, ReconstructsAndSorts) {
+  const Rows a = {{3, 2, 2}, {2, 3, -2}, {1, 0, 4}, {0.5, -1, 1}};
+  auto A = MakeMatrix(a);
+  Dim2<double> U(4, 3), V(3, 3);
+  Dim1<double> s(3);
+  ASSERT_TRUE(SingValueDecomp(4, 3, A, U, s, V));
+  ExpectReconstructs(a, U, s, V, 0);
+  EXPECT_GE(s[0], s[1]);
+  EXPECT_GE(s[1], s[2]);
+  EXPECT_GE(s[2], 0.0);
+  EXPECT_EQ(A[0][0], 3.0);
+
+  // The singular values of [[3, 0], [4, 5]] are sqrt(45) and sqrt(5).
+  auto B = MakeMatrix({{3, 0}, {4, 5}});
+  Dim2<double> U2(2, 2), V2(2, 2);
+  Dim1<double> s2(2);
+  ASSERT_TRUE(SingValueDecomp(2, 2, B, U2, s2, V2));
+  EXPECT_NEAR(s2[0], std::sqrt(45.0), 1e-12);
+  EXPECT_NEAR(s2[1], std::sqrt(5.0), 1e-12);
+}
+
+TEST(SingValueDecompTest, RefusesFewerRowsThanColumns) {
+  auto A = MakeMatrix({{1, 2, 3}, {4, 5, 6}});
+  Dim2<double> U(2, 3), V(3, 3);
+  Dim1<double> s(3);
+  U[0][0] = 7.0;
+  s[0] = 7.0;
+  V[2][2] = 7.0;
+  EXPECT_FALSE(SingValueDecomp(2, 3, A, U, s, V));
+  EXPECT_EQ(U[0][0], 7.0);
+  EXPECT_EQ(s[0], 7.0);
+  EXPECT_EQ(V[2][2], 7.0);
+}
+
+}  // namespace
