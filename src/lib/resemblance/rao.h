@@ -1,0 +1,35 @@
+// Rao's quadratic entropy of communities.
+//
+// x: abundances of the n OTUs in one community; W: communities x OTUs; -999
+// marks a missing value, which is skipped.  D: n x n OTU resemblance, either
+// dissimilarities d (isDissimilarity) or similarities s counted as 1 - s.
+// With the square-root option the dissimilarity of a pair is sqrt(d) or
+// sqrt(1 - s).  Square-root arguments within 1e-6 below 0 (float-rounded
+// similarities slightly above 1) are taken as 0; a more negative argument
+// makes the pair count as one without a resemblance.
+//
+// OTU selection sel (1 = selected): with bothSelected the weight of a pair is
+// sel_i * sel_j, otherwise 1 when at least one of the two is selected, else 0.
+#pragma once
+
+// Entropy of one community over all ordered pairs (i = j included).  The
+// upper triangle of D is first copied into its lower triangle (D changes).
+double RaoIndex(int n, double* x, double** D, bool isDissimilarity, bool sqrtOpt);
+// As above with the square root always for similarities, never for
+// dissimilarities.
+double RaoIndex(int n, double* x, double** D, bool isDissimilarity);
+// Weighted forms; the six-argument form takes its square roots as the
+// four-argument RaoIndex.
+double RaoIndex_Weight(int n, double* x, double** D, bool isDissimilarity, int* sel,
+                       bool bothSelected);
+double RaoIndex_Weight(int n, double* x, double** D, bool isDissimilarity, bool sqrtOpt,
+                       int* sel, bool bothSelected);
+
+// Entropy of every community (row of W) into R[nComm], reading only the upper
+// triangle of D, which is left unchanged.  unitSumRows: each row is first
+// divided by the sum of its present values (a row summing to 0 or less counts
+// as all 0).  Pairs without a resemblance are credited with the mean
+// dissimilarity of the pairs with one.  Returns true.
+bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double* R,
+                            bool isDissimilarity, bool sqrtOpt, int* sel, bool bothSelected,
+                            bool unitSumRows);
