@@ -1,0 +1,107 @@
+#include "lib/algebra/weighted_products.h"
+
+#include <omp.h>
+
+#include "lib/algebra/matrix_algebra.h"
+
+namespace {
+
+enum class TermWeight { kInner, kProduct, kEither };
+
+// Columns handled together: the inner index runs over a row of U for a tile of
+// columns at a time, so U is read row-wise.  Each cell still sums its terms in
+// ascending k, exactly as a cell-by-cell loop would.
+constexpr int kTile = 64;
+
+template <TermWeight mode>
+inline double Weight(const int* w, int k, int j) {
+  if constexpr (mode == TermWeight::kInner) {
+    return static_cast<double>(w[k]);
+  } else if constexpr (mode == TermWeight::kProduct) {
+    return static_cast<double>(w[k] * w[j]);
+  } else {
+    return (w[k] == 1 || w[j] == 1) ? 1.0 : 0.0;
+  }
+}
+
+template <TermWeight mode>
+void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, const int* sel,
+                 const int* w) {
+  const double* wRow = W[i];
+  double* x = X[i];
+  double rowWeight = 0.0;
+  for (int k = 0; k < c1; ++k)
+    if (!IsMissing(wRow[k])) rowWeight += wRow[k];
+
+  double sum[kTile];
+  double presentWeight[kTile];
+  int present[kTile];
+  bool selected[kTile];
+  for (int j0 = 0; j0 < c2; j0 += kTile) {
+    const int width = c2 - j0 < kTile ? c2 - j0 : kTile;
+    for (int t = 0; t < width; ++t) {
+      sum[t] = 0.0;
+      presentWeight[t] = 0.0;
+      present[t] = 0;
+      selected[t] = sel == nullptr || sel[j0 + t] == 1;
+    }
+    for (int k = 0; k < c1; ++k) {
+      const double a = wRow[k];
+      if (IsMissing(a)) continue;
+      const double* u = U[k] + j0;
+      for (int t = 0; t < width; ++t) {
+        const double b = u[t];
+        if (!selected[t] || IsMissing(b)) continue;
+        sum[t] += a * b * Weight<mode>(w, k, j0 + t);
+        presentWeight[t] += a;
+        ++present[t];
+      }
+    }
+    for (int t = 0; t < width; ++t) {
+      const int j = j0 + t;
+      if (!selected[t]) {
+        x[j] = 0.0;
+      } else if (present[t] == 0) {
+        x[j] = MissingValue;
+      } else if (presentWeight[t] > 0.0) {
+        x[j] = sum[t] / (presentWeight[t] / rowWeight);
+      } else {
+        x[j] = sum[t];
+      }
+    }
+  }
+}
+
+template <TermWeight mode>
+void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
+                     const int* w) {
+#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w)
+  {
+    const int threads = omp_get_num_threads();
+    const int me = omp_get_thread_num();
+    const int base = r1 / threads;
+    const int extra = r1 % threads;
+    const int first = me < extra ? me * (base + 1) : me * base + extra;
+    const int count = me < extra ? base + 1 : base;
+    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w);
+  }
+}
+
+}  // namespace
+
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w) {
+  if (c1 != r2) return 1;
+  AdjustedProduct<TermWeight::kInner>(r1, c1, c2, W, U, X, sel, w);
+  return 0;
+}
+
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin) {
+  if (c1 != r2 || c2 > r2) return 1;
+  if (restrictWithin)
+    AdjustedProduct<TermWeight::kProduct>(r1, c1, c2, W, U, X, sel, w);
+  else
+    AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w);
+  return 0;
+}
