@@ -1,0 +1,107 @@
+#include "lib/resemblance/rao.h"
+
+#include <gtest/gtest.h>
+
+#include "matrix_fixture.h"
+
+using resemblance_test::MatrixOf;
+
+namespace {
+
+// Two OTUs of equal abundance at dissimilarity 1.
+TEST(RaoIndex, TwoOtuExampleInEveryForm) {
+  auto D = MatrixOf(2, 2, {0, 1, 0, 0});
+  double x[] = {3, 3};
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, D, true, false), 0.5);
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, D, true), 0.5);
+  int sel[] = {1, 1};
+  EXPECT_DOUBLE_EQ(RaoIndex_Weight(2, x, D, true, sel, true), 0.5);
+  EXPECT_DOUBLE_EQ(RaoIndex_Weight(2, x, D, true, false, sel, true), 0.5);
+
+  auto W = MatrixOf(1, 2, {0.5, 0.5});
+  double R[1];
+  EXPECT_TRUE(RaoIndex_Weight_Matrix(1, 2, W, D, R, true, false, sel, true, false));
+  EXPECT_DOUBLE_EQ(R[0], 0.5);
+}
+
+TEST(RaoIndex, SimilaritiesCountAsOneMinusS) {
+  // Similarity 0 is dissimilarity 1 (its square root too); similarity 1 gives 0.
+  auto S0 = MatrixOf(2, 2, {1, 0, 0, 1});
+  auto S1 = MatrixOf(2, 2, {1, 1, 1, 1});
+  double x[] = {1, 1};
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, S0, false), 0.5);
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, S1, false), 0.0);
+  // 1 - s = 0.36 with the square root gives 0.6.
+  auto S = MatrixOf(2, 2, {1, 0.64, 0, 1});
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, S, false, true), 0.5 * 0.6);
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, S, false, false), 0.5 * 0.36);
+}
+
+TEST(RaoIndex, SingleFormsMirrorTheUpperTriangleMatrixFormDoesNot) {
+  auto D = MatrixOf(2, 2, {0, 0.8, 5, 0});
+  double x[] = {1, 1};
+  auto W = MatrixOf(1, 2, {0.5, 0.5});
+  double R[1];
+  RaoIndex_Weight_Matrix(1, 2, W, D, R, true, false, nullptr, false, false);
+  EXPECT_EQ(D[1][0], 5.0);
+  EXPECT_DOUBLE_EQ(R[0], 0.4);
+  EXPECT_DOUBLE_EQ(RaoIndex(2, x, D, true, false), 0.4);
+  EXPECT_EQ(D[1][0], 0.8);
+}
+
+TEST(RaoIndex, EmptyCommunityAndMissingAbundances) {
+  auto D = MatrixOf(3, 3, {0, 1, 1, 0, 0, 1, 0, 0, 0});
+  double empty[] = {0, 0, -999};
+  EXPECT_EQ(RaoIndex(3, empty, D, true, false), 0.0);
+  double x[] = {1, -999, 1};
+  EXPECT_DOUBLE_EQ(RaoIndex(3, x, D, true, false), 0.5);
+  auto W = MatrixOf(2, 3, {0, 0, 0, 1, -999, 1});
+  double R[2];
+  RaoIndex_Weight_Matrix(2, 3, W, D, R, true, false, nullptr, false, true);
+  EXPECT_EQ(R[0], 0.0);
+  EXPECT_DOUBLE_EQ(R[1], 0.5);
+}
+
+TEST(RaoIndexMatrix, MissingResemblanceCreditedWithTheMeanOfTheOthers) {
+  // Pair (0, 1) has no resemblance; the other two pairs average 0.5, so the
+  // result is that of three pairs at 0.5: 2 * 3 * (1/9) * 0.5.
+  auto D = MatrixOf(3, 3, {0, -999, 0.4, 0, 0, 0.6, 0, 0, 0});
+  auto W = MatrixOf(1, 3, {1, 1, 1});
+  double R[1];
+  RaoIndex_Weight_Matrix(1, 3, W, D, R, true, false, nullptr, false, true);
+  EXPECT_DOUBLE_EQ(R[0], 1.0 / 3);
+}
+
+TEST(RaoIndexMatrix, SelectionWeights) {
+  auto D = MatrixOf(3, 3, {0, 1, 1, 0, 0, 1, 0, 0, 0});
+  auto W = MatrixOf(1, 3, {1.0 / 3, 1.0 / 3, 1.0 / 3});
+  int sel[] = {1, 0, 1};
+  double R[1];
+  RaoIndex_Weight_Matrix(1, 3, W, D, R, true, false, sel, false, false);
+  EXPECT_DOUBLE_EQ(R[0], 2.0 * 3 / 9);  // every pair touches a selected OTU
+  RaoIndex_Weight_Matrix(1, 3, W, D, R, true, false, sel, true, false);
+  EXPECT_DOUBLE_EQ(R[0], 2.0 / 9);  // only the pair (0, 2)
+
+  double x[] = {1, 1, 1};
+  EXPECT_DOUBLE_EQ(RaoIndex_Weight(3, x, D, true, false, sel, false), 6.0 / 9);
+  EXPECT_DOUBLE_EQ(RaoIndex_Weight(3, x, D, true, false, sel, true), 2.0 / 9);
+}
+
+TEST(RaoIndexMatrix, FloatSimilarityJustAboveOneUnderTheSquareRoot) {
+  // s = 1 + 1e-7 (a float-rounded 1) counts as dissimilarity 0, not NaN.
+  auto W = MatrixOf(1, 3, {1, 1, 1});
+  double R[1];
+  auto nearOne = MatrixOf(3, 3, {1, 1 + 1e-7, 0, 0, 1, 0, 0, 0, 1});
+  RaoIndex_Weight_Matrix(1, 3, W, nearOne, R, false, true, nullptr, false, true);
+  EXPECT_DOUBLE_EQ(R[0], 4.0 / 9);
+  // s = 1.01 is no similarity: the pair is treated as one without resemblance.
+  auto above = MatrixOf(3, 3, {1, 1.01, 0, 0, 1, 0, 0, 0, 1});
+  RaoIndex_Weight_Matrix(1, 3, W, above, R, false, true, nullptr, false, true);
+  EXPECT_DOUBLE_EQ(R[0], 2.0 / 3);
+
+  double x[] = {1, 1, 1};
+  auto single = MatrixOf(3, 3, {1, 1 + 1e-7, 0, 0, 1, 0, 0, 0, 1});
+  EXPECT_DOUBLE_EQ(RaoIndex(3, x, single, false), 4.0 / 9);
+}
+
+}  // namespace
