@@ -27,6 +27,57 @@ double UnitDivisor(double sumOfSquares) {
   return norm == 0.0 ? 1.0 : norm;
 }
 
+// Accessors of one row or one column of a matrix, as cell references.
+auto RowOf(double** M, int i) {
+  return [M, i](int t) -> double& { return M[i][t]; };
+}
+auto ColOf(double** M, int j) {
+  return [M, j](int t) -> double& { return M[t][j]; };
+}
+
+// Scaling of a centred line by sqrt(m - 1), m its count of present values:
+// none, in double precision, or with the root taken in single precision.
+enum class Scale { kNone, kDouble, kFloat };
+
+// Centres the present values of a line of len cells on their mean (out may
+// be in); missing cells become -999.
+template <class In, class Out>
+void CentreLineMV(int len, In in, Out out, Scale scale) {
+  double sum = 0.0;
+  int m = 0;
+  for (int t = 0; t < len; ++t) {
+    if (!IsMissing(in(t))) {
+      sum += in(t);
+      ++m;
+    }
+  }
+  const double mean = sum / m;
+  double divisor = 1.0;
+  if (scale == Scale::kDouble) divisor = std::sqrt(static_cast<double>(m - 1));
+  if (scale == Scale::kFloat) divisor = static_cast<double>(std::sqrt(static_cast<float>(m - 1)));
+  for (int t = 0; t < len; ++t) {
+    if (IsMissing(in(t))) {
+      out(t) = MissingValue;
+    } else if (scale == Scale::kNone) {
+      out(t) = in(t) - mean;
+    } else {
+      out(t) = (in(t) - mean) / divisor;
+    }
+  }
+}
+
+// Divides the present values of a line by their norm (0 counts as 1);
+// missing cells become -999.
+template <class In, class Out>
+void NormalizeLineMV(int len, In in, Out out) {
+  double ss = 0.0;
+  for (int t = 0; t < len; ++t) {
+    if (!IsMissing(in(t))) ss += in(t) * in(t);
+  }
+  const double norm = UnitDivisor(ss);
+  for (int t = 0; t < len; ++t) out(t) = IsMissing(in(t)) ? MissingValue : in(t) / norm;
+}
+
 // Pairwise-complete Pearson correlation over the positions t < n for which
 // use(t) holds: means over those positions, then each centred value divided
 // by its root sum of squares before the products are summed.  NaN when the
@@ -91,70 +142,19 @@ void CenterCols(int rows, int cols, double** A, double** B) {
 }
 
 void CenterRowsMV(int rows, int cols, double** A, double** B) {
-  for (int i = 0; i < rows; ++i) {
-    double sum = 0.0;
-    int m = 0;
-    for (int j = 0; j < cols; ++j) {
-      if (!IsMissing(A[i][j])) {
-        sum += A[i][j];
-        ++m;
-      }
-    }
-    const double mean = sum / m;
-    for (int j = 0; j < cols; ++j) B[i][j] = IsMissing(A[i][j]) ? MissingValue : A[i][j] - mean;
-  }
+  for (int i = 0; i < rows; ++i) CentreLineMV(cols, RowOf(A, i), RowOf(B, i), Scale::kNone);
 }
 
 void CenterColsMV(int rows, int cols, double** A, double** B) {
-  for (int j = 0; j < cols; ++j) {
-    double sum = 0.0;
-    int m = 0;
-    for (int i = 0; i < rows; ++i) {
-      if (!IsMissing(A[i][j])) {
-        sum += A[i][j];
-        ++m;
-      }
-    }
-    const double mean = sum / m;
-    for (int i = 0; i < rows; ++i) B[i][j] = IsMissing(A[i][j]) ? MissingValue : A[i][j] - mean;
-  }
+  for (int j = 0; j < cols; ++j) CentreLineMV(rows, ColOf(A, j), ColOf(B, j), Scale::kNone);
 }
 
 void CenterRowsCovMV(int rows, int cols, double** A, double** B) {
-  for (int i = 0; i < rows; ++i) {
-    double sum = 0.0;
-    int m = 0;
-    for (int j = 0; j < cols; ++j) {
-      if (!IsMissing(A[i][j])) {
-        sum += A[i][j];
-        ++m;
-      }
-    }
-    const double mean = sum / m;
-    const double divisor = std::sqrt(static_cast<double>(m - 1));
-    for (int j = 0; j < cols; ++j) {
-      B[i][j] = IsMissing(A[i][j]) ? MissingValue : (A[i][j] - mean) / divisor;
-    }
-  }
+  for (int i = 0; i < rows; ++i) CentreLineMV(cols, RowOf(A, i), RowOf(B, i), Scale::kDouble);
 }
 
 void CenterColsCovMV(int rows, int cols, double** A, double** B) {
-  for (int j = 0; j < cols; ++j) {
-    double sum = 0.0;
-    int m = 0;
-    for (int i = 0; i < rows; ++i) {
-      if (!IsMissing(A[i][j])) {
-        sum += A[i][j];
-        ++m;
-      }
-    }
-    const double mean = sum / m;
-    // The divisor passes through single precision.
-    const double divisor = static_cast<double>(std::sqrt(static_cast<float>(m - 1)));
-    for (int i = 0; i < rows; ++i) {
-      B[i][j] = IsMissing(A[i][j]) ? MissingValue : (A[i][j] - mean) / divisor;
-    }
-  }
+  for (int j = 0; j < cols; ++j) CentreLineMV(rows, ColOf(A, j), ColOf(B, j), Scale::kFloat);
 }
 
 int DeviationsGroupMeansMV(int rows, int cols, double** A, double** B, int* groups) {
@@ -211,25 +211,11 @@ void NormalizeCols(int rows, int cols, double** A, double** B) {
 }
 
 void NormalizeRowsMV(int rows, int cols, double** A, double** B) {
-  for (int i = 0; i < rows; ++i) {
-    double ss = 0.0;
-    for (int j = 0; j < cols; ++j) {
-      if (!IsMissing(A[i][j])) ss += A[i][j] * A[i][j];
-    }
-    const double norm = UnitDivisor(ss);
-    for (int j = 0; j < cols; ++j) B[i][j] = IsMissing(A[i][j]) ? MissingValue : A[i][j] / norm;
-  }
+  for (int i = 0; i < rows; ++i) NormalizeLineMV(cols, RowOf(A, i), RowOf(B, i));
 }
 
 void NormalizeColsMV(int rows, int cols, double** A, double** B) {
-  for (int j = 0; j < cols; ++j) {
-    double ss = 0.0;
-    for (int i = 0; i < rows; ++i) {
-      if (!IsMissing(A[i][j])) ss += A[i][j] * A[i][j];
-    }
-    const double norm = UnitDivisor(ss);
-    for (int i = 0; i < rows; ++i) B[i][j] = IsMissing(A[i][j]) ? MissingValue : A[i][j] / norm;
-  }
+  for (int j = 0; j < cols; ++j) NormalizeLineMV(rows, ColOf(A, j), ColOf(B, j));
 }
 
 void NormalizeColsSelectedRowsMV(int rows, int cols, double** A, double** B, int* sel) {
@@ -276,19 +262,9 @@ void CrossProductMV(int rows, int cols, double** A, double** C) {
   }
 }
 
-double CrossProduct2Vec(int n, double* x, double* y) {
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += x[i] * y[i];
-  return sum;
-}
+double CrossProduct2Vec(int n, double* x, double* y) { return VectorProd(n, x, y); }
 
-double CrossProduct2VecMV(int n, double* x, double* y) {
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (!IsMissing(x[i]) && !IsMissing(y[i])) sum += x[i] * y[i];
-  }
-  return sum;
-}
+double CrossProduct2VecMV(int n, double* x, double* y) { return VectorProdMV(n, x, y); }
 
 void Covariance(int rows, int cols, double** A, double** C) {
   Dim1<double> mean(rows);
