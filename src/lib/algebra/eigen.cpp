@@ -14,6 +14,7 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/textbook/textbook.h"
 
 namespace {
 
@@ -202,4 +203,16 @@ bool Eigen(int n, double** A, double** V, double* lambda) {
     for (int c = 0; c < n; ++c) V[k][c] = b[c][index[k]];
   }
   return PassesNegativeValueTest(n, lambda) && converged;
+}
+
+bool MatrixInverse(int rows, int cols, double** A, double** Ainv) {
+  // Only a square matrix has an inverse; anything else would make the
+  // elimination read outside the copy.
+  if (rows != cols) return false;
+  Dim2<double> work(rows + 1, cols + 1);
+  Dim2<double> rhs(rows + 1, cols + 1);
+  Convertn_n1(rows, cols, A, work);
+  const bool regular = textbook::gaussj_QZ(work, rows, rhs, cols);
+  if (regular) Convertn1_n(rows, cols, work, Ainv);
+  return regular;
 }

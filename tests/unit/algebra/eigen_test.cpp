@@ -251,3 +251,47 @@ TEST(SingValueDecompTest, RefusesFewerRowsThanColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MatrixInverseTest, RegularSingularAndNotSquare) {
+  auto D = MakeMatrix({{2, 0}, {0, 4}});
+  Dim2<double> inv(2, 2);
+  ASSERT_TRUE(MatrixInverse(2, 2, D, inv));
+  EXPECT_EQ(inv[0][0], 0.5);
+  EXPECT_EQ(inv[0][1], 0.0);
+  EXPECT_EQ(inv[1][0], 0.0);
+  EXPECT_EQ(inv[1][1], 0.25);
+
+  // [[4, 7], [2, 6]]^-1 = [[0.6, -0.7], [-0.2, 0.4]] (determinant 10).
+  auto G = MakeMatrix({{4, 7}, {2, 6}});
+  ASSERT_TRUE(MatrixInverse(2, 2, G, inv));
+  EXPECT_NEAR(inv[0][0], 0.6, 1e-15);
+  EXPECT_NEAR(inv[0][1], -0.7, 1e-15);
+  EXPECT_NEAR(inv[1][0], -0.2, 1e-15);
+  EXPECT_NEAR(inv[1][1], 0.4, 1e-15);
+  EXPECT_EQ(G[0][0], 4.0);  // read only
+
+  const Rows three = {{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}};
+  auto T = MakeMatrix(three);
+  Dim2<double> inv3(3, 3);
+  ASSERT_TRUE(MatrixInverse(3, 3, T, inv3));
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      double x = 0.0;
+      for (int k = 0; k < 3; ++k) x += three[i][k] * inv3[k][j];
+      EXPECT_NEAR(x, i == j ? 1.0 : 0.0, 1e-14);
+    }
+  }
+
+  auto S = MakeMatrix({{1, 2}, {2, 4}});
+  inv[0][0] = 42.0;
+  EXPECT_FALSE(MatrixInverse(2, 2, S, inv));
+  EXPECT_EQ(inv[0][0], 42.0);
+
+  auto R = MakeMatrix({{1, 2, 3}, {4, 5, 6}});
+  EXPECT_FALSE(MatrixInverse(2, 3, R, inv3));
+  EXPECT_NEAR(inv3[0][2], 0.25, 1e-15);  // the previous inverse, untouched
+}
+
+}  // namespace
