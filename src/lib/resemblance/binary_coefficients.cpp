@@ -153,7 +153,7 @@ void SimpleMatching(int n, int p, double** A, double** S) {
 
 double BetaSOR(int n, int p, double** A, int* groups, double* out) {
   // Group index (0-based, ascending label order) of every row.
-  int nGroups = 1;
+  int nGroups = (groups != nullptr && n == 0) ? 0 : 1;
   Dim1<int> groupOf(n > 0 ? n : 1);
   if (groups != nullptr && n > 0) {
     Dim1<int> labels(n);

@@ -1,0 +1,243 @@
+// Distances between rows of quantitative data: Euclidean (parallel over row
+// blocks), squared Euclidean, chord, city-block, Mahalanobis, Bray-Curtis.
+#include "lib/resemblance/distances.h"
+
+#include <omp.h>
+
+#include <cmath>
+
+#include "lib/algebra/eigen.h"
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/dim.h"
+#include "lib/stats/covariance.h"
+
+namespace {
+
+// Fills D[i][i] = 0 and, in parallel, D[i][j] = sqrt(sum) (0 when sum is not
+// positive) for j > i, where sum = pairSum(i, j).  The rows are split into
+// contiguous blocks: with T threads, q = n / T and m = n % T, thread t takes
+// q + 1 rows from t (q + 1) when t < m, else q rows from t q + m.  Each cell is
+// computed by one thread with the same arithmetic whatever T is, so the
+// result does not depend on the number of threads.
+template <class PairSum>
+void EuclideanUpper(int n, double** D, PairSum pairSum) {
+  for (int i = 0; i < n; ++i) D[i][i] = 0.0;
+#pragma omp parallel default(none) shared(n, D, pairSum)
+  {
+    int threads = omp_get_num_threads();
+    int t = omp_get_thread_num();
+    int q = n / threads, m = n % threads;
+    int first = t < m ? t * (q + 1) : t * q + m;
+    int count = t < m ? q + 1 : q;
+    for (int i = first; i < first + count; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        double sum = pairSum(i, j);
+        D[i][j] = sum > 0 ? std::sqrt(sum) : 0.0;
+      }
+  }
+}
+
+bool HasMissing(int n, int p, double** A) {
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (A[i][k] == MissingValue) return true;
+  return false;
+}
+
+}  // namespace
+
+void EucliDist(int n, int p, double** A, double** D) {
+  EuclideanUpper(n, D, [A, p](int i, int j) {
+    double sum = 0;
+    for (int k = 0; k < p; ++k) {
+      double d = A[i][k] - A[j][k];
+      sum += d * d;
+    }
+    return sum;
+  });
+  UpperToLowerMatrix(n, D);
+}
+
+void EucliDistMV(int n, int p, double** A, double** D) {
+  EuclideanUpper(n, D, [A, p](int i, int j) {
+    double sum = 0;
+    for (int k = 0; k < p; ++k) {
+      if (A[i][k] == MissingValue || A[j][k] == MissingValue) continue;
+      double d = A[i][k] - A[j][k];
+      sum += d * d;
+    }
+    return sum;
+  });
+  UpperToLowerMatrix(n, D);
+}
+
+void EucliDistMVSelect(int n, int p, double** A, double** D, int* varSel) {
+  EuclideanUpper(n, D, [A, p, varSel](int i, int j) {
+    double sum = 0;
+    for (int k = 0; k < p; ++k) {
+      if (varSel[k] == 0 || A[i][k] == MissingValue || A[j][k] == MissingValue) continue;
+      double d = A[i][k] - A[j][k];
+      sum += d * d;
+    }
+    return sum;
+  });
+}
+
+void EucliDistMVSelectOne(int n, int p, double** A, double** D, int var) {
+  int k = var - 1;
+  bool valid = k >= 0 && k < p;
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) {
+      if (valid && A[i][k] != MissingValue && A[j][k] != MissingValue)
+        D[i][j] = std::fabs(A[i][k] - A[j][k]);
+      else
+        D[i][j] = 0.0;
+    }
+  }
+}
+
+void EucliDistSq(int n, int p, double** A, double** D) {
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) D[i][j] = EucliDistSq2Vec(p, A[i], A[j]);
+  }
+}
+
+double EucliDistSq2Vec(int p, double* x, double* y) {
+  double sum = 0;
+  for (int k = 0; k < p; ++k) {
+    double d = x[k] - y[k];
+    sum += d * d;
+  }
+  return sum;
+}
+
+double ChordDistSq2Vec(int p, double* x, double* y) {
+  double nx = 0, ny = 0;
+  for (int k = 0; k < p; ++k) {
+    nx += x[k] * x[k];
+    ny += y[k] * y[k];
+  }
+  nx = nx > 0 ? std::sqrt(nx) : 1.0;
+  ny = ny > 0 ? std::sqrt(ny) : 1.0;
+  double sum = 0;
+  for (int k = 0; k < p; ++k) {
+    double d = x[k] / nx - y[k] / ny;
+    sum += d * d;
+  }
+  return sum;
+}
+
+double ChordDistSq2VecMV(int p, double* x, double* y) {
+  double nx = 0, ny = 0;
+  for (int k = 0; k < p; ++k) {
+    if (x[k] == MissingValue || y[k] == MissingValue) continue;
+    nx += x[k] * x[k];
+    ny += y[k] * y[k];
+  }
+  // A zero norm counts as 1, as in the row normalisation of complete data.
+  nx = nx > 0 ? std::sqrt(nx) : 1.0;
+  ny = ny > 0 ? std::sqrt(ny) : 1.0;
+  double sum = 0;
+  for (int k = 0; k < p; ++k) {
+    if (x[k] == MissingValue || y[k] == MissingValue) continue;
+    double d = x[k] / nx - y[k] / ny;
+    sum += d * d;
+  }
+  return sum;
+}
+
+void ChordDistMV(int n, int p, double** A, double** D) {
+  if (!HasMissing(n, p, A)) {
+    Dim2<double> unit(n, p);
+    NormalizeRowsMV(n, p, A, unit);
+    EucliDistMV(n, p, unit, D);
+    return;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) D[i][j] = std::sqrt(ChordDistSq2VecMV(p, A[i], A[j]));
+}
+
+double AbsValFunction2VecD(int p, double* x, double* y) {
+  double sum = 0;
+  for (int k = 0; k < p; ++k) sum += std::fabs(x[k] - y[k]);
+  return sum;
+}
+
+void AbsValFunction(int n, int p, double** A, double** D) {
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) D[i][j] = AbsValFunction2VecD(p, A[i], A[j]);
+  }
+}
+
+void AbsValFunctionMV(int n, int p, double** A, double** D) {
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) {
+      double sum = 0;
+      for (int k = 0; k < p; ++k)
+        if (A[i][k] != MissingValue && A[j][k] != MissingValue) sum += std::fabs(A[i][k] - A[j][k]);
+      D[i][j] = sum;
+    }
+  }
+}
+
+double AbsValFunctionMV(int n, double* v, double** D) {
+  double last = 0.0;
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) {
+      last = (v[i] != MissingValue && v[j] != MissingValue) ? std::fabs(v[i] - v[j]) : 0.0;
+      D[i][j] = last;
+    }
+  }
+  return last;
+}
+
+void Mahalanobis(int n, int p, double** A, double** D) {
+  Dim2<double> variables(p, n), covariance(p, p), inverse(p, p);
+  Dim2<double> delta(1, p), product(1, p);
+  TransposeMatrix(n, p, A, variables);
+  CovarianceMV(p, n, variables, covariance);
+  bool regular = MatrixInverse(p, p, covariance, inverse);
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) {
+      bool complete = regular;
+      for (int k = 0; k < p && complete; ++k) {
+        if (A[i][k] == MissingValue || A[j][k] == MissingValue)
+          complete = false;
+        else
+          delta[0][k] = A[i][k] - A[j][k];
+      }
+      if (!complete) {
+        D[i][j] = MissingValue;
+        continue;
+      }
+      MatrixProdMV(1, p, p, p, delta, inverse, product);
+      D[i][j] = std::sqrt(VectorProdMV(p, product[0], delta[0]));
+    }
+  }
+}
+
+void BrayCurtisMV(int n, int p, double** A, double** D) {
+  double m = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k)
+      if (A[i][k] != MissingValue && A[i][k] < m) m = A[i][k];
+  for (int i = 0; i < n; ++i) {
+    D[i][i] = 0.0;
+    for (int j = i + 1; j < n; ++j) {
+      double num = 0, den = 0;
+      for (int k = 0; k < p; ++k) {
+        double a = A[i][k], b = A[j][k];
+        if (a == MissingValue || b == MissingValue) continue;
+        num += std::fabs(a - b);
+        den += (a - m) + (b - m);
+      }
+      D[i][j] = den > 0 ? num / den : MissingValue;
+    }
+  }
+}

@@ -1,0 +1,216 @@
+#include "lib/resemblance/distances.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "matrix_fixture.h"
+
+using resemblance_test::Filled;
+using resemblance_test::MatrixOf;
+
+namespace {
+
+constexpr double kNA = -999.0;
+
+TEST(Euclidean, ThreeFourFiveFullAndSymmetric) {
+  auto A = MatrixOf(3, 2, {0, 0, 3, 4, 6, 8});
+  auto D = Filled(3, 7.0);
+  EucliDist(3, 2, A, D);
+  EXPECT_EQ(D[0][1], 5.0);
+  EXPECT_EQ(D[0][2], 10.0);
+  EXPECT_EQ(D[1][2], 5.0);
+  EXPECT_EQ(D[2][0], 10.0);
+  EXPECT_EQ(D[1][1], 0.0);
+  EucliDistMV(3, 2, A, D);
+  EXPECT_EQ(D[2][1], 5.0);
+}
+
+TEST(Euclidean, MissingValuesSkipped) {
+  auto A = MatrixOf(3, 2, {0, kNA, 3, 4, kNA, kNA});
+  auto D = Filled(3, 7.0);
+  EucliDistMV(3, 2, A, D);
+  EXPECT_EQ(D[0][1], 3.0);
+  EXPECT_EQ(D[1][0], 3.0);
+  EXPECT_EQ(D[0][2], 0.0);  // nothing in common
+  EXPECT_EQ(D[1][2], 0.0);
+}
+
+TEST(Euclidean, SelectedVariablesUpperTriangleOnly) {
+  auto A = MatrixOf(2, 3, {0, 0, 100, 3, 4, kNA});
+  auto D = Filled(2, 7.0);
+  int sel[] = {1, 1, 1};
+  EucliDistMVSelect(2, 3, A, D, sel);
+  EXPECT_EQ(D[0][1], 5.0);
+  EXPECT_EQ(D[0][0], 0.0);
+  EXPECT_EQ(D[1][0], 7.0);
+  int none[] = {0, 0, 0};
+  EucliDistMVSelect(2, 3, A, D, none);
+  EXPECT_EQ(D[0][1], 0.0);
+  EXPECT_EQ(D[1][0], 7.0);
+  int second[] = {0, 2, 0};  // any non-zero entry selects
+  EucliDistMVSelect(2, 3, A, D, second);
+  EXPECT_EQ(D[0][1], 4.0);
+}
+
+// Every thread count gives the same bytes, also with fewer rows than threads.
+TEST(Euclidean, ParallelResultIndependentOfThreadCount) {
+  const int sizes[] = {1, 2, 3, 5, 17, 40};
+  const int threads[] = {1, 2, 3, 16};
+  for (int n : sizes) {
+    const int p = 7;
+    Dim2<double> A(n, p);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < p; ++k)
+        A[i][k] = ((i * 37 + k * 11) % 13 == 0) ? kNA : std::sin(0.7 * i + 1.3 * k) * 10;
+    int sel[p] = {1, 0, 1, 1, 0, 1, 1};
+    Dim2<double> ref(n, n), refMV(n, n), refSel(n, n);
+    int saved = omp_get_max_threads();
+    for (int t : threads) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " threads=" << t);
+      omp_set_num_threads(t);
+      auto D = Filled(n, 7.0), DMV = Filled(n, 7.0), DSel = Filled(n, 7.0);
+      EucliDist(n, p, A, D);
+      EucliDistMV(n, p, A, DMV);
+      EucliDistMVSelect(n, p, A, DSel, sel);
+      if (t == 1) {
+        for (int i = 0; i < n; ++i) {
+          std::memcpy(ref[i], D[i], sizeof(double) * n);
+          std::memcpy(refMV[i], DMV[i], sizeof(double) * n);
+          std::memcpy(refSel[i], DSel[i], sizeof(double) * n);
+        }
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(std::memcmp(ref[i], D[i], sizeof(double) * n), 0);
+        EXPECT_EQ(std::memcmp(refMV[i], DMV[i], sizeof(double) * n), 0);
+        EXPECT_EQ(std::memcmp(refSel[i], DSel[i], sizeof(double) * n), 0);
+      }
+    }
+    omp_set_num_threads(saved);
+    // Independent check of one cell of the selected form.
+    if (n >= 2) {
+      double sum = 0;
+      for (int k = 0; k < p; ++k)
+        if (sel[k] && A[0][k] != kNA && A[n - 1][k] != kNA)
+          sum += (A[0][k] - A[n - 1][k]) * (A[0][k] - A[n - 1][k]);
+      EXPECT_DOUBLE_EQ(refSel[0][n - 1], std::sqrt(sum));
+      EXPECT_EQ(refSel[n - 1][0], 7.0);
+    }
+  }
+}
+
+TEST(Euclidean, SingleVariableAndSquaredForms) {
+  auto A = MatrixOf(3, 2, {1, 0, 4, 2, kNA, 5});
+  auto D = Filled(3, 7.0);
+  EucliDistMVSelectOne(3, 2, A, D, 1);
+  EXPECT_EQ(D[0][1], 3.0);
+  EXPECT_EQ(D[0][2], 0.0);
+  EXPECT_EQ(D[1][0], 7.0);
+  EucliDistMVSelectOne(3, 2, A, D, 2);
+  EXPECT_EQ(D[1][2], 3.0);
+  EucliDistMVSelectOne(3, 2, A, D, 3);  // no such variable
+  EXPECT_EQ(D[1][2], 0.0);
+
+  auto B = MatrixOf(2, 2, {0, 0, 3, 4});
+  auto Q = Filled(2, 7.0);
+  EucliDistSq(2, 2, B, Q);
+  EXPECT_EQ(Q[0][1], 25.0);
+  EXPECT_EQ(Q[1][0], 7.0);
+  double x[] = {0, 0}, y[] = {3, 4};
+  EXPECT_EQ(EucliDistSq2Vec(2, x, y), 25.0);
+}
+
+TEST(Chord, BothBranchesAgreeAwayFromTheMissingValue) {
+  auto A = MatrixOf(3, 3, {1, 0, 0, 0, 1, 0, 1, 1, 5});
+  auto B = MatrixOf(3, 3, {1, 0, 0, 0, 1, 0, 1, 1, kNA});
+  auto DA = Filled(3, 7.0), DB = Filled(3, 7.0);
+  ChordDistMV(3, 3, A, DA);
+  ChordDistMV(3, 3, B, DB);
+  EXPECT_DOUBLE_EQ(DA[0][1], std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(DB[0][1], DA[0][1]);
+  EXPECT_EQ(DA[1][0], DA[0][1]);  // complete data: full matrix
+  EXPECT_EQ(DB[1][0], 7.0);       // with a missing value: upper triangle only
+  EXPECT_EQ(DB[2][2], 0.0);
+  // Pair (0, 2) with the third position left out: (1,0) against (1,1).
+  EXPECT_DOUBLE_EQ(DB[0][2], std::sqrt(2.0 - std::sqrt(2.0)));
+}
+
+TEST(Chord, ZeroNormCountsAsOneInBothBranches) {
+  auto A = MatrixOf(2, 2, {0, 0, 3, 4});
+  auto B = MatrixOf(2, 3, {0, 0, kNA, 3, 4, 1});
+  auto DA = Filled(2, 7.0), DB = Filled(2, 7.0);
+  ChordDistMV(2, 2, A, DA);
+  ChordDistMV(2, 3, B, DB);
+  EXPECT_DOUBLE_EQ(DA[0][1], 1.0);
+  EXPECT_DOUBLE_EQ(DB[0][1], 1.0);
+  double z[] = {0, 0}, y[] = {3, 4};
+  EXPECT_DOUBLE_EQ(ChordDistSq2Vec(2, z, y), 1.0);
+  EXPECT_DOUBLE_EQ(ChordDistSq2VecMV(2, z, y), 1.0);
+}
+
+TEST(CityBlock, PlainMissingAndVectorForms) {
+  auto A = MatrixOf(2, 3, {1, 5, kNA, 4, 1, 2});
+  auto D = Filled(2, 9.0);
+  AbsValFunctionMV(2, 3, A, D);
+  EXPECT_EQ(D[0][1], 7.0);  // 3 + 4, the missing position adds 0
+  EXPECT_EQ(D[1][0], 9.0);
+  AbsValFunction(2, 2, A, D);
+  EXPECT_EQ(D[0][1], 7.0);
+  double x[] = {1, 5}, y[] = {4, 1};
+  EXPECT_EQ(AbsValFunction2VecD(2, x, y), 7.0);
+  double v[] = {1, 4, kNA};
+  auto V = Filled(3, 7.0);
+  EXPECT_EQ(AbsValFunctionMV(3, v, V), 0.0);  // last pair has a missing value
+  EXPECT_EQ(V[0][1], 3.0);
+  EXPECT_EQ(V[0][2], 0.0);
+  EXPECT_EQ(V[2][2], 0.0);
+  EXPECT_EQ(V[1][0], 7.0);
+  double w[] = {1, 4};
+  EXPECT_EQ(AbsValFunctionMV(2, w, V), 3.0);
+}
+
+TEST(Mahalanobis, UncorrelatedVariablesByHand) {
+  // Covariance diag(4/3, 4/3): delta (2, 0) gives sqrt(3), (2, 2) sqrt(6).
+  auto A = MatrixOf(4, 2, {0, 0, 2, 0, 0, 2, 2, 2});
+  auto D = Filled(4, 7.0);
+  Mahalanobis(4, 2, A, D);
+  EXPECT_NEAR(D[0][1], std::sqrt(3.0), 1e-12);
+  EXPECT_NEAR(D[0][3], std::sqrt(6.0), 1e-12);
+  EXPECT_EQ(D[0][0], 0.0);
+  EXPECT_EQ(D[1][0], 7.0);
+}
+
+TEST(Mahalanobis, MissingValueAndSingularCovarianceGiveMissing) {
+  auto A = MatrixOf(5, 2, {0, 0, 2, 0, 0, 2, 2, 2, 1, kNA});
+  auto D = Filled(5, 7.0);
+  Mahalanobis(5, 2, A, D);
+  EXPECT_EQ(D[0][4], kNA);
+  EXPECT_EQ(D[3][4], kNA);
+  EXPECT_GT(D[0][1], 0.0);
+
+  auto S = MatrixOf(3, 2, {1, 2, 2, 4, 3, 6});  // second column = 2 x first
+  auto E = Filled(3, 7.0);
+  Mahalanobis(3, 2, S, E);
+  EXPECT_EQ(E[0][1], kNA);
+  EXPECT_EQ(E[1][2], kNA);
+  EXPECT_EQ(E[0][0], 0.0);
+}
+
+TEST(BrayCurtis, ByHandShiftAndEmptyPair) {
+  auto A = MatrixOf(4, 2, {1, 2, 3, 0, 0, 0, 0, 0});
+  auto D = Filled(4, 7.0);
+  BrayCurtisMV(4, 2, A, D);
+  EXPECT_DOUBLE_EQ(D[0][1], 4.0 / 6);
+  EXPECT_EQ(D[2][3], kNA);  // zero denominator
+  EXPECT_EQ(D[1][0], 7.0);
+  EXPECT_EQ(D[3][3], 0.0);
+
+  auto N = MatrixOf(2, 2, {-1, 1, 1, 1});  // shifted by -1
+  BrayCurtisMV(2, 2, N, D);
+  EXPECT_DOUBLE_EQ(D[0][1], 2.0 / 6);
+}
+
+}  // namespace
