@@ -44,6 +44,28 @@ bool HasMissing(int n, int p, double** A) {
   return false;
 }
 
+// Squared chord distance over every position, or over the positions where
+// both values are present (skipMissing), the norms over the same positions.  A
+// zero norm counts as 1, as in the row normalisation of complete data.
+double ChordSq(int p, double* x, double* y, bool skipMissing) {
+  auto used = [&](int k) { return !skipMissing || (x[k] != MissingValue && y[k] != MissingValue); };
+  double nx = 0, ny = 0;
+  for (int k = 0; k < p; ++k) {
+    if (!used(k)) continue;
+    nx += x[k] * x[k];
+    ny += y[k] * y[k];
+  }
+  nx = nx > 0 ? std::sqrt(nx) : 1.0;
+  ny = ny > 0 ? std::sqrt(ny) : 1.0;
+  double sum = 0;
+  for (int k = 0; k < p; ++k) {
+    if (!used(k)) continue;
+    double d = x[k] / nx - y[k] / ny;
+    sum += d * d;
+  }
+  return sum;
+}
+
 }  // namespace
 
 void EucliDist(int n, int p, double** A, double** D) {
@@ -113,40 +135,9 @@ double EucliDistSq2Vec(int p, double* x, double* y) {
   return sum;
 }
 
-double ChordDistSq2Vec(int p, double* x, double* y) {
-  double nx = 0, ny = 0;
-  for (int k = 0; k < p; ++k) {
-    nx += x[k] * x[k];
-    ny += y[k] * y[k];
-  }
-  nx = nx > 0 ? std::sqrt(nx) : 1.0;
-  ny = ny > 0 ? std::sqrt(ny) : 1.0;
-  double sum = 0;
-  for (int k = 0; k < p; ++k) {
-    double d = x[k] / nx - y[k] / ny;
-    sum += d * d;
-  }
-  return sum;
-}
+double ChordDistSq2Vec(int p, double* x, double* y) { return ChordSq(p, x, y, false); }
 
-double ChordDistSq2VecMV(int p, double* x, double* y) {
-  double nx = 0, ny = 0;
-  for (int k = 0; k < p; ++k) {
-    if (x[k] == MissingValue || y[k] == MissingValue) continue;
-    nx += x[k] * x[k];
-    ny += y[k] * y[k];
-  }
-  // A zero norm counts as 1, as in the row normalisation of complete data.
-  nx = nx > 0 ? std::sqrt(nx) : 1.0;
-  ny = ny > 0 ? std::sqrt(ny) : 1.0;
-  double sum = 0;
-  for (int k = 0; k < p; ++k) {
-    if (x[k] == MissingValue || y[k] == MissingValue) continue;
-    double d = x[k] / nx - y[k] / ny;
-    sum += d * d;
-  }
-  return sum;
-}
+double ChordDistSq2VecMV(int p, double* x, double* y) { return ChordSq(p, x, y, true); }
 
 void ChordDistMV(int n, int p, double** A, double** D) {
   if (!HasMissing(n, p, A)) {
