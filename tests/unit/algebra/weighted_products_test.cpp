@@ -1,0 +1,206 @@
+#include "lib/algebra/weighted_products.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/dim.h"
+
+namespace {
+
+constexpr double M = MissingValue;
+
+Dim2<double> Make(const std::vector<std::vector<double>>& rows) {
+  const int r = static_cast<int>(rows.size());
+  const int c = r > 0 ? static_cast<int>(rows[0].size()) : 0;
+  Dim2<double> m(r, c);
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
+  return m;
+}
+
+// One community, three OTUs, columns of U chosen to show each rule.
+TEST(WeightedProduct, MissingValueRules) {
+  struct Case {
+    const char* name;
+    std::vector<double> wRow;  // W[0][k]
+    std::vector<double> uCol;  // U[k][0]
+    double want;
+  };
+  const std::vector<Case> cases = {
+      // R = 10, P = 8 (the OTU of weight 2 has no value): 8 scaled by 10/8.
+      {"missing U rescaled by present weight", {2, 3, 5}, {M, 1, 1}, 10.0},
+      // A missing W leaves term 0 out of R and P alike: no rescaling.
+      {"missing W removed from both weights", {M, 2, 2}, {5, 1, 3}, 8.0},
+      {"no present term", {1, M, 3}, {M, 4, M}, M},
+      {"zero present weights stay 0", {0, 0, 0}, {1, 2, 3}, 0.0},
+      {"complete data is the plain product", {0.5, 0.25, 0.25}, {4, 8, 2}, 4.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto W = Make({c.wRow});
+    auto U = Make({{c.uCol[0]}, {c.uCol[1]}, {c.uCol[2]}});
+    Dim2<double> X(1, 1);
+    int w[3] = {1, 1, 1};
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 1, W, U, X, nullptr, w), 0);
+    EXPECT_DOUBLE_EQ(X[0][0], c.want);
+    int w4[4] = {1, 1, 1, 1};
+    X[0][0] = 123;
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 1, W, U, X, nullptr, w4, true), 0);
+    EXPECT_DOUBLE_EQ(X[0][0], c.want);
+  }
+}
+
+TEST(WeightedProduct, DeselectedColumnIsZeroEvenWhenAllMissing) {
+  auto W = Make({{1, 2}});
+  auto U = Make({{M, 3}, {M, 4}});
+  Dim2<double> X(1, 2);
+  X[0][0] = X[0][1] = 77;
+  int w[2] = {1, 1};
+  int sel[2] = {0, 1};
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 2, W, U, X, sel, w), 0);
+  EXPECT_EQ(X[0][0], 0.0);
+  EXPECT_DOUBLE_EQ(X[0][1], 11.0);
+  int all[2] = {1, 1};
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 2, W, U, X, all, w), 0);
+  EXPECT_EQ(X[0][0], M);
+}
+
+TEST(WeightedProduct, OtuWeightsScaleTermsButNotPresentWeight) {
+  // g = w[k]: OTU 1 deselected (w = 0) adds nothing to the sum but its
+  // abundance still counts in P and R.
+  auto W = Make({{1, 3}});
+  auto U = Make({{10}, {20}});
+  Dim2<double> X(1, 1);
+  int w[2] = {1, 0};
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 1, W, U, X, nullptr, w), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 10.0);
+}
+
+TEST(WeightedProduct, TenArgumentTermWeights) {
+  // OTUs x OTUs belonging U, weights w = (0, 1, 2).
+  auto W = Make({{1, 2, 4}});
+  auto U = Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  int w[3] = {0, 1, 2};
+  Dim2<double> X(1, 3);
+  // restrict: g = w[k]*w[j].
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 3, W, U, X, nullptr, w, true), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 0.0);                        // w[j] = 0
+  EXPECT_DOUBLE_EQ(X[0][1], 2 * 5 * 1 + 4 * 8 * 2);      // 74
+  EXPECT_DOUBLE_EQ(X[0][2], (2 * 6 * 1 + 4 * 9 * 2) * 2);  // 168
+  // no restrict: g = 1 when w[k] == 1 or w[j] == 1, else 0.
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 3, W, U, X, nullptr, w, false), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 2 * 4);               // only k = 1 has w[k] == 1
+  EXPECT_DOUBLE_EQ(X[0][1], 1 * 2 + 2 * 5 + 4 * 8);  // w[j] == 1: every term
+  EXPECT_DOUBLE_EQ(X[0][2], 2 * 6);
+  // A present term with g = 0 still enters P: w = (0, 1, 0), column 0 of U
+  // = (10, 3, missing): sum = 2*3 = 6, P = 1 + 2 = 3, R = 7, X = 6 / (3/7).
+  int w2[3] = {0, 1, 0};
+  U[0][0] = 10;
+  U[1][0] = 3;
+  U[2][0] = M;
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 3, W, U, X, nullptr, w2, false), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 14.0);
+}
+
+TEST(WeightedProduct, RescaleUsesPresentWeightEvenWhenTermWeightIsZero) {
+  auto W = Make({{2, 3, 5}});
+  auto U = Make({{M}, {1}, {1}});
+  int w[3] = {1, 1, 0};
+  Dim2<double> X(1, 1);
+  // sum = 3*1*1 + 5*1*0 = 3; P = 8, R = 10: 3 / 0.8.
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 1, W, U, X, nullptr, w), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 3.0 / (8.0 / 10.0));
+}
+
+TEST(WeightedProduct, MismatchesReturnOneAndLeaveOutputAlone) {
+  auto W = Make({{1, 2}});
+  auto U = Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  Dim2<double> X(1, 3);
+  X[0][0] = 5;
+  int w[3] = {1, 1, 1};
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 3, 3, W, U, X, nullptr, w), 1);
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 3, 3, W, U, X, nullptr, w, true), 1);
+  // More columns than weights: the ten-argument form would read w[j] past
+  // its end.
+  auto U2 = Make({{1, 2, 3}, {4, 5, 6}});
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 3, W, U2, X, nullptr, w, false), 1);
+  EXPECT_EQ(X[0][0], 5);
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 3, W, U2, X, nullptr, w), 0);
+}
+
+// Straightforward cell-by-cell form of the rule, for comparison bit by bit.
+void Reference(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
+               const int* w, int form) {
+  for (int i = 0; i < r1; ++i)
+    for (int j = 0; j < c2; ++j) {
+      X[i][j] = 0;
+      if (sel != nullptr && sel[j] != 1) continue;
+      double R = 0, P = 0;
+      int missing = 0;
+      for (int k = 0; k < c1; ++k) {
+        if (W[i][k] != M) R += W[i][k];
+        if (W[i][k] != M && U[k][j] != M) {
+          double g = form == 0   ? w[k]
+                     : form == 1 ? static_cast<double>(w[k] * w[j])
+                                 : ((w[k] == 1 || w[j] == 1) ? 1.0 : 0.0);
+          X[i][j] += W[i][k] * U[k][j] * g;
+          P += W[i][k];
+        } else {
+          ++missing;
+        }
+      }
+      if (P > 0) X[i][j] /= P / R;
+      if (missing == c1) X[i][j] = M;
+    }
+}
+
+void ExpectThreadInvariant(int r1, int otus, int c2, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> value(0.0, 3.0);
+  std::uniform_int_distribution<int> coin(0, 9);
+  Dim2<double> W(r1, otus), U(otus, c2);
+  for (int i = 0; i < r1; ++i)
+    for (int k = 0; k < otus; ++k) W[i][k] = coin(gen) == 0 ? M : value(gen);
+  for (int k = 0; k < otus; ++k)
+    for (int j = 0; j < c2; ++j) U[k][j] = coin(gen) < 2 ? M : value(gen);
+  std::vector<int> w(otus), sel(c2);
+  for (int k = 0; k < otus; ++k) w[k] = coin(gen) < 7 ? 1 : coin(gen) % 3;
+  for (int j = 0; j < c2; ++j) sel[j] = coin(gen) < 8 ? 1 : 0;
+
+  const int previous = omp_get_max_threads();
+  // The ten-argument forms read w at the column index: only for c2 <= otus.
+  const int forms = c2 <= otus ? 3 : 1;
+  for (int form = 0; form < forms; ++form) {
+    SCOPED_TRACE(form);
+    Dim2<double> want(r1, c2);
+    Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), form);
+    for (int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      omp_set_num_threads(threads);
+      Dim2<double> X(r1, c2);
+      int rc = form == 0 ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
+                                                            sel.data(), w.data())
+                         : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
+                                                            sel.data(), w.data(), form == 1);
+      ASSERT_EQ(rc, 0);
+      for (int i = 0; i < r1; ++i)
+        ASSERT_EQ(std::memcmp(X[i], want[i], sizeof(double) * c2), 0) << "row " << i;
+    }
+  }
+  omp_set_num_threads(previous);
+}
+
+TEST(WeightedProduct, SameBitsForAnyThreadCount) {
+  ExpectThreadInvariant(3, 5, 4, 11u);       // fewer rows than threads
+  ExpectThreadInvariant(1, 7, 7, 12u);
+  ExpectThreadInvariant(101, 90, 90, 13u);   // several column tiles
+  ExpectThreadInvariant(37, 40, 150, 14u);
+  ExpectThreadInvariant(37, 150, 140, 15u);
+}
+
+}  // namespace
