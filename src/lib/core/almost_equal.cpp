@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "lib/core/numeric.h"
 
@@ -23,6 +24,20 @@ std::int64_t OrderedBits(float f) {
   return i;
 }
 
+// a rounded to single precision to nearest.  A finite double beyond the float
+// range (where a plain conversion is undefined) gives FLT_MAX, or an infinity
+// from half a unit above FLT_MAX on, as round-to-nearest does.
+float ToFloat(double a) {
+  const double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+  if (std::isfinite(a) && std::fabs(a) > kFloatMax) {
+    const double kHalfwayToInfinity = 0x1.ffffffp+127;  // FLT_MAX + half a unit
+    float big = std::fabs(a) >= kHalfwayToInfinity ? std::numeric_limits<float>::infinity()
+                                                     : std::numeric_limits<float>::max();
+    return a < 0 ? -big : big;
+  }
+  return static_cast<float>(a);
+}
+
 }  // namespace
 
 bool AlmostEqual2sComplement(float a, float b, int maxUlps) {
@@ -39,7 +54,7 @@ bool AlmostEqual2sComplement(float a, float b, int maxUlps, bool absolute) {
 }
 
 bool AlmostEqual2sComplement(double a, double b, int maxUlps) {
-  return AlmostEqual2sComplement(static_cast<float>(a), static_cast<float>(b), maxUlps);
+  return AlmostEqual2sComplement(ToFloat(a), ToFloat(b), maxUlps);
 }
 
 bool AlmostEqual2sComplement(double a, double b, int maxUlps, bool absolute) {

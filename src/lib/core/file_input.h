@@ -1,0 +1,78 @@
+// Guarded file input: opening a file with a complaint, and reading one item of
+// a file strictly (a bad item or the end of the file is fatal) or leniently
+// (characters that cannot start the item are dropped one at a time).
+//
+// The readers take the item format as a scanf-like text of one conversion and
+// store through a typed destination:
+//
+//   int*, long*      "%d", "%i", "%u", "%ld", ...   decimal integer
+//   float*, double*  "%f", "%lf", "%g", "%e", ...   decimal real
+//   char* + capacity "%s", "%70s"                   one word, terminated
+//                    "%c"                           one character, no terminator
+//   std::string*     "%s", "%70s", "%c"             one word / one character
+//
+// The destination decides the type of the value: "%f" and "%lf" both read a
+// real, into a float with float rounding and into a double with double
+// rounding.  Blanks (and the other white-space characters) before the
+// conversion are skipped, except for "%c" whose format must then begin with a
+// blank.  White space after the conversion in the format ("%d\n") skips all
+// white space that follows the item; other characters after it are matched
+// one by one and consumed while they match.  A format that is not of this form
+// is an undefined option (fatal code 1).
+//
+// Items:
+//   - an integer is an optional sign and decimal digits; a value beyond the
+//     range of the destination is clamped to its smallest or largest value.
+//   - a real is an optional sign, decimal digits with an optional point, and an
+//     optional exponent (e or E, optional sign, digits); "inf", "infinity" and
+//     "nan" (any case) are read too.  An exponent marker not followed by digits
+//     is not part of the number ("2east" reads 2, then "east" is left).  Too
+//     large a value becomes an infinity, too small a value zero or a denormal.
+//   - a word is a run of non-white-space characters.  A width ("%70s") stops it
+//     after that many characters and leaves the rest unread.  A char buffer
+//     keeps at most capacity - 1 characters: the rest of the word is then read
+//     and discarded, so the next item starts after the word.
+//
+// Only the characters of the item are consumed (with the white space before
+// it); the character that ends it stays to be read.  The end of input is
+// sticky: once the stream has reported its end, every later read reports the
+// end again without reading.  The C locale is assumed for the decimal point.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Opens prefix + name (prefix may be null or empty) with the fopen mode.  On
+// failure writes "\ncan't open %s \n" with the joined name to the error stream
+// and a bell to the console output, and returns nullptr; it raises nothing.
+FILE* fopenck(const char* name, const char* prefix, const char* mode);
+FILE* fopenck(const std::string& name, const std::string& prefix, const char* mode);
+
+// Strict reading of one item.  When no item can be read (a malformed item or
+// the end of the file) it closes the file (never standard input or the bound
+// console input), writes "\nfile %s " with the name to the error stream, rings
+// the bell and raises fatal code 2.  A caller that raises no further must not
+// close the file again after the fatal code.  Returns 1.
+int freadck(FILE* file, const char* format, int* destination, const char* name);
+int freadck(FILE* file, const char* format, long* destination, const char* name);
+int freadck(FILE* file, const char* format, float* destination, const char* name);
+int freadck(FILE* file, const char* format, double* destination, const char* name);
+int freadck(FILE* file, const char* format, char* destination, std::size_t capacity,
+            const char* name);
+int freadck(FILE* file, const char* format, std::string* destination, const char* name);
+
+// Lenient reading of one item: while the item cannot be read, exactly one
+// character is dropped silently and the reading is tried again; so a stray
+// letter in a list of numbers costs only that letter.  Returns 1 when an item
+// is stored.  At the end of the file it writes "\nEnd of file %s\n" with the
+// name to the error stream, rings the bell and returns 0, with the destination
+// unchanged.  The file stays open: its caller closes it (every later read
+// reports the end again).
+int freadck1(FILE* file, const char* format, int* destination, const char* name);
+int freadck1(FILE* file, const char* format, long* destination, const char* name);
+int freadck1(FILE* file, const char* format, float* destination, const char* name);
+int freadck1(FILE* file, const char* format, double* destination, const char* name);
+int freadck1(FILE* file, const char* format, char* destination, std::size_t capacity,
+             const char* name);
+int freadck1(FILE* file, const char* format, std::string* destination, const char* name);
