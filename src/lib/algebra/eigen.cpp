@@ -216,3 +216,56 @@ bool MatrixInverse(int rows, int cols, double** A, double** Ainv) {
   if (regular) Convertn1_n(rows, cols, work, Ainv);
   return regular;
 }
+
+namespace {
+
+// Eigen decomposition with the textbook routines: V ((n + 1) x (n + 1)) and
+// lambda (n + 1) are the 1-based work arrays and receive the 0-based results,
+// eigenvector k as row k, values descending.
+void TextbookEigen(int n, double** A, double** V, double* lambda) {
+  Convertn_n1(n, n, A, V);
+  for (int k = 0; k <= n; ++k) lambda[k] = 0.0;
+  Dim1<double> offDiagonal(n + 1);
+  textbook::tred2(V, n, lambda, offDiagonal);
+  textbook::tqli(lambda, offDiagonal, n, V);
+  textbook::eigsrt(lambda, V, n);
+  for (int k = 0; k < n; ++k) lambda[k] = lambda[k + 1];
+  // Eigenvectors are the columns of V: make them rows, then move to 0-based.
+  TransposeSqMatrix(n + 1, V, V);
+  for (int k = 0; k < n; ++k) {
+    for (int c = 0; c < n; ++c) V[k][c] = V[k + 1][c + 1];
+  }
+}
+
+}  // namespace
+
+bool EigenHouseholderQL(int n, double** A, double** V, double* lambda) {
+  TextbookEigen(n, A, V, lambda);
+  return PassesNegativeValueTest(n, lambda);
+}
+
+double EigenHouseholderQL_NegEigen(int n, double** A) {
+  Dim2<double> V(n + 1, n + 1);
+  Dim1<double> lambda(n + 1);
+  TextbookEigen(n, A, V, lambda);
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) sum += lambda[k];
+  double weight = 0.0;
+  for (int k = 0; k < n; ++k) {
+    if (lambda[k] / sum < -0.001) weight += -lambda[k] / sum;
+  }
+  return weight;
+}
+
+bool SingValueDecomp_NRUTIL(int m, int n, double** A, double** U, double* s, double** V) {
+  Convertn_n1(m, n, A, U);
+  textbook::svdcmp(U, m, n, s, V);
+  for (int k = 0; k < n; ++k) s[k] = s[k + 1];
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) U[i][j] = U[i + 1][j + 1];
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) V[i][j] = V[i + 1][j + 1];
+  }
+  return PassesNegativeValueTest(n, s);
+}

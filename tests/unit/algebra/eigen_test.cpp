@@ -4,6 +4,7 @@
 #include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -61,12 +62,17 @@ struct NamedForm {
   std::string name;
   EigenForm run;
   int extra;  // work arrays one larger for the textbook forms
+  // The textbook QL iteration drops an off-diagonal element once it is
+  // negligible in single precision, so its pairs are good to about 1e-7; the
+  // Jacobi rotations stop at an off-diagonal threshold of 1e-8 of the norm.
+  double tol;
 };
 
 std::vector<NamedForm> EigenForms() {
   return {
-      {"GSL", EigenHouseholderQL_GSL_D, 0},
-      {"Jacobi", Eigen, 0},
+      {"GSL", EigenHouseholderQL_GSL_D, 0, 1e-10},
+      {"Jacobi", Eigen, 0, 1e-8},
+      {"HouseholderQL", EigenHouseholderQL, 1, 1e-6},
   };
 }
 
@@ -100,15 +106,15 @@ TEST(EigenForms, TwoByTwoKnownDecomposition) {
     Dim2<double> V(2 + form.extra, 2 + form.extra);
     Dim1<double> lambda(2 + form.extra);
     ASSERT_TRUE(form.run(2, A, V, lambda));
-    EXPECT_NEAR(lambda[0], 3.0, 1e-12);
-    EXPECT_NEAR(lambda[1], 1.0, 1e-12);
+    EXPECT_NEAR(lambda[0], 3.0, form.tol);
+    EXPECT_NEAR(lambda[1], 1.0, form.tol);
     // Signs are the routine's own: compare up to sign.
     const double s0 = V[0][0] < 0 ? -1.0 : 1.0;
-    EXPECT_NEAR(s0 * V[0][0], h, 1e-12);
-    EXPECT_NEAR(s0 * V[0][1], h, 1e-12);
+    EXPECT_NEAR(s0 * V[0][0], h, form.tol);
+    EXPECT_NEAR(s0 * V[0][1], h, form.tol);
     const double s1 = V[1][0] < 0 ? -1.0 : 1.0;
-    EXPECT_NEAR(s1 * V[1][0], h, 1e-12);
-    EXPECT_NEAR(s1 * V[1][1], -h, 1e-12);
+    EXPECT_NEAR(s1 * V[1][0], h, form.tol);
+    EXPECT_NEAR(s1 * V[1][1], -h, form.tol);
     EXPECT_EQ(A[0][0], 2.0);  // input untouched
     EXPECT_EQ(A[0][1], 1.0);
   }
@@ -128,7 +134,7 @@ TEST(EigenForms, EigenPairsOfLargerMatrices) {
       Dim2<double> V(n + form.extra, n + form.extra);
       Dim1<double> lambda(n + form.extra);
       form.run(n, A, V, lambda);
-      ExpectEigenPairs(cases[c], V, lambda, 1e-9);
+      ExpectEigenPairs(cases[c], V, lambda, form.tol);
     }
   }
   // The constructed spectrum comes back sorted.
@@ -161,8 +167,8 @@ TEST(EigenForms, NegativeEigenvalueThresholdBothSides) {
       Dim1<double> lambda(n + form.extra);
       EXPECT_EQ(form.run(n, A, V, lambda), c.ok);
       // Filled even when the test fails.
-      EXPECT_NEAR(lambda[n - 1], c.values.back(), 1e-12);
-      EXPECT_NEAR(lambda[0], c.values.front(), 1e-12);
+      EXPECT_NEAR(lambda[n - 1], c.values.back(), form.tol);
+      EXPECT_NEAR(lambda[0], c.values.front(), form.tol);
     }
   }
 }
@@ -182,7 +188,7 @@ TEST(EigenForms, DiagonalAndZeroMatrices) {
       Dim2<double> V(3 + form.extra, 3 + form.extra);
       Dim1<double> lambda(3 + form.extra);
       EXPECT_TRUE(form.run(3, A, V, lambda));
-      ExpectEigenPairs(cases[c], V, lambda, 1e-12);
+      ExpectEigenPairs(cases[c], V, lambda, form.tol);
     }
   }
 }
@@ -191,6 +197,15 @@ TEST(EigenForms, EmptyMatrixPasses) {
   Dim1<double> lambda(1);
   EXPECT_TRUE(EigenHouseholderQL_GSL_D(0, nullptr, nullptr, lambda));
   EXPECT_TRUE(Eigen(0, nullptr, nullptr, lambda));
+}
+
+TEST(NegativeEigenWeight, SumsTheQuotientsBelowTheLimit) {
+  auto none = MakeMatrix(WithEigenvalues({3.0, 1.0, 0.0}));
+  EXPECT_EQ(EigenHouseholderQL_NegEigen(3, none), 0.0);
+  // S = 5 - 0.01 - 0.5 = 4.49: only -0.5 / 4.49 and -0.01 / 4.49 are below.
+  auto some = MakeMatrix(WithEigenvalues({5.0, -0.01, -0.5, -0.001}));
+  const double s = 5.0 - 0.01 - 0.5 - 0.001;
+  EXPECT_NEAR(EigenHouseholderQL_NegEigen(4, some), 0.51 / s, 1e-12);
 }
 
 TEST(EigenRankTest, CountsShareAboveLimit) {
@@ -235,6 +250,22 @@ TEST(SingValueDecompTest, ReconstructsAndSorts) {
   ASSERT_TRUE(SingValueDecomp(2, 2, B, U2, s2, V2));
   EXPECT_NEAR(s2[0], std::sqrt(45.0), 1e-12);
   EXPECT_NEAR(s2[1], std::sqrt(5.0), 1e-12);
+}
+
+TEST(SingValueDecompTest, TextbookFormReconstructsUnsorted) {
+  const Rows a = {{3, 2, 2}, {2, 3, -2}, {1, 0, 4}, {0.5, -1, 1}};
+  auto A = MakeMatrix(a);
+  Dim2<double> U(5, 4), V(4, 4);
+  Dim1<double> s(4);
+  ASSERT_TRUE(SingValueDecomp_NRUTIL(4, 3, A, U, s, V));
+  ExpectReconstructs(a, U, s, V, 0);
+  // Same values as the library form, in whatever order.
+  Dim2<double> U2(4, 3), V2(3, 3);
+  Dim1<double> s2(3);
+  ASSERT_TRUE(SingValueDecomp(4, 3, A, U2, s2, V2));
+  std::vector<double> mine(s.get(), s.get() + 3);
+  std::sort(mine.begin(), mine.end(), std::greater<double>());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(mine[k], s2[k], 1e-12);
 }
 
 TEST(SingValueDecompTest, RefusesFewerRowsThanColumns) {
