@@ -1,2 +1,16 @@
-// Entry point of ZELCOR.
-int main() { return 0; }
+// Entry point of ZELCOR: the start-up sequence, and the hub that every fatal
+// condition of the program ends in.
+#include <new>
+
+#include "app/shell/shell.h"
+#include "lib/core/fatal.h"
+
+int main() {
+  try {
+    mainInit();
+  } catch (const FatalError& e) {
+    FatalHub(e.code());
+  } catch (const std::bad_alloc&) {
+    FatalHub(kFatalOutOfMemory);
+  }
+}

@@ -10,9 +10,13 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 extern FILE* in;   // the keyboard: standard input, or any stream a test binds
 extern FILE* out;  // the console: standard output, or any stream a test binds
+
+// Binds the console streams (also for the foundation's bell and readers).
+void BindConsole(FILE* input, FILE* output);
 
 // Next character of the stream, or EOF; EOF again on every later call.
 int ConsoleGetc(FILE* stream);
@@ -24,5 +28,9 @@ bool ConsoleAtEnd(FILE* stream);
 bool IsConsoleInput(FILE* stream);
 // Closes a file stream that a reader met the end of; leaves the console alone.
 void CloseAtEnd(FILE* stream);
+// One whitespace-separated word of any length (leading blanks, tabs and line
+// ends skipped; the character after the word stays unread).  False, with the
+// word empty, at the end of the stream; no message.
+bool ConsoleReadWord(FILE* stream, std::string& word);
 // The bell before every complaint: "\a" on the console output.
 void ConsoleBell();

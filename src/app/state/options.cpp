@@ -66,7 +66,6 @@ int ThreadCount(int requested, int processors) {
 }
 
 void InitGlobals() {
-  in = stdin;
-  out = stdout;
+  BindConsole(stdin, stdout);
   InitPreferenceDefaults();
 }

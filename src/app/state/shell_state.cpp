@@ -12,3 +12,6 @@ std::string whichStructures;
 
 int optmain1 = 0;
 int optmain = 0;
+
+const char* const structExt = "Str.txt";
+FILE* trackFp = nullptr;

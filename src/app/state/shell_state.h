@@ -15,3 +15,8 @@ extern std::string whichStructures;   // sessionName + structExt
 
 extern int optmain1;  // last session-menu choice, upper case ('V', 'S', 'C')
 extern int optmain;   // last analysis-menu choice, upper case ('H', 'K', 'C'; 'A' from the simulation)
+
+#include <cstdio>
+
+extern const char* const structExt;  // "Str.txt"
+extern FILE* trackFp;                 // the track file while it is created, tested or read

@@ -15,8 +15,6 @@ class ConsoleTest : public ::testing::Test {
   void TearDown() override {
     if (capturing_) ::testing::internal::GetCapturedStderr();
     Release();
-    in = stdin;
-    out = stdout;
   }
 
   // Binds `in` to the text and `out` to a scratch file; starts capturing stderr.
@@ -24,13 +22,13 @@ class ConsoleTest : public ::testing::Test {
     if (capturing_) ::testing::internal::GetCapturedStderr();
     capturing_ = false;
     Release();
-    in = std::tmpfile();
-    ASSERT_NE(in, nullptr);
-    std::fwrite(text.data(), 1, text.size(), in);
-    std::rewind(in);
+    FILE* keys = std::tmpfile();
+    ASSERT_NE(keys, nullptr);
+    std::fwrite(text.data(), 1, text.size(), keys);
+    std::rewind(keys);
     screen_ = std::tmpfile();
     ASSERT_NE(screen_, nullptr);
-    out = screen_;
+    BindConsole(keys, screen_);
     ::testing::internal::CaptureStderr();
     capturing_ = true;
   }
@@ -76,7 +74,7 @@ class ConsoleTest : public ::testing::Test {
   void Release() {
     if (in != nullptr && in != stdin) std::fclose(in);
     if (screen_ != nullptr) std::fclose(screen_);
-    in = stdin;
+    BindConsole(stdin, stdout);
     screen_ = nullptr;
   }
 

@@ -1,0 +1,4 @@
+// Option H of the analysis menu: the functional analysis.
+#pragma once
+
+void IFHierarchicalAccum();

@@ -1,0 +1,26 @@
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/console/console.h"
+#include "app/shell/shell.h"
+#include "lib/core/fatal.h"
+
+void HubWait(int code) {
+  const bool forLetter = code == kFatalOutOfMemory || code == kFatalPrintOnFile;
+  while (true) {
+    int c = ConsoleGetc(in);
+    if (c == EOF) return;
+    if (forLetter ? std::isalpha(c) != 0 : (c == '\n' || c == '\r')) return;
+  }
+}
+
+void FatalHub(int code) {
+  std::fflush(out);
+  std::fputs(FatalMessage(code), stderr);
+  std::fputs("\nQuit and restart ZELCOR.\n", stderr);
+  std::fputs("\a", stderr);
+  std::fflush(stderr);
+  HubWait(code);
+  std::exit(1);
+}

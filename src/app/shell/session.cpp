@@ -1,0 +1,78 @@
+#include <cctype>
+#include <cstdio>
+
+#include "app/console/console.h"
+#include "app/console/readers.h"
+#include "app/functional/functional_driver.h"
+#include "app/ranking/ranking_driver.h"
+#include "app/setup/data_for_session.h"
+#include "app/shell/pending_session_files.h"
+#include "app/shell/shell.h"
+#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/shell_state.h"
+#include "lib/core/fatal.h"
+#include "lib/core/file_input.h"
+
+namespace {
+
+void LoadSession() {
+  OpenFormda(1);
+  ReadTrack();
+}
+
+void AnalysisMenu() {
+  while (true) {
+    if (dirtyOrig == 1) {
+      FreeGlobals2();
+      LoadSession();
+    }
+    Menu("ANALYSIS OF COMMUNITY STRUCTURES");
+    std::fputs("Options:\n", out);
+    std::fputs("   H  functional analysis \n", out);
+    std::fputs("   K  ranking traits (find optimal trait subset) \n", out);
+    std::fputs("   C  return to session menu \n", out);
+    std::fputs("Type option: ", out);
+    optmain = std::toupper(ReadCharIn("H K C"));
+    std::fputs("\n", out);
+    if (optmain == 'H') IFHierarchicalAccum();
+    if (optmain == 'K') IFChOrderSearch();
+    if (optmain == 'C') return;
+  }
+}
+
+}  // namespace
+
+void IFSession() {
+  SetStructuresFileName();
+  trackFp = fopenck(whichTrack.c_str(), volumeName.c_str(), "r");
+  if (trackFp == nullptr) Fatal(kFatalOpenFile);
+  std::string formda;
+  const bool isNew = !ConsoleReadWord(trackFp, formda);
+  std::fclose(trackFp);
+  trackFp = nullptr;
+  if (isNew) {
+    if (SetFormda() != 0) return;
+  } else {
+    whichFormda = formda;
+  }
+  LoadSession();
+  while (true) {
+    Menu("SESSION MENU");
+    std::fputs("Options:\n", out);
+    std::fputs("   V  analysis of community structures\n", out);
+    std::fputs("   S  set preferences\n", out);
+    std::fputs("   C  return to main menu \n", out);
+    std::fputs("Type option: ", out);
+    optmain1 = std::toupper(ReadCharIn("V S C"));
+    std::fputs("\n\n", out);
+    if (optmain1 == 'V') AnalysisMenu();
+    if (optmain1 == 'S') SetPreferences();
+    SetStructuresFileName();
+    if (optmain1 == 'C') {
+      FreeGlobals1();
+      FreeGlobals2();
+      return;
+    }
+  }
+}
