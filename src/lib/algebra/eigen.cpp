@@ -69,9 +69,17 @@ bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* lambda) {
     GslSymmv ws(CheckedGsl(gsl_eigen_symmv_alloc(n)));
     status = gsl_eigen_symmv(work.get(), eval.get(), evec.get(), ws.get());
   }
-  if (status != GSL_SUCCESS) return false;
-  status = gsl_eigen_symmv_sort(eval.get(), evec.get(), GSL_EIGEN_SORT_VAL_DESC);
-  if (status != GSL_SUCCESS) return false;
+  if (status == GSL_SUCCESS) {
+    status = gsl_eigen_symmv_sort(eval.get(), evec.get(), GSL_EIGEN_SORT_VAL_DESC);
+  }
+  if (status != GSL_SUCCESS) {
+    // Nothing the library left is trusted: no eigenvalue, no axis.
+    for (int k = 0; k < n; ++k) {
+      lambda[k] = 0.0;
+      for (int c = 0; c < n; ++c) V[k][c] = 0.0;
+    }
+    return false;
+  }
   for (int k = 0; k < n; ++k) {
     lambda[k] = gsl_vector_get(eval.get(), k);
     gsl_vector_view column = gsl_matrix_column(evec.get(), k);

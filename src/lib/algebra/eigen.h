@@ -16,10 +16,10 @@
 #pragma once
 
 // Symmetric eigen decomposition of A (n x n, read only) through GSL.  Fills
-// lambda (n) and V (n x n).  Returns false when GSL reports an error or the
-// negative-value test fails (lambda and V are filled in the latter case),
-// true otherwise; n = 0 returns true and writes nothing.  A failed GSL
-// allocation raises fatal code 1.
+// lambda (n) and V (n x n).  Returns false when the negative-value test fails
+// (lambda and V are filled) or GSL reports an error (lambda and V are then
+// set to 0), true otherwise; n = 0 returns true and writes nothing.  A failed
+// GSL allocation raises fatal code 1.
 bool EigenHouseholderQL_GSL_D(int n, double** A, double** V, double* lambda);
 
 // Singular value decomposition A = U diag(s) V' of A (m x n, read only)
