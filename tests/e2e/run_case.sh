@@ -7,6 +7,10 @@ set -u
 zelcor=$1
 case_dir=$2
 [ -x "$zelcor" ] || { echo "no program at $zelcor" >&2; exit 2; }
+[ -d "$case_dir" ] || { echo "no case folder $case_dir" >&2; exit 2; }
+# The run happens in another folder: make both paths absolute.
+zelcor=$(cd "$(dirname "$zelcor")" && pwd)/$(basename "$zelcor")
+case_dir=$(cd "$case_dir" && pwd)
 [ -f "$case_dir/answers.txt" ] || { echo "no answers.txt in $case_dir" >&2; exit 2; }
 [ -f "$case_dir/expect/status" ] || { echo "no expect/status in $case_dir" >&2; exit 2; }
 

@@ -74,14 +74,13 @@ bool ValuesFrom(FILE* stream, const char* name, int n, int* values, const char* 
   return true;
 }
 
-}  // namespace
-
-int ReadLongInput(int n, int width, char** labels, const char* what) {
+// Runs one entry after another until the user confirms a complete one (1);
+// an abandoned entry gives 0, or a new entry once the user has answered n.
+template <class Entry>
+int EntryLoop(Entry entry) {
   bool answeredNo = false;
   while (true) {
-    bool complete = FromFile() ? LabelsFromFile(n, width, labels, what)
-                               : LabelsFromKeyboard(n, width, labels, what);
-    if (complete) {
+    if (entry()) {
       if (Confirmed()) return 1;
       answeredNo = true;
       continue;
@@ -91,36 +90,35 @@ int ReadLongInput(int n, int width, char** labels, const char* what) {
   }
 }
 
+}  // namespace
+
+int ReadLongInput(int n, int width, char** labels, const char* what) {
+  return EntryLoop([&] {
+    return FromFile() ? LabelsFromFile(n, width, labels, what)
+                      : LabelsFromKeyboard(n, width, labels, what);
+  });
+}
+
 int ReadLongInput(int n, int* values, const char* what, const char* accepted) {
-  bool answeredNo = false;
-  while (true) {
-    bool complete;
-    if (FromFile()) {
-      std::fprintf(out, "Enter name of file containing %s: ", what);
-      std::string fileName;
-      FILE* file = nullptr;
-      if (ScanString(in, kFileNameLength, fileName, nullptr, true, "keyboard")) {
-        file = fopenck(fileName.c_str(), nullptr, "r");
-      }
-      complete = file != nullptr && ValuesFrom(file, fileName.c_str(), n, values, accepted);
-      if (file != nullptr) std::fclose(file);
-      if (complete) {
-        std::fprintf(out, "%s:\t", what);
-        for (int i = 0; i < n; ++i) std::fprintf(out, "%d\t", values[i]);
-        std::fputs("\n", out);
-      }
-    } else {
+  return EntryLoop([&] {
+    if (!FromFile()) {
       std::fprintf(out, "Enter %s: \t", what);
-      complete = ValuesFrom(in, "keyboard", n, values, accepted);
+      return ValuesFrom(in, "keyboard", n, values, accepted);
     }
+    std::fprintf(out, "Enter name of file containing %s: ", what);
+    std::string fileName;
+    if (!ScanString(in, kFileNameLength, fileName, nullptr, true, "keyboard")) return false;
+    FILE* file = fopenck(fileName.c_str(), nullptr, "r");
+    if (file == nullptr) return false;
+    bool complete = ValuesFrom(file, fileName.c_str(), n, values, accepted);
+    std::fclose(file);
     if (complete) {
-      if (Confirmed()) return 1;
-      answeredNo = true;
-      continue;
+      std::fprintf(out, "%s:\t", what);
+      for (int i = 0; i < n; ++i) std::fprintf(out, "%d\t", values[i]);
+      std::fputs("\n", out);
     }
-    std::fputs("\n", out);
-    if (!answeredNo) return 0;
-  }
+    return complete;
+  });
 }
 
 void SettingWhichLevel(int& level, int nch, int poolCSTopt, int isHierarchical) {
