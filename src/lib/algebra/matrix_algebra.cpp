@@ -1,5 +1,7 @@
 #include "lib/algebra/matrix_algebra.h"
 
+#include "lib/core/progress.h"
+
 namespace {
 
 // Plain product over the selected columns (all columns when sel is null), each
@@ -32,6 +34,7 @@ void SelectedProduct(int r1, int c1, int c2, double** A, double** B, double** C,
 }  // namespace
 
 int MatrixSum(int r1, int c1, int r2, int c2, double** A, double** B, double** C, int k) {
+  HandleEventInfoWhere("MatrixSum");
   if (r1 != r2 || c1 != c2) return 1;
   const double factor = static_cast<double>(k);
   for (int i = 0; i < r1; ++i)
@@ -40,12 +43,14 @@ int MatrixSum(int r1, int c1, int r2, int c2, double** A, double** B, double** C
 }
 
 int MatrixProd(int r1, int c1, int r2, int c2, double** A, double** B, double** C) {
+  HandleEventInfoWhere("MatrixProd");
   if (c1 != r2) return 1;
   SelectedProduct(r1, c1, c2, A, B, C, nullptr, nullptr, 0.0);
   return 0;
 }
 
 int MatrixProdMV(int r1, int c1, int r2, int c2, double** A, double** B, double** C) {
+  HandleEventInfoWhere("MatrixProd");
   if (c1 != r2) return 1;
   SelectedProduct(r1, c1, c2, A, B, C, nullptr, nullptr, MissingValue);
   return 0;
@@ -53,6 +58,7 @@ int MatrixProdMV(int r1, int c1, int r2, int c2, double** A, double** B, double*
 
 int MatrixProdSelect(int r1, int c1, int r2, int c2, double** A, double** B, double** C,
                      int* sel) {
+  HandleEventInfoWhere("MatrixProd");
   if (c1 != r2) return 1;
   SelectedProduct(r1, c1, c2, A, B, C, sel, nullptr, 0.0);
   return 0;
@@ -65,6 +71,7 @@ int MatrixProdSelectMV(int r1, int c1, int r2, int c2, double** A, double** B, d
 
 int MatrixProdSelectMV_Weight(int r1, int c1, int r2, int c2, double** A, double** B,
                               double** C, int* sel, int* w) {
+  HandleEventInfoWhere("MatrixProd");
   if (c1 != r2) return 1;
   SelectedProduct(r1, c1, c2, A, B, C, sel, w, 0.0);
   return 0;
@@ -72,6 +79,7 @@ int MatrixProdSelectMV_Weight(int r1, int c1, int r2, int c2, double** A, double
 
 int MatrixProdTargetMV(int r1, int c1, int r2, int c2, int t, double** Bold, double** A,
                        double** Bnew, double** C) {
+  HandleEventInfoWhere("MatrixProd");
   if (t >= c2 || c1 != r2) return 1;
   for (int i = 0; i < r1; ++i) {
     for (int j = 0; j < c2; ++j) {
@@ -122,11 +130,13 @@ int VectorOuterProd(int m, int n, double* x, double* y, double** M) {
 }
 
 void UpperToLowerMatrix(int n, double** M) {
+  HandleEventInfoWhere("UpperToLowerMatrix");
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) M[j][i] = M[i][j];
 }
 
 void LowerToUpperMatrix(int n, double** M) {
+  HandleEventInfoWhere("LowerToUpperMatrix");
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) M[i][j] = M[j][i];
 }
@@ -181,6 +191,7 @@ double MatrixTotalMV(int rows, int cols, double** A) {
 }
 
 double MatrixTrace(int n, double** A) {
+  HandleEventInfoWhere("MatrixTrace");
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += A[i][i];
   return sum;

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "lib/core/progress.h"
+
 namespace textbook {
 
 namespace {
@@ -28,6 +30,7 @@ void SortPaired(unsigned long count, K* key, O* other, const char* overflow) {
     std::swap(other[i], other[j]);
   };
   for (;;) {
+    HandleEventInfoWhere("sort");
     if (right - left < kInsertion) {
       for (long j = left + 1; j <= right; ++j) {
         const K k = key[j];
@@ -152,6 +155,7 @@ void crank(unsigned long count, double* w, double* s) {
   double ties = 0.0;
   long j = 1;
   while (j < n) {
+    HandleEventInfoWhere("rank");
     if (w[j + 1] != w[j]) {
       w[j] = static_cast<double>(j);
       ++j;
