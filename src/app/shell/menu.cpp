@@ -1,0 +1,15 @@
+#include <cstdio>
+
+#include "app/console/console.h"
+#include "app/shell/shell.h"
+#include "app/state/shell_state.h"
+#include "lib/core/progress.h"
+
+void Menu(const char* title) {
+  ClearLine();
+  std::fprintf(out, "\n\n%-47s", title);
+  if (sessionName != "NULL") std::fprintf(out, "%23s", sessionShortName.c_str());
+  std::fprintf(out, "\n%s\n", lineL);
+}
+
+void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/console/console.h"
+#include "app/shell/shell.h"
+#include "app/state/shell_state.h"
+#include "lib/core/fatal.h"
+
+namespace {
+
+// `in` reads a given text, `out` goes to a scratch file.
+class ShellTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Release();
+    sessionName.clear();
+    sessionShortName.clear();
+  }
+  void Type(const std::string& text) {
+    Release();
+    FILE* keys = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), keys);
+    std::rewind(keys);
+    screen_ = std::tmpfile();
+    BindConsole(keys, screen_);
+  }
+  std::string Screen() {
+    std::fflush(screen_);
+    std::rewind(screen_);
+    std::string text;
+    int c;
+    while ((c = std::fgetc(screen_)) != EOF) text.push_back(static_cast<char>(c));
+    return text;
+  }
+  std::string Unread() {
+    std::string rest;
+    int c;
+    while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
+    return rest;
+  }
+
+ private:
+  void Release() {
+    if (in != stdin) std::fclose(in);
+    if (screen_ != nullptr) std::fclose(screen_);
+    screen_ = nullptr;
+    BindConsole(stdin, stdout);
+  }
+  FILE* screen_ = nullptr;
+};
+
+TEST_F(ShellTest, MenuHeader) {
+  const std::string dashes(70, '-');
+  struct {
+    const char* session;
+    std::string header;
+  } cases[] = {
+      {"", "\n\nSESSION MENU" + std::string(35, ' ') + std::string(23, ' ') + "\n" + dashes + "\n"},
+      {"demo", "\n\nSESSION MENU" + std::string(35 + 19, ' ') + "demo\n" + dashes + "\n"},
+      {"NULL", "\n\nSESSION MENU" + std::string(35, ' ') + "\n" + dashes + "\n"},
+      {"a_session_name_of_26_chars",
+       "\n\nSESSION MENU" + std::string(35, ' ') + "a_session_name_of_26_chars\n" + dashes + "\n"},
+  };
+  for (const auto& c : cases) {
+    Type("");
+    sessionName = sessionShortName = c.session;
+    Menu("SESSION MENU");
+    EXPECT_EQ(Screen(), c.header) << c.session;
+  }
+}
+
+TEST_F(ShellTest, HubWaitsForALetterOrALineEnd) {
+  Type("\n 12\nq rest");
+  HubWait(kFatalOutOfMemory);
+  EXPECT_EQ(Unread(), " rest");
+  Type("abc\nrest");
+  HubWait(kFatalEndOfFile);
+  EXPECT_EQ(Unread(), "rest");
+  Type("abc");
+  HubWait(kFatalOpenFile);  // the end of input ends the wait
+  HubWait(kFatalPrintOnFile);
+  EXPECT_EQ(Unread(), "");
+}
+
+TEST_F(ShellTest, SessionNameCutTo90AndRefusedWithSlash) {
+  const std::string longName(120, 'x');
+  Type("../elsewhere a/b " + longName + " rest\n");
+  ::testing::internal::CaptureStderr();
+  ReadSessionName();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "\nIncorrect input = ../elsewhere. Reenter.\nAccepted input: a name without '/'\n"
+            "\nIncorrect input = a/b. Reenter.\nAccepted input: a name without '/'\n");
+  EXPECT_EQ(tempName, longName);
+  EXPECT_EQ(sessionName, std::string(90, 'x'));
+  EXPECT_EQ(sessionShortName, sessionName);
+  EXPECT_EQ(Unread(), " rest\n");
+}
+
+TEST_F(ShellTest, SessionNameAtEndOfInputIsFatalCode2) {
+  Type("  \n");
+  ::testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    ReadSessionName();
+  } catch (const FatalError& e) {
+    code = e.code();
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, kFatalEndOfFile);
+}
+
+TEST(SessionNameTest, OnlyNamesInTheWorkingFolder) {
+  EXPECT_TRUE(IsAcceptableSessionName("demo"));
+  EXPECT_TRUE(IsAcceptableSessionName("..demo"));
+  EXPECT_FALSE(IsAcceptableSessionName("/tmp/demo"));
+  EXPECT_FALSE(IsAcceptableSessionName("sub/demo"));
+}
+
+}  // namespace
