@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/core/progress.h"
 #include "lib/core/streams.h"
 #include "lib/groups/labels.h"
 #include "lib/random/random_generator.h"
@@ -305,6 +306,7 @@ void RndListMantelRestricted(int nPairs, int* out, int m) {
 
 void RndListNested(int n, int nLevels, int* flags, int* nGroups, int** groupLabels,
                    int** membership, int* out) {
+  HandleEventInfoWhere("RndListNested");
   if (n <= 0) return;
   Identity(n, out);
   for (int pass = 1; pass <= nLevels - 1; ++pass) {
