@@ -151,6 +151,19 @@ TEST_F(PreferencesTest, MalformedOrShortFileIsFatalCode2) {
   }
 }
 
+TEST_F(PreferencesTest, WrongLetterItemRefusedAndReadingGoesOn) {
+  WriteFile(
+      "17Apr2020\n0\n0\n0\n0\n0\n0\n1\nq y\n0\n0\n0\n4\n9\n6\nn\nn\nn\n1\n1\n0\n1\n"
+      "2\n0\n0\n1\n0\nMon Dec 21 18:30:17 2026\n");
+  ::testing::internal::CaptureStderr();
+  ReadPreferences();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "\nIncorrect input = q. Reenter.\nAccepted input: y n\n");
+  EXPECT_EQ(drawProfPtsOpt, 'y');
+  EXPECT_EQ(sDigits, 4);
+  EXPECT_EQ(maxColsPrint, 9);
+}
+
 TEST_F(PreferencesTest, WidthsFromAnyStoredDigits) {
   sDigits = 2147483647;
   EXPECT_EQ(PrintColumnWidth(), kMaxPrintWidth);
