@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "lib/core/fatal.h"
+#include "lib/core/streams.h"
 
 namespace dim_detail {
 
 void AllocationFailed() {
-  std::fputs("\a", stdout);
-  std::fflush(stdout);
+  CoreBell();
   Fatal(kFatalOutOfMemory);
 }
 
@@ -49,7 +49,12 @@ void* dim1D(std::size_t elementSize, DimExtent n) { return dim_detail::Block(ele
 void** dim2D(std::size_t elementSize, DimExtent a, DimExtent b) {
   CheckedBytes(b, elementSize);
   void** p = Alloc1<void*>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = dim1D(elementSize, b);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = dim1D(elementSize, b);
+  } catch (const FatalError&) {
+    free2D(p, a);
+    throw;
+  }
   return p;
 }
 
@@ -57,7 +62,12 @@ void*** dim3D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c) {
   CheckedBytes(b, sizeof(void*));
   CheckedBytes(c, elementSize);
   void*** p = Alloc1<void**>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = dim2D(elementSize, b, c);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = dim2D(elementSize, b, c);
+  } catch (const FatalError&) {
+    free3D(p, a, b);
+    throw;
+  }
   return p;
 }
 
@@ -66,7 +76,12 @@ void**** dim4D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c, D
   CheckedBytes(c, sizeof(void*));
   CheckedBytes(d, elementSize);
   void**** p = Alloc1<void***>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = dim3D(elementSize, b, c, d);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = dim3D(elementSize, b, c, d);
+  } catch (const FatalError&) {
+    free4D(p, a, b, c);
+    throw;
+  }
   return p;
 }
 
@@ -77,20 +92,35 @@ void***** dim5D(std::size_t elementSize, DimExtent a, DimExtent b, DimExtent c, 
   CheckedBytes(d, sizeof(void*));
   CheckedBytes(e, elementSize);
   void***** p = Alloc1<void****>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = dim4D(elementSize, b, c, d, e);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = dim4D(elementSize, b, c, d, e);
+  } catch (const FatalError&) {
+    free5D(p, a, b, c, d);
+    throw;
+  }
   return p;
 }
 
 void** dim2DT(std::size_t elementSize, DimExtent n) {
   void** p = Alloc1<void*>(n);
-  for (DimExtent i = 0; i < n; ++i) p[i] = dim1D(elementSize, i + 1);
+  try {
+    for (DimExtent i = 0; i < n; ++i) p[i] = dim1D(elementSize, i + 1);
+  } catch (const FatalError&) {
+    free2D(p, n);
+    throw;
+  }
   return p;
 }
 
 void*** dim3DT(std::size_t elementSize, DimExtent a, DimExtent b) {
   CheckedBytes(b, sizeof(void*));
   void*** p = Alloc1<void**>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = dim2DT(elementSize, b);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = dim2DT(elementSize, b);
+  } catch (const FatalError&) {
+    free3D(p, a, b);
+    throw;
+  }
   return p;
 }
 

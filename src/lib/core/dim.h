@@ -14,12 +14,15 @@
 //
 // The caller releases an array with the free operation of the same number of
 // levels, giving every extent but the last.  Releasing a null array does
-// nothing.  The Dim1/Dim2/Dim3 owners below do this automatically.
+// nothing.  An allocation that fails part-way releases what it had made before
+// the fatal code leaves it.  The Dim1/Dim2/Dim3 owners below do this automatically.
 #pragma once
 
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
+
+#include "lib/core/fatal.h"
 
 using DimExtent = long long;
 
@@ -38,6 +41,13 @@ void** dim2DT(std::size_t elementSize, DimExtent n);
 void*** dim3DT(std::size_t elementSize, DimExtent a, DimExtent b);
 
 // --- typed forms -----------------------------------------------------------
+template <class T>
+void free2D(T** array, DimExtent a);
+template <class T>
+void free3D(T*** array, DimExtent a, DimExtent b);
+template <class T>
+void free4D(T**** array, DimExtent a, DimExtent b, DimExtent c);
+
 namespace dim_detail {
 [[noreturn]] void AllocationFailed();
 std::size_t CheckedBytes(DimExtent n, std::size_t elementSize);
@@ -53,7 +63,12 @@ template <class T>
 T** Alloc2(DimExtent a, DimExtent b) {
   CheckedBytes(b, sizeof(T));
   T** p = Alloc1<T*>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc1<T>(b);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = Alloc1<T>(b);
+  } catch (const FatalError&) {
+    free2D(p, a);  // the rows not made yet are null
+    throw;
+  }
   return p;
 }
 template <class T>
@@ -61,7 +76,12 @@ T*** Alloc3(DimExtent a, DimExtent b, DimExtent c) {
   CheckedBytes(b, sizeof(T*));
   CheckedBytes(c, sizeof(T));
   T*** p = Alloc1<T**>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc2<T>(b, c);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = Alloc2<T>(b, c);
+  } catch (const FatalError&) {
+    free3D(p, a, b);
+    throw;
+  }
   return p;
 }
 template <class T>
@@ -70,13 +90,23 @@ T**** Alloc4(DimExtent a, DimExtent b, DimExtent c, DimExtent d) {
   CheckedBytes(c, sizeof(T*));
   CheckedBytes(d, sizeof(T));
   T**** p = Alloc1<T***>(a);
-  for (DimExtent i = 0; i < a; ++i) p[i] = Alloc3<T>(b, c, d);
+  try {
+    for (DimExtent i = 0; i < a; ++i) p[i] = Alloc3<T>(b, c, d);
+  } catch (const FatalError&) {
+    free4D(p, a, b, c);
+    throw;
+  }
   return p;
 }
 template <class T>
 T** Alloc2T(DimExtent n) {
   T** p = Alloc1<T*>(n);
-  for (DimExtent i = 0; i < n; ++i) p[i] = Alloc1<T>(i + 1);
+  try {
+    for (DimExtent i = 0; i < n; ++i) p[i] = Alloc1<T>(i + 1);
+  } catch (const FatalError&) {
+    free2D(p, n);
+    throw;
+  }
   return p;
 }
 }  // namespace dim_detail
