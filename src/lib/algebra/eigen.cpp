@@ -14,6 +14,7 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/core/progress.h"
 #include "lib/textbook/textbook.h"
 
 namespace {
@@ -50,9 +51,6 @@ bool PassesNegativeValueTest(int n, const double* values) {
   }
   return true;
 }
-
-// Until the progress-line hook of the core library is in place.
-void TraceHook(const char*) {}
 
 }  // namespace
 
@@ -148,9 +146,9 @@ bool Eigen(int n, double** A, double** V, double* lambda) {
       ++sweeps;
       char text[64];
       std::snprintf(text, sizeof text, "Eigenanalysis Iteration: %d", sweeps);
-      TraceHook(text);
+      HandleEventInfoWhere(text);
       if (sweeps >= kSweepLimit) {
-        TraceHook("no solution");
+        HandleEventInfoWhere("no solution");
         converged = false;
         break;
       }
