@@ -124,14 +124,14 @@ int FakeLineReader(FILE*, int n, std::string& destination, const char*) {
 
 TEST_F(Progress, PathwayGetsAClosingBackslash) {
   std::string prefix = "old";
-  typedLine = "C:\\data";
+  typedLine = std::string("C:\\data");
   GetVolumeName(prefix, nullptr, FakeLineReader);
   EXPECT_EQ(prefix, "C:\\data\\");
   EXPECT_EQ(Written(), "Enter pathway:      ");
-  typedLine = "D:\\";
+  typedLine = std::string("D:\\");
   GetVolumeName(prefix, nullptr, FakeLineReader);
   EXPECT_EQ(prefix, "D:\\");
-  typedLine = ":";
+  typedLine = std::string(":");
   GetVolumeName(prefix, nullptr, FakeLineReader);
   EXPECT_EQ(prefix, "");
 }
