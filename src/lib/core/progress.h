@@ -38,6 +38,7 @@ void HandleEventInfoWhere2(const std::string& text);
 // The trace hook the library routines call with their name on entry; it does
 // nothing.
 inline void HandleEventInfoWhere(const char*) {}
+inline void HandleEventInfoWhere(const std::string&) {}
 
 // Moves the cursor back to the start of the progress text: 40 backspaces when
 // a text stands there, 40 more when its blanks do; clears the flags.
