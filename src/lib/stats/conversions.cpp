@@ -8,6 +8,7 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/progress.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ double ClassOf(double x, int k, double lo, double hi, bool toFloat) {
 // --- resemblance conversions -----------------------------------------------------
 
 void ProdToSqDist(int n, double** S, double** D2) {
+  HandleEventInfoWhere("ProdToSqDist");
   // The diagonal is read before any cell is written, so D2 may be S.
   Dim1<double> diagonal(n);
   for (int i = 0; i < n; ++i) diagonal[i] = S[i][i];
@@ -68,6 +70,7 @@ void ProdToSqDist(int n, double** S, double** D2) {
 }
 
 void CorrToSqDist(int n, double** R, double** D2) {
+  HandleEventInfoWhere("CorrToSqDist");
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j) D2[i][j] = D2[j][i] = 2.0 * (1.0 - R[i][j]);
   }
@@ -75,18 +78,22 @@ void CorrToSqDist(int n, double** R, double** D2) {
 }
 
 void ProbToDissim(int n, double** P, double** D) {
+  HandleEventInfoWhere("ProbToDissim");
   MapUpperMirrored(n, P, D, [](double p) { return 1.0 - p; });
 }
 
 void SquareSqMatrix(int n, double** A, double** B) {
+  HandleEventInfoWhere("SquareSqMatrix");
   MapUpperMirrored(n, A, B, [](double a) { return a * a; });
 }
 
 void SquareRootSqMatrix(int n, double** A, double** B) {
+  HandleEventInfoWhere("SquareRootSqMatrix");
   MapUpperMirrored(n, A, B, [](double a) { return std::sqrt(a); });
 }
 
 void DissToCenterProdMatrix(int n, double** D, double** G, bool alreadySquared) {
+  HandleEventInfoWhere("DissToCenterProdMatrix");
   if (n <= 0) return;
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) G[i][j] = alreadySquared ? D[i][j] : D[i][j] * D[i][j];
@@ -100,6 +107,7 @@ void DissToCenterProdMatrix(int n, double** D, double** G, bool alreadySquared) 
 }
 
 void GowerMatrixCentering(int n, double** D, double** G, bool squareFirst) {
+  HandleEventInfoWhere("GowerMatrixCentering");
   if (n <= 0) return;
   MapUpperMirrored(n, D, G, [squareFirst](double d) { return squareFirst ? d * d : d; });
   Dim1<double> mean(n);
@@ -113,11 +121,13 @@ void GowerMatrixCentering(int n, double** D, double** G, bool squareFirst) {
 // --- classes and frequencies -----------------------------------------------------
 
 void ClassesDefinition(int n, double* x, double* c, int k, double lo, double hi) {
+  HandleEventInfoWhere("ClassesDefinition");
   if (k < 1) return;
   for (int i = 0; i < n; ++i) c[i] = ClassOf(x[i], k, lo, hi, true);
 }
 
 void Classes(int n, double* x, double* c, int k) {
+  HandleEventInfoWhere("Classes");
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
   for (int i = 0; i < n; ++i) {
@@ -128,6 +138,7 @@ void Classes(int n, double* x, double* c, int k) {
 }
 
 void ClassesDefinitionMV(int n, double* x, double* c, int k, double lo, double hi) {
+  HandleEventInfoWhere("ClassesDefinitionMV");
   if (k < 1) return;
   for (int i = 0; i < n; ++i) {
     const double v = x[i];
@@ -140,6 +151,7 @@ void ClassesDefinitionMV(int n, double* x, double* c, int k, double lo, double h
 }
 
 void ClassesMV(int n, double* x, double* c, int k) {
+  HandleEventInfoWhere("ClassesMV");
   double lo = std::numeric_limits<double>::max();
   double hi = -std::numeric_limits<double>::max();
   for (int i = 0; i < n; ++i) {
@@ -151,6 +163,7 @@ void ClassesMV(int n, double* x, double* c, int k) {
 }
 
 void FreqDistribution(int n, double* x, int* f, int k, double* upper) {
+  HandleEventInfoWhere("FreqDistribution");
   if (k < 1) return;
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
@@ -172,6 +185,7 @@ void FreqDistribution(int n, double* x, int* f, int k, double* upper) {
 // --- extremes --------------------------------------------------------------------
 
 int maxVector(int n, int* x) {
+  HandleEventInfoWhere("maxVector");
   int m = -2147483647;
   for (int i = 0; i < n; ++i) {
     if (x[i] > m) m = x[i];
@@ -180,6 +194,7 @@ int maxVector(int n, int* x) {
 }
 
 int maxVectorInt(int n, int* x) {
+  HandleEventInfoWhere("maxVectorInt");
   int m = INT_MIN;
   for (int i = 0; i < n; ++i) {
     if (x[i] > m) m = x[i];
@@ -188,6 +203,7 @@ int maxVectorInt(int n, int* x) {
 }
 
 int minVector(int n, int* x) {
+  HandleEventInfoWhere("minVector");
   int m = INT_MAX;
   for (int i = 0; i < n; ++i) {
     if (x[i] < m) m = x[i];
@@ -195,9 +211,13 @@ int minVector(int n, int* x) {
   return m;
 }
 
-int minVectorInt(int n, int* x) { return minVector(n, x); }
+int minVectorInt(int n, int* x) {
+  HandleEventInfoWhere("minVectorInt");
+  return minVector(n, x);
+}
 
 double maxVector(int n, double* x) {
+  HandleEventInfoWhere("maxVector");
   double m = -std::numeric_limits<double>::max();
   for (int i = 0; i < n; ++i) {
     if (x[i] > m) m = x[i];
@@ -206,6 +226,7 @@ double maxVector(int n, double* x) {
 }
 
 double minVector(int n, double* x) {
+  HandleEventInfoWhere("minVector");
   double m = std::numeric_limits<double>::max();
   for (int i = 0; i < n; ++i) {
     if (x[i] < m) m = x[i];
@@ -214,6 +235,7 @@ double minVector(int n, double* x) {
 }
 
 int MaxVectorWhich(int n, double* x) {
+  HandleEventInfoWhere("MaxVectorWhich");
   int at = -1;
   for (int i = 0; i < n; ++i) {
     if (std::isnan(x[i])) continue;
@@ -223,6 +245,7 @@ int MaxVectorWhich(int n, double* x) {
 }
 
 int MinVectorWhich(int n, double* x) {
+  HandleEventInfoWhere("MinVectorWhich");
   int at = -1;
   for (int i = 0; i < n; ++i) {
     if (std::isnan(x[i])) continue;

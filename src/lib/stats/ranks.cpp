@@ -9,6 +9,7 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/progress.h"
 #include "lib/textbook/textbook.h"
 
 namespace {
@@ -27,8 +28,7 @@ bool KeyBefore(double a, long ia, double b, long ib) {
 // order[0..n-1] = 0-based positions of key in ascending stable order.
 void StableOrder(long n, const double* key, long* order) {
   std::iota(order, order + n, 0L);
-  std::sort(order, order + n,
-            [key](long a, long b) { return KeyBefore(key[a], a, key[b], b); });
+  std::sort(order, order + n, [key](long a, long b) { return KeyBefore(key[a], a, key[b], b); });
 }
 
 // rank[t] = rank of values[t] among the n values, ties averaged.  The values
@@ -47,13 +47,18 @@ void RankValues(long n, const double* values, double* rank) {
 
 }  // namespace
 
-void RankVectorAdj(int n, double* x, double* r) { RankValues(n, x, r); }
+void RankVectorAdj(int n, double* x, double* r) {
+  HandleEventInfoWhere("RankVectorAdj");
+  RankValues(n, x, r);
+}
 
 void RankRowsAdj(int rows, int cols, double** A, double** R) {
+  HandleEventInfoWhere("RankRowsAdj");
   for (int i = 0; i < rows; ++i) RankValues(cols, A[i], R[i]);
 }
 
 void RankVectorAdjMV(int n, double* x, double* r) {
+  HandleEventInfoWhere("RankVectorAdjMV");
   if (n <= 0) return;
   Dim1<double> present(n);
   Dim1<int> where(n);
@@ -71,6 +76,7 @@ void RankVectorAdjMV(int n, double* x, double* r) {
 }
 
 void RankVectorDAdj(int n, double* x, double* r) {
+  HandleEventInfoWhere("RankVectorDAdj");
   if (n <= 0) return;
   // c[i] = number of values at or below x[i], itself included; a NaN counts
   // after every number and after the NaNs before it.
@@ -97,16 +103,19 @@ void RankVectorDAdj(int n, double* x, double* r) {
   for (int i = 0; i < n; ++i) {
     const long t = c[i];
     const long g = group[t];
-    const long long rankSum = static_cast<long long>(g) * t - static_cast<long long>(g) * (g - 1) / 2;
+    const long long rankSum =
+        static_cast<long long>(g) * t - static_cast<long long>(g) * (g - 1) / 2;
     r[i] = static_cast<double>(rankSum) / static_cast<double>(g);
   }
 }
 
 void RankRowsDAdj(int rows, int cols, double** A, double** R) {
+  HandleEventInfoWhere("RankRowsDAdj");
   for (int i = 0; i < rows; ++i) RankVectorDAdj(cols, A[i], R[i]);
 }
 
 void RankReseAdj(int n, double** D, double** R) {
+  HandleEventInfoWhere("RankReseAdj");
   if (n < 2) return;
   const long cells = static_cast<long>(n) * (n - 1) / 2;
   Dim1<double> values(cells);
@@ -122,6 +131,7 @@ void RankReseAdj(int n, double** D, double** R) {
 }
 
 void RankVector(int n, double* x, double* o) {
+  HandleEventInfoWhere("RankVector");
   if (n <= 0) return;
   Dim1<long> order(n);
   StableOrder(n, x, order);
@@ -129,6 +139,7 @@ void RankVector(int n, double* x, double* o) {
 }
 
 void RankVectorAbs(int n, double* x, double* o) {
+  HandleEventInfoWhere("RankVectorAbs");
   if (n <= 0) return;
   Dim1<double> magnitude(n);
   for (int i = 0; i < n; ++i) magnitude[i] = std::fabs(x[i]);
@@ -138,6 +149,7 @@ void RankVectorAbs(int n, double* x, double* o) {
 }
 
 void IndexVector(int n, int* x, int* o) {
+  HandleEventInfoWhere("IndexVector");
   if (n <= 0) return;
   Dim1<int> order(n);
   std::iota(order.get(), order.get() + n, 0);
@@ -146,6 +158,7 @@ void IndexVector(int n, int* x, int* o) {
 }
 
 double MatrixPercentile(int rows, int cols, double** A, double p) {
+  HandleEventInfoWhere("MatrixPercentile");
   double smallest = static_cast<double>(std::numeric_limits<float>::max());
   const long cells = static_cast<long>(rows) * cols;
   if (cells <= 0) return smallest;

@@ -7,6 +7,7 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/progress.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void ZScoreLine(int len, In in, Out out, Mark mark) {
   const double mean = sum / m;
   double ss = 0.0;
   for (int t = 0; t < len; ++t) {
-    if (!IsMissing(in(t))) ss += (in(t) - mean) * (in(t) - mean);
+    if (!IsMissing(in(t))) ss += (in(t)-mean) * (in(t)-mean);
   }
   const double s = ss > 0.0 ? std::sqrt(ss / m) : 1.0;
   for (int t = 0; t < len; ++t) {
@@ -54,7 +55,7 @@ void ZScoreLine(int len, In in, Out out, Mark mark) {
       out(t) = MissingValue;
       mark(t, false, MissingValue);
     } else {
-      out(t) = (in(t) - mean) / s;
+      out(t) = (in(t)-mean) / s;
       mark(t, true, out(t));
     }
   }
@@ -106,7 +107,7 @@ void RangeLine(int len, In in, Out out, bool subtractLo) {
   double range = hi - lo;
   if (range == 0.0) range = 1.0;
   const double shift = subtractLo ? lo : 0.0;
-  for (int t = 0; t < len; ++t) out(t) = IsMissing(in(t)) ? MissingValue : (in(t) - shift) / range;
+  for (int t = 0; t < len; ++t) out(t) = IsMissing(in(t)) ? MissingValue : (in(t)-shift) / range;
 }
 
 }  // namespace
@@ -114,15 +115,18 @@ void RangeLine(int len, In in, Out out, bool subtractLo) {
 // --- z-scores ----------------------------------------------------------------
 
 void ZStandardizationRowsMV(int rows, int cols, double** A, double** Z) {
+  HandleEventInfoWhere("ZStandardizationRowsMV");
   for (int i = 0; i < rows; ++i) ZScoreLine(cols, RowOf(A, i), RowOf(Z, i), NoMark);
 }
 
 void ZStandardizationColsMV(int rows, int cols, double** A, double** Z) {
+  HandleEventInfoWhere("ZStandardizationColsMV");
   for (int j = 0; j < cols; ++j) ZScoreLine(rows, ColOf(A, j), ColOf(Z, j), NoMark);
 }
 
 void ZStandardizationRowsMV(int rows, int cols, double** A, double** Z, bool mark, double t,
                             int** M) {
+  HandleEventInfoWhere("ZStandardizationRowsMV");
   for (int i = 0; i < rows; ++i) {
     ZScoreLine(cols, RowOf(A, i), RowOf(Z, i), [&](int c, bool present, double z) {
       if (mark) M[i][c] = (present && std::fabs(z) > t) ? 1 : 0;
@@ -131,13 +135,14 @@ void ZStandardizationRowsMV(int rows, int cols, double** A, double** Z, bool mar
 }
 
 void ZStandardizationVectorMV(int n, double* x, double* z, bool mark, double t, int* marks) {
+  HandleEventInfoWhere("ZStandardizationVectorMV");
   ZScoreLine(n, VecOf(x), VecOf(z), [&](int c, bool present, double v) {
     if (mark) marks[c] = (present && std::fabs(v) > t) ? 1 : 0;
   });
 }
 
-void ZStandardizationRowsMV(int rows, int cols, double* mean, double* sd, double** A,
-                            double** Z) {
+void ZStandardizationRowsMV(int rows, int cols, double* mean, double* sd, double** A, double** Z) {
+  HandleEventInfoWhere("ZStandardizationRowsMV");
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       if (!IsMissing(A[i][j])) Z[i][j] = (A[i][j] - mean[i]) / sd[i];
@@ -145,8 +150,8 @@ void ZStandardizationRowsMV(int rows, int cols, double* mean, double* sd, double
   }
 }
 
-void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double** A,
-                            double** Z) {
+void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double** A, double** Z) {
+  HandleEventInfoWhere("ZStandardizationColsMV");
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < cols; ++j) {
       if (!IsMissing(A[i][j])) Z[i][j] = (A[i][j] - mean[j]) / sd[j];
@@ -157,6 +162,7 @@ void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double
 // --- unit length, unit sum, Hellinger ------------------------------------------
 
 void CorrAdj(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("CorrAdj");
   for (int j = 0; j < cols; ++j) {
     double sum = 0.0;
     int m = 0;
@@ -182,36 +188,44 @@ void CorrAdj(int rows, int cols, double** OUT, double** IN) {
 }
 
 void UnitSumRowsAdjMV(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("UnitSumRowsAdjMV");
   for (int i = 0; i < rows; ++i) UnitSumLine(cols, RowOf(IN, i), RowOf(OUT, i), true, false);
 }
 
 void UnitSumColsAdjMV(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("UnitSumColsAdjMV");
   for (int j = 0; j < cols; ++j) UnitSumLine(rows, ColOf(IN, j), ColOf(OUT, j), true, false);
 }
 
 void UnitSumRowsAdj(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("UnitSumRowsAdj");
   for (int i = 0; i < rows; ++i) UnitSumLine(cols, RowOf(IN, i), RowOf(OUT, i), false, false);
 }
 
 void UnitSumColsAdj(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("UnitSumColsAdj");
   for (int j = 0; j < cols; ++j) UnitSumLine(rows, ColOf(IN, j), ColOf(OUT, j), false, false);
 }
 
 void UnitSumVectorAdjMV(int n, double* x, double* y) {
+  HandleEventInfoWhere("UnitSumVectorAdjMV");
   UnitSumLine(n, VecOf(x), VecOf(y), true, false);
 }
 
 void HellingerRowsAdjMV(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("HellingerRowsAdjMV");
   for (int i = 0; i < rows; ++i) UnitSumLine(cols, RowOf(IN, i), RowOf(OUT, i), true, true);
 }
 
 void HellingerColsAdjMV(int rows, int cols, double** OUT, double** IN) {
+  HandleEventInfoWhere("HellingerColsAdjMV");
   for (int j = 0; j < cols; ++j) UnitSumLine(rows, ColOf(IN, j), ColOf(OUT, j), true, true);
 }
 
 // --- maximum and range ---------------------------------------------------------
 
 void MaxAdjMV(int n, double* x, double* y) {
+  HandleEventInfoWhere("MaxAdjMV");
   double largest = -std::numeric_limits<double>::infinity();
   for (int i = 0; i < n; ++i) {
     if (!IsMissing(x[i]) && x[i] > largest) largest = x[i];
@@ -221,16 +235,19 @@ void MaxAdjMV(int n, double* x, double* y) {
 }
 
 void RangeColsAdjMV(int rows, int cols, double** IN, double** OUT) {
+  HandleEventInfoWhere("RangeColsAdjMV");
   for (int j = 0; j < cols; ++j) RangeLine(rows, ColOf(IN, j), ColOf(OUT, j), true);
 }
 
 void RangeRowsAdjMV(int rows, int cols, double** IN, double** OUT) {
+  HandleEventInfoWhere("RangeRowsAdjMV");
   for (int i = 0; i < rows; ++i) RangeLine(cols, RowOf(IN, i), RowOf(OUT, i), false);
 }
 
 // --- chi-square deviations and profile components ------------------------------
 
 void DeviationsExpectationsMV(int rows, int cols, double** IN, double** OUT) {
+  HandleEventInfoWhere("DeviationsExpectationsMV");
   Dim1<double> rowSum(rows);
   Dim1<double> colSum(cols);
   double total = 0.0;
@@ -257,6 +274,7 @@ void DeviationsExpectationsMV(int rows, int cols, double** IN, double** OUT) {
 }
 
 void DataPartitionQualQuant(int rows, int cols, double** IN, double** OUT, int type) {
+  HandleEventInfoWhere("DataPartitionQualQuant");
   for (int i = 0; i < rows; ++i) {
     double sum = 0.0;
     int m = 0;

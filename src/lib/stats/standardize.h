@@ -32,12 +32,10 @@ void ZStandardizationRowsMV(int rows, int cols, double** A, double** Z, bool mar
 void ZStandardizationVectorMV(int n, double* x, double* z, bool mark, double t, int* marks);
 // Z[i][j] = (A[i][j] - mean[i]) / sd[i] for present cells; missing cells are
 // not written.  The sd supplied is divided by as it is.
-void ZStandardizationRowsMV(int rows, int cols, double* mean, double* sd, double** A,
-                            double** Z);
+void ZStandardizationRowsMV(int rows, int cols, double* mean, double* sd, double** A, double** Z);
 // Z[i][j] = (A[i][j] - mean[j]) / sd[j] for present cells; missing cells are
 // not written.
-void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double** A,
-                            double** Z);
+void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double** A, double** Z);
 
 // --- unit length, unit sum, Hellinger ------------------------------------------
 // Per column: m = mean of the present values, L = sqrt(sum of (x - m)^2) over

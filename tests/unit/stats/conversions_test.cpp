@@ -67,9 +67,8 @@ TEST(ResemblanceConversion, MirroredConversionsReadUpperTriangle) {
 // -4/3, -1/3, 5/3.
 const Rows kLineDistances = {{0, 1, 3}, {1, 0, 2}, {3, 2, 0}};
 const Rows kLineSquared = {{0, 1, 9}, {1, 0, 4}, {9, 4, 0}};
-const Rows kLineProducts = {{16.0 / 9, 4.0 / 9, -20.0 / 9},
-                            {4.0 / 9, 1.0 / 9, -5.0 / 9},
-                            {-20.0 / 9, -5.0 / 9, 25.0 / 9}};
+const Rows kLineProducts = {
+    {16.0 / 9, 4.0 / 9, -20.0 / 9}, {4.0 / 9, 1.0 / 9, -5.0 / 9}, {-20.0 / 9, -5.0 / 9, 25.0 / 9}};
 
 TEST(GowerCentring, TwoPointExamples) {
   Dim2<double> D = MakeMatrix({{0, 2}, {2, 0}});
@@ -116,9 +115,10 @@ TEST(GowerCentring, CentredCrossProductsOfPointsOnALine) {
     Dim2<double> Dup = MakeMatrix(input);
     Dup[1][0] = Dup[2][0] = Dup[2][1] = 100.0;
     DissToCenterProdMatrix(3, Dup, Dup, fromSquared);
-    ExpectMatrix(Dup, {{kLineProducts[0][0], kLineProducts[0][1], kLineProducts[0][2]},
-                       {100, kLineProducts[1][1], kLineProducts[1][2]},
-                       {100, 100, kLineProducts[2][2]}},
+    ExpectMatrix(Dup,
+                 {{kLineProducts[0][0], kLineProducts[0][1], kLineProducts[0][2]},
+                  {100, kLineProducts[1][1], kLineProducts[1][2]},
+                  {100, 100, kLineProducts[2][2]}},
                  1e-14);
   }
 }

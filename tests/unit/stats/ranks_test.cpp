@@ -98,8 +98,10 @@ TEST(Ranks, UpperTriangleOnly) {
   Dim2<double> D = MakeMatrix({{0, 5, 5}, {-1, 0, 1}, {-1, -1, 0}});
   Dim2<double> R = Filled(3, 3);
   RankReseAdj(3, D, R);
-  ExpectMatrix(R, {{kUnwritten, 2.5, 2.5}, {kUnwritten, kUnwritten, 1}, {kUnwritten, kUnwritten, kUnwritten}},
-               0.0);
+  ExpectMatrix(
+      R,
+      {{kUnwritten, 2.5, 2.5}, {kUnwritten, kUnwritten, 1}, {kUnwritten, kUnwritten, kUnwritten}},
+      0.0);
   // In place: the diagonal and the lower triangle keep their values.
   RankReseAdj(3, D, D);
   ExpectMatrix(D, {{0, 2.5, 2.5}, {-1, 0, 1}, {-1, -1, 0}}, 0.0);

@@ -26,20 +26,29 @@ struct MatrixTransform {
 
 std::vector<MatrixTransform> AllTransforms() {
   return {
-      {"ZStandardizationRowsMV", [](int r, int c, double** a, double** b) { ZStandardizationRowsMV(r, c, a, b); }},
-      {"ZStandardizationColsMV", [](int r, int c, double** a, double** b) { ZStandardizationColsMV(r, c, a, b); }},
+      {"ZStandardizationRowsMV",
+       [](int r, int c, double** a, double** b) { ZStandardizationRowsMV(r, c, a, b); }},
+      {"ZStandardizationColsMV",
+       [](int r, int c, double** a, double** b) { ZStandardizationColsMV(r, c, a, b); }},
       {"CorrAdj", [](int r, int c, double** a, double** b) { CorrAdj(r, c, b, a); }},
-      {"UnitSumRowsAdjMV", [](int r, int c, double** a, double** b) { UnitSumRowsAdjMV(r, c, b, a); }},
-      {"UnitSumColsAdjMV", [](int r, int c, double** a, double** b) { UnitSumColsAdjMV(r, c, b, a); }},
+      {"UnitSumRowsAdjMV",
+       [](int r, int c, double** a, double** b) { UnitSumRowsAdjMV(r, c, b, a); }},
+      {"UnitSumColsAdjMV",
+       [](int r, int c, double** a, double** b) { UnitSumColsAdjMV(r, c, b, a); }},
       {"UnitSumRowsAdj", [](int r, int c, double** a, double** b) { UnitSumRowsAdj(r, c, b, a); }},
       {"UnitSumColsAdj", [](int r, int c, double** a, double** b) { UnitSumColsAdj(r, c, b, a); }},
-      {"HellingerRowsAdjMV", [](int r, int c, double** a, double** b) { HellingerRowsAdjMV(r, c, b, a); }},
-      {"HellingerColsAdjMV", [](int r, int c, double** a, double** b) { HellingerColsAdjMV(r, c, b, a); }},
+      {"HellingerRowsAdjMV",
+       [](int r, int c, double** a, double** b) { HellingerRowsAdjMV(r, c, b, a); }},
+      {"HellingerColsAdjMV",
+       [](int r, int c, double** a, double** b) { HellingerColsAdjMV(r, c, b, a); }},
       {"RangeColsAdjMV", [](int r, int c, double** a, double** b) { RangeColsAdjMV(r, c, a, b); }},
       {"RangeRowsAdjMV", [](int r, int c, double** a, double** b) { RangeRowsAdjMV(r, c, a, b); }},
-      {"DeviationsExpectationsMV", [](int r, int c, double** a, double** b) { DeviationsExpectationsMV(r, c, a, b); }},
-      {"DataPartitionQualQuant1", [](int r, int c, double** a, double** b) { DataPartitionQualQuant(r, c, a, b, 1); }},
-      {"DataPartitionQualQuant2", [](int r, int c, double** a, double** b) { DataPartitionQualQuant(r, c, a, b, 2); }},
+      {"DeviationsExpectationsMV",
+       [](int r, int c, double** a, double** b) { DeviationsExpectationsMV(r, c, a, b); }},
+      {"DataPartitionQualQuant1",
+       [](int r, int c, double** a, double** b) { DataPartitionQualQuant(r, c, a, b, 1); }},
+      {"DataPartitionQualQuant2",
+       [](int r, int c, double** a, double** b) { DataPartitionQualQuant(r, c, a, b, 2); }},
   };
 }
 
@@ -121,9 +130,10 @@ TEST(CorrAdjTest, UnitLengthRoundedToSinglePrecision) {
   Dim2<double> out = Filled(3, 2);
   CorrAdj(3, 2, out, in);
   // +-1/sqrt(2) in single precision, exactly.
-  ExpectMatrix(out, {{-0.7071067690849304, -0.7071067690849304},
-                     {0.0, kUnwritten},
-                     {0.7071067690849304, 0.7071067690849304}},
+  ExpectMatrix(out,
+               {{-0.7071067690849304, -0.7071067690849304},
+                {0.0, kUnwritten},
+                {0.7071067690849304, 0.7071067690849304}},
                0.0);
   // A constant column has length 0, taken as 1: the centred values, 0.
   Dim2<double> flat = MakeMatrix({{4}, {4}});
@@ -258,8 +268,9 @@ TEST(ChiSquareDeviations, HandExamples) {
   // r = (3, 7), c = (4, 6), T = 10: (x - r c / T) / sqrt(r c).
   Dim2<double> in = MakeMatrix({{1, 2}, {3, 4}});
   DeviationsExpectationsMV(2, 2, in, out);
-  ExpectMatrix(out, {{(1 - 1.2) / std::sqrt(12.0), (2 - 1.8) / std::sqrt(18.0)},
-                     {(3 - 2.8) / std::sqrt(28.0), (4 - 4.2) / std::sqrt(42.0)}},
+  ExpectMatrix(out,
+               {{(1 - 1.2) / std::sqrt(12.0), (2 - 1.8) / std::sqrt(18.0)},
+                {(3 - 2.8) / std::sqrt(28.0), (4 - 4.2) / std::sqrt(42.0)}},
                1e-15);
 
   // A row of zeros and a missing cell are copied unchanged.

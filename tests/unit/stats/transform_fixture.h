@@ -55,8 +55,7 @@ inline void ExpectMatrix(double** M, const Rows& expected, double tol = 1e-12) {
   }
 }
 
-inline void ExpectVector(const double* v, const std::vector<double>& expected,
-                         double tol = 1e-12) {
+inline void ExpectVector(const double* v, const std::vector<double>& expected, double tol = 1e-12) {
   for (size_t i = 0; i < expected.size(); ++i) {
     if (tol == 0.0) {
       EXPECT_EQ(v[i], expected[i]) << "entry " << i;
