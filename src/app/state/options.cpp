@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/console/console.h"
+#include "lib/core/printers.h"
 
 int sDigits = 6;
 int maxComponents = 6;
@@ -68,4 +69,6 @@ int ThreadCount(int requested, int processors) {
 void InitGlobals() {
   BindConsole(stdin, stdout);
   InitPreferenceDefaults();
+  // The aligned printers wrap their rows at the preference's width.
+  BindMaxColsPrint(&maxColsPrint);
 }
