@@ -1,0 +1,353 @@
+// Multivariate regression, residuals, principal-component regression and the
+// regression between the upper triangles of two matrices.
+#include "lib/stats/regression.h"
+
+#include <gsl/gsl_eigen.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit.h>
+#include <gsl/gsl_vector.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/core/dim.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+constexpr double kMiss = -999.0;
+
+Dim2<double> MakeMatrix(const Rows& rows) {
+  const int r = static_cast<int>(rows.size());
+  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
+  Dim2<double> m(r, c);
+  for (int i = 0; i < r; ++i) {
+    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
+  }
+  return m;
+}
+
+// Least squares of y on [1, X] by GSL's SVD-based solver: coefficient 0 is the
+// intercept, then one per predictor.
+std::vector<double> GslFit(const Rows& X, const std::vector<double>& y) {
+  const size_t n = X.size(), p = X[0].size() + 1;
+  gsl_matrix* A = gsl_matrix_alloc(n, p);
+  gsl_vector* v = gsl_vector_alloc(n);
+  gsl_vector* c = gsl_vector_alloc(p);
+  gsl_matrix* cov = gsl_matrix_alloc(p, p);
+  for (size_t i = 0; i < n; ++i) {
+    gsl_matrix_set(A, i, 0, 1.0);
+    for (size_t k = 1; k < p; ++k) gsl_matrix_set(A, i, k, X[i][k - 1]);
+    gsl_vector_set(v, i, y[i]);
+  }
+  double chisq = 0.0;
+  gsl_multifit_linear_workspace* w = gsl_multifit_linear_alloc(n, p);
+  gsl_multifit_linear(A, v, c, cov, &chisq, w);
+  std::vector<double> out(p);
+  for (size_t k = 0; k < p; ++k) out[k] = gsl_vector_get(c, k);
+  gsl_multifit_linear_free(w);
+  gsl_matrix_free(cov);
+  gsl_vector_free(c);
+  gsl_vector_free(v);
+  gsl_matrix_free(A);
+  return out;
+}
+
+TEST(Regression, ExactFitOfALine) {
+  Dim2<double> Y = MakeMatrix({{1}, {3}, {5}});
+  Dim2<double> X = MakeMatrix({{0}, {1}, {2}});
+  Dim2<double> B(1, 1), Yhat(3, 1);
+  double b0 = 0, R2 = 0, SST = 0;
+  EXPECT_EQ(regression(3, 1, 1, Y, X, B, &b0, Yhat, &R2, &SST, false, nullptr, 0, false), 1);
+  EXPECT_DOUBLE_EQ(B[0][0], 2.0);
+  EXPECT_DOUBLE_EQ(b0, 1.0);
+  EXPECT_DOUBLE_EQ(SST, 8.0);
+  EXPECT_DOUBLE_EQ(R2, 1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(Yhat[i][0], Y[i][0]);
+}
+
+TEST(Regression, TwoResponsesThreePredictorsMatchIndependentLeastSquares) {
+  const Rows X = {{1, 2, 0.5}, {2, 1, 1.5}, {3, 5, 0.2}, {4, 3, 2.5},
+                  {5, 8, 1.0}, {6, 2, 3.3}, {7, 9, 0.7}, {8, 4, 2.2}};
+  const std::vector<double> y1 = {3.1, 4.0, 8.2, 7.7, 13.9, 9.1, 17.4, 13.0};
+  const std::vector<double> y2 = {-1.0, 0.5, -2.2, 1.9, -3.1, 4.4, -4.0, 2.8};
+  Rows Yrows;
+  for (size_t i = 0; i < X.size(); ++i) Yrows.push_back({y1[i], y2[i]});
+  Dim2<double> Xm = MakeMatrix(X), Ym = MakeMatrix(Yrows);
+  Dim2<double> B(3, 2), Yhat(8, 2);
+  double b0[2], R2[2], SST[2];
+  ASSERT_EQ(regression(8, 2, 3, Ym, Xm, B, b0, Yhat, R2, SST, false, nullptr, 0, false), 1);
+  const std::vector<double> fits[2] = {GslFit(X, y1), GslFit(X, y2)};
+  for (int j = 0; j < 2; ++j) {
+    const std::vector<double>& y = j == 0 ? y1 : y2;
+    EXPECT_NEAR(b0[j], fits[j][0], 1e-10);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(B[k][j], fits[j][k + 1], 1e-10) << k << "," << j;
+    double mean = 0, sst = 0, sse = 0;
+    for (double v : y) mean += v / 8;
+    for (int i = 0; i < 8; ++i) {
+      double fit = fits[j][0];
+      for (int k = 0; k < 3; ++k) fit += fits[j][k + 1] * X[i][k];
+      EXPECT_NEAR(Yhat[i][j], fit, 1e-10);
+      sst += (y[i] - mean) * (y[i] - mean);
+      sse += (y[i] - fit) * (y[i] - fit);
+    }
+    EXPECT_NEAR(SST[j], sst, 1e-10);
+    EXPECT_NEAR(R2[j], 1.0 - sse / sst, 1e-10);
+  }
+}
+
+TEST(Regression, SingularCrossProductsFailSilentlyWithNonNumbers) {
+  // Two identical predictor columns.
+  Dim2<double> Y = MakeMatrix({{1}, {2}, {4}, {3}});
+  Dim2<double> X = MakeMatrix({{1, 1}, {2, 2}, {3, 3}, {5, 5}});
+  Dim2<double> B(2, 1), Yhat(4, 1), Res(4, 1);
+  double b0 = 0, R2 = 0;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = regression(4, 1, 2, Y, X, B, &b0, Yhat, &R2);
+  const int resCode = Regression_ResidualsSelect(4, 1, 2, Y, X, Res, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(resCode, 0);
+  EXPECT_TRUE(std::isnan(B[0][0]) && std::isnan(B[1][0]));
+  EXPECT_TRUE(std::isnan(b0));
+  EXPECT_TRUE(std::isnan(R2));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(std::isnan(Yhat[i][0]));
+    EXPECT_TRUE(std::isnan(Res[i][0]));
+  }
+}
+
+TEST(Regression, MissingResponsesUsePresentMeans) {
+  // y = 2x + 1 on the present cells; the missing response leaves the
+  // predictor's mean over all rows but not the response's.
+  Dim2<double> Y = MakeMatrix({{1}, {3}, {kMiss}, {7}});
+  Dim2<double> X = MakeMatrix({{0}, {1}, {2}, {3}});
+  Dim2<double> B(1, 1), Yhat(4, 1), Res(4, 1);
+  double b0 = 0, R2 = 0;
+  ASSERT_EQ(regression(4, 1, 1, Y, X, B, &b0, Yhat, &R2), 1);
+  // Centred x = (-1.5, -0.5, 0.5, 1.5), centred y = (-8/3, -2/3, -, 10/3).
+  EXPECT_NEAR(B[0][0], (4.0 + 1.0 / 3.0 + 5.0) / 5.0, 1e-12);
+  EXPECT_NEAR(b0, 11.0 / 3.0 - B[0][0] * 1.5, 1e-12);
+  Regression_ResidualsSelect(4, 1, 1, Y, X, Res, nullptr);
+  EXPECT_EQ(Res[2][0], kMiss);
+  EXPECT_NEAR(Res[0][0], 1.0 - b0, 1e-12);
+}
+
+TEST(RegressionReport, EnglishAndPortugueseTexts) {
+  Dim2<double> Y = MakeMatrix({{1}, {3}, {5}});
+  Dim2<double> X = MakeMatrix({{0}, {1}, {2}});
+  Dim2<double> B(1, 1), Yhat(3, 1);
+  double b0 = 0, R2 = 0;
+  struct Case {
+    int language;
+    bool full;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, false,
+       "\nRegression coefficients for each factor (rows), one model for each response variable "
+       "(coluns):\nFactor 1:\t2\t\n\nIntersection (bo for each response variable):\n1\t\n"
+       "\nCoefficient of determination (r squared) for 1 response variables:\n1\t\n"},
+      {1, true,
+       "\nMatriz de fatores:\n0\t\n1\t\n2\t\n\nMatriz de respostas:\n1\t\n3\t\n5\t\n"
+       "\nCoeficientes de regressao para cada fator (linhas), um modelo para cada variavel "
+       "resposta (colunas):\nFator 1:\t2\t\n\nInterseccao (bo para cada variavel resposta):\n"
+       "1\t\n\n\nRespostas preditas pelo modelo (para cada variavel resposta em colunas, e "
+       "unidade amostral em linhas):\n1\t\n3\t\n5\t\n\nResiduos nao explicados pelo modelo "
+       "(para cada variavel resposta em colunas, e unidade amostral em linhas):\n0\t\n0\t\n0\t\n"
+       "\nVariaveis resposta ajustadas pela remocao dos efeitos das variaveis preditoras "
+       "(corresponde aos residuos nao explicados pelo modelo mais a media da variavel resposta) "
+       "(para cada variavel resposta em colunas, e unidade amostral em linhas):\n3\t\n3\t\n3\t\n"
+       "\nCoeficiente de determinacao (r ao quadrado) para 1 variaveis resposta:\n1\t\n"},
+  };
+  for (const Case& c : cases) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    regression(3, 1, 1, Y, X, B, &b0, Yhat, &R2, true, f, c.language, c.full);
+    std::rewind(f);
+    std::string text;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    std::fclose(f);
+    EXPECT_EQ(text, c.expected) << "language " << c.language;
+  }
+}
+
+TEST(RegressionResiduals, NoSelectedColumnCentresTheResponses) {
+  Dim2<double> Y = MakeMatrix({{1, 10}, {2, 20}, {6, 60}});
+  Dim2<double> X = MakeMatrix({{5}, {1}, {2}});
+  Dim2<double> Res(3, 2);
+  int sel[] = {0};
+  EXPECT_EQ(Regression_ResidualsSelect(3, 2, 1, Y, X, Res, sel), 1);
+  const double expected[3][2] = {{-2, -20}, {-1, -10}, {3, 30}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(Res[i][j], expected[i][j], 1e-12);
+  }
+}
+
+TEST(RegressionResiduals, SelectionUsesOnlyTheChosenColumns) {
+  // Y depends exactly on column 1; column 0 is noise and is not selected.
+  Dim2<double> Y = MakeMatrix({{3}, {5}, {4}, {9}});
+  Dim2<double> X = MakeMatrix({{7, 1}, {1, 2}, {4, 1.5}, {2, 4}});
+  Dim2<double> Res(4, 1);
+  int sel[] = {0, 1};
+  EXPECT_EQ(Regression_ResidualsSelect(4, 1, 2, Y, X, Res, sel), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(Res[i][0], 0.0, 1e-12);
+}
+
+// Twelve units, four predictors of distinct variance, two responses.
+struct PcaData {
+  Rows X, Y;
+  PcaData() {
+    for (int i = 0; i < 12; ++i) {
+      const double t = i;
+      X.push_back({t, std::sin(1.3 * t) * 3, std::cos(0.7 * t) * 2, (i % 3) - 1.0 + 0.1 * t * t});
+      Y.push_back({0.5 * t + std::sin(t), std::cos(2.1 * t) + 0.05 * t * t});
+    }
+  }
+};
+
+// First k principal-component scores of the covariance matrix of X,
+// computed with GSL.
+Dim2<double> PcaScores(const Rows& X, int k) {
+  const int n = static_cast<int>(X.size()), p = static_cast<int>(X[0].size());
+  std::vector<double> mean(p, 0.0);
+  for (int j = 0; j < p; ++j) {
+    for (int i = 0; i < n; ++i) mean[j] += X[i][j] / n;
+  }
+  gsl_matrix* C = gsl_matrix_calloc(p, p);
+  for (int a = 0; a < p; ++a) {
+    for (int b = 0; b < p; ++b) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += (X[i][a] - mean[a]) * (X[i][b] - mean[b]);
+      gsl_matrix_set(C, a, b, s / (n - 1));
+    }
+  }
+  gsl_vector* eval = gsl_vector_alloc(p);
+  gsl_matrix* evec = gsl_matrix_alloc(p, p);
+  gsl_eigen_symmv_workspace* w = gsl_eigen_symmv_alloc(p);
+  gsl_eigen_symmv(C, eval, evec, w);
+  gsl_eigen_symmv_sort(eval, evec, GSL_EIGEN_SORT_VAL_DESC);
+  Dim2<double> Z(n, k);
+  for (int i = 0; i < n; ++i) {
+    for (int a = 0; a < k; ++a) {
+      for (int j = 0; j < p; ++j) Z[i][a] += gsl_matrix_get(evec, j, a) * (X[i][j] - mean[j]);
+    }
+  }
+  gsl_eigen_symmv_free(w);
+  gsl_matrix_free(evec);
+  gsl_vector_free(eval);
+  gsl_matrix_free(C);
+  return Z;
+}
+
+TEST(PcaRegression, ComponentCountFollowsTheOverfitFactor) {
+  const PcaData d;
+  Dim2<double> X = MakeMatrix(d.X), Y = MakeMatrix(d.Y);
+  struct Case {
+    double factor;
+    int components;
+  };
+  // (12 - 2) / 5 = 2 components; (12 - 2) / 2 = 5 >= 4 axes keeps all 4;
+  // (12 - 2) / 3 = 3.33 keeps 3.
+  const Case cases[] = {{5.0, 2}, {2.0, 4}, {3.0, 3}};
+  for (const Case& c : cases) {
+    for (int type : {1, 2}) {
+      Dim2<double> Res(12, 2), Expected(12, 2);
+      EXPECT_EQ(PCA_Regression_ResidualsSelect(12, 2, 4, Y, X, Res, nullptr, type, c.factor), 1);
+      if (type == 1) {
+        Dim2<double> Z = PcaScores(d.X, c.components);
+        Regression_ResidualsSelect(12, 2, c.components, Y, Z, Expected, nullptr);
+      } else if (c.components == 4) {
+        // All components span the same space as the predictors.
+        Regression_ResidualsSelect(12, 2, 4, Y, X, Expected, nullptr);
+      } else {
+        continue;
+      }
+      for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < 2; ++j) {
+          EXPECT_NEAR(Res[i][j], Expected[i][j], 1e-9)
+              << "factor " << c.factor << " type " << type << " cell " << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(PcaRegression, NoComponentsCentresTheResponses) {
+  const PcaData d;
+  Dim2<double> X = MakeMatrix(d.X), Y = MakeMatrix(d.Y);
+  Dim2<double> Centred(12, 2);
+  int none[] = {0, 0, 0, 0};
+  Regression_ResidualsSelect(12, 2, 4, Y, X, Centred, none);
+  struct Case {
+    int n;
+    int type;
+    double factor;
+  };
+  // An unknown type keeps no component; one or two units keep none either
+  // ((n - 2) / factor is not positive), never a negative count.
+  const Case cases[] = {{12, 3, 2.0}, {1, 1, 2.0}, {2, 1, 2.0}, {12, 1, -1.0}};
+  for (const Case& c : cases) {
+    Dim2<double> Res(12, 2);
+    EXPECT_EQ(PCA_Regression_ResidualsSelect(c.n, 2, 4, Y, X, Res, nullptr, c.type, c.factor), 1);
+    if (c.n != 12) continue;
+    for (int i = 0; i < 12; ++i) {
+      for (int j = 0; j < 2; ++j) EXPECT_NEAR(Res[i][j], Centred[i][j], 1e-12);
+    }
+  }
+  Dim2<double> Res(12, 2);
+  EXPECT_EQ(PCA_Regression_ResidualsSelect(12, 2, 4, Y, X, Res, none, 1, 2.0), 1);
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(Res[i][0], Centred[i][0], 1e-12);
+}
+
+TEST(MatrixRegression, ExactLinearRelationLeavesZeroResidualsInTheUpperTriangle) {
+  Dim2<double> DX = MakeMatrix({{0, 1, 4, 2}, {1, 0, 3, 5}, {4, 3, 0, 7}, {2, 5, 7, 0}});
+  Dim2<double> DY(4, 4), Res(4, 4), P(4, 4);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      DY[i][j] = 2 * DX[i][j] + 1;
+      Res[i][j] = P[i][j] = 42.0;
+    }
+  }
+  EXPECT_EQ(ResidualsMatrixRegression(4, DX, DY, Res), 1);
+  EXPECT_EQ(PredictedMatrixRegression(4, DX, DY, P), 1);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      if (j > i) {
+        EXPECT_NEAR(Res[i][j], 0.0, 1e-12);
+        EXPECT_NEAR(P[i][j], DY[i][j], 1e-5);
+      } else {
+        EXPECT_EQ(Res[i][j], 42.0);
+        EXPECT_EQ(P[i][j], 42.0);
+      }
+    }
+  }
+}
+
+TEST(MatrixRegression, MissingCellsStayOutOfTheFit) {
+  Dim2<double> DX = MakeMatrix({{0, 1, 4, 2}, {0, 0, 3, kMiss}, {0, 0, 0, 7}, {0, 0, 0, 0}});
+  Dim2<double> DY(4, 4), Res(4, 4);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = i + 1; j < 4; ++j) DY[i][j] = 3 - DX[i][j];
+  }
+  DY[1][3] = 100.0;
+  EXPECT_EQ(ResidualsMatrixRegression(4, DX, DY, Res), 1);
+  EXPECT_EQ(Res[1][3], kMiss);
+  EXPECT_NEAR(Res[0][1], 0.0, 1e-12);
+  EXPECT_NEAR(Res[2][3], 0.0, 1e-12);
+}
+
+TEST(MatrixRegression, ConstantPredictorFails) {
+  Dim2<double> DX = MakeMatrix({{0, 2, 2}, {0, 0, 2}, {0, 0, 0}});
+  Dim2<double> DY = MakeMatrix({{0, 1, 2}, {0, 0, 3}, {0, 0, 0}});
+  Dim2<double> Res(3, 3);
+  EXPECT_EQ(ResidualsMatrixRegression(3, DX, DY, Res), 0);
+  EXPECT_TRUE(std::isnan(Res[0][1]));
+}
+
+}  // namespace
