@@ -1,0 +1,98 @@
+#include "app/session/strict_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/console/console.h"
+#include "app/console/readers.h"
+#include "lib/core/fatal.h"
+#include "lib/core/file_input.h"
+#include "lib/core/streams.h"
+
+StrictReader::~StrictReader() { Close(); }
+
+void StrictReader::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+// Runs one item reader; the item readers close the file themselves before a
+// fatal code, so the reader forgets it then.
+template <class Read>
+void StrictReader::Guard(Read read) {
+  try {
+    read();
+  } catch (const FatalError&) {
+    file_ = nullptr;
+    throw;
+  }
+}
+
+void StrictReader::Malformed() {
+  Close();
+  std::fprintf(stderr, "\nfile %s ", name_.c_str());
+  CoreBell();
+  Fatal(kFatalEndOfFile);
+}
+
+void StrictReader::Int(int& value) {
+  Guard([&] { freadck(file_, "%d", &value, name_.c_str()); });
+}
+
+void StrictReader::Real(double& value) {
+  Guard([&] { freadck(file_, "%lf", &value, name_.c_str()); });
+}
+
+void StrictReader::Count(int& value, int highest) { Ranged(value, 0, highest); }
+
+void StrictReader::Ranged(int& value, int lowest, int highest) {
+  int v = 0;
+  Int(v);
+  if (v < lowest || v > highest) Malformed();
+  value = v;
+}
+
+void StrictReader::Word(std::string& word) {
+  Guard([&] { freadck(file_, "%s", &word, name_.c_str()); });
+}
+
+void StrictReader::Label(char* destination, int room) {
+  Guard([&] {
+    freadck(file_, "%s", destination, static_cast<std::size_t>(room), name_.c_str());
+  });
+}
+
+void StrictReader::DrainLine(int stop) {
+  if (stop == '\n' || stop == '\r' || stop == 0) return;
+  int c = ConsoleGetc(file_);
+  while (c != EOF && c != '\n' && c != '\r') c = ConsoleGetc(file_);
+}
+
+void StrictReader::Line(std::string& destination, int n) {
+  int stop = 0;
+  Guard([&] { stop = freadlineck(file_, n, destination, name_.c_str()); });
+  DrainLine(stop);
+}
+
+void StrictReader::NameLine(char* destination, int n) {
+  std::string text;
+  int stop = 0;
+  Guard([&] { stop = freadlineckTEMP(file_, n, text, name_.c_str()); });
+  DrainLine(stop);
+  std::memcpy(destination, text.c_str(), text.size() + 1);
+}
+
+char StrictReader::MapEntry() {
+  int c = 0;
+  Guard([&] { c = ScanChar(file_, "0 1", name_.c_str()); });
+  return static_cast<char>(c);
+}
+
+bool StrictReader::TryInt(int& value) {
+  int v = 0;
+  if (std::fscanf(file_, "%d", &v) != 1) return false;
+  value = v;
+  return true;
+}
+
+bool StrictReader::TryWord(std::string& word) { return ConsoleReadWord(file_, word); }
