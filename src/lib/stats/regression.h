@@ -61,3 +61,10 @@ int PredictedMatrixRegression(int n, double** DX, double** DY, double** P);
 // between the site scores in the spaces of Y and of X.  W and t are not read.
 void RDA(int n, int q, int p, double** Y, double** X, double* lambda, double** Z, double* r,
          double** W, bool print, FILE* file, int t);
+
+// The report of the interactive redundancy analysis once its data are
+// written: the canonical analysis (with the cross products, inverse,
+// coefficients, fitted values and covariances when detailed), the biplot
+// scores of the predictors, the ordination of the residuals and the principal
+// components of Y, all on file (Portuguese texts).
+void RDA_Report(int n, int q, int p, double** Y, double** X, FILE* file, bool detailed);

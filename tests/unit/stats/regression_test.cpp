@@ -351,3 +351,69 @@ TEST(MatrixRegression, ConstantPredictorFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RedundancyAnalysis, OnePredictorGivesOneCanonicalAxis) {
+  const int n = 6;
+  Dim2<double> Y = MakeMatrix({{1, 2}, {2, 1}, {4, 5}, {3, 3}, {6, 4}, {5, 7}});
+  Dim2<double> X = MakeMatrix({{0}, {1}, {2}, {3}, {4}, {5}});
+  Dim2<double> Z(2, n), B(1, 2), Yhat(n, 2);
+  double lambda[3] = {0, 0, 0}, r[2] = {0, 0}, b0[2], R2[2], SST[2];
+  testing::internal::CaptureStdout();
+  RDA(n, 2, 1, Y, X, lambda, Z, r, nullptr, false, nullptr, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  regression(n, 2, 1, Y, X, B, b0, Yhat, R2, SST, false, nullptr, 0, false);
+  // The canonical variance is the explained variance of the responses.
+  EXPECT_NEAR(lambda[0], (R2[0] * SST[0] + R2[1] * SST[1]) / (n - 1), 1e-10);
+  EXPECT_NEAR(lambda[1], 0.0, 1e-10);
+  // The axis is the direction of the coefficients; fitted scores follow x.
+  const double len = std::hypot(B[0][0], B[0][1]);
+  const double u[2] = {B[0][0] / len, B[0][1] / len};
+  double zy[n], xc[n], my[2] = {0, 0};
+  for (int i = 0; i < n; ++i) {
+    my[0] += Y[i][0] / n;
+    my[1] += Y[i][1] / n;
+  }
+  for (int i = 0; i < n; ++i) {
+    zy[i] = (Y[i][0] - my[0]) * u[0] + (Y[i][1] - my[1]) * u[1];
+    xc[i] = X[i][0] - 2.5;
+    EXPECT_NEAR(std::fabs(Z[0][i]), std::fabs(xc[i] * len), 1e-10);
+  }
+  double sxy = 0, sxx = 0, syy = 0;
+  for (int i = 0; i < n; ++i) {
+    sxy += zy[i] * xc[i];
+    sxx += xc[i] * xc[i];
+    syy += zy[i] * zy[i];
+  }
+  EXPECT_NEAR(std::fabs(r[0]), std::fabs(sxy / std::sqrt(sxx * syy)), 1e-10);
+}
+
+TEST(RedundancyAnalysis, ReportTitlesOnFileAndConsole) {
+  Dim2<double> Y = MakeMatrix({{1, 2}, {2, 1}, {4, 5}, {3, 3}});
+  Dim2<double> X = MakeMatrix({{0}, {1}, {2}, {4}});
+  Dim2<double> Z(2, 4);
+  double lambda[3], r[2];
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  testing::internal::CaptureStdout();
+  RDA(4, 2, 1, Y, X, lambda, Z, r, nullptr, true, f, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nAnalise de Redundancia (RDA)\ncf. Legendre & Legendre 1998, p.579-594.\n");
+  std::rewind(f);
+  std::string text;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  EXPECT_EQ(text.rfind("Analise de Redundancia (RDA)\ncf. Legendre & Legendre 1998, "
+                       "p.579-594.\nMatriz y:\n1\t2\t\n",
+                       0),
+            0u);
+  for (const char* title :
+       {"\nMatriz com y preditos:\n", "\nAutovalores canonicos (espaco definido pelas variaveis x): \n",
+        "Correlacao entre escores no espaco definido por Y e por X (eixo de ordenacao 1): ",
+        "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\nVar. 1:\t"}) {
+    EXPECT_NE(text.find(title), std::string::npos) << title;
+  }
+}
+
+}  // namespace
