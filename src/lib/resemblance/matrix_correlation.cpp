@@ -1,0 +1,555 @@
+// Mantel, Rd, RV and Procrustes correlations, their dispatcher and the
+// further comparisons of two resemblance matrices.
+#include "lib/resemblance/matrix_correlation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lib/algebra/eigen.h"
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/progress.h"
+#include "lib/stats/conversions.h"
+#include "lib/stats/covariance.h"
+#include "lib/stats/descriptive.h"
+#include "lib/stats/ranks.h"
+
+double** MatrixCorrelationWorkspace::Matrix(int slot, int rows, int cols) {
+  Dim2<double>& b = buffers_[slot];
+  const DimExtent wantRows = std::max<DimExtent>(rows, 1);
+  const DimExtent wantCols = std::max<DimExtent>(cols, 1);
+  if (b.get() == nullptr || b.rows() < wantRows || b.cols() < wantCols) {
+    b.reset(std::max(wantRows, b.rows()), std::max(wantCols, b.cols()));
+  }
+  return b;
+}
+
+namespace {
+
+// Pearson correlation of the pairs (a, b) that visit(f) hands to f, in the
+// same order on both passes: the means first, then the three sums of
+// products of deviations.  0 when there is no pair, when either series is
+// constant (its sum of squares is 0 in exact arithmetic, whatever rounding
+// leaves of the deviations) or when either sum of squares is 0.
+template <class Visit>
+double PearsonOfPairs(Visit visit) {
+  double sumA = 0.0, sumB = 0.0, firstA = 0.0, firstB = 0.0;
+  long long m = 0;
+  bool constantA = true, constantB = true;
+  visit([&](double a, double b) {
+    if (m == 0) {
+      firstA = a;
+      firstB = b;
+    } else {
+      if (a != firstA) constantA = false;
+      if (b != firstB) constantB = false;
+    }
+    sumA += a;
+    sumB += b;
+    ++m;
+  });
+  if (m == 0 || constantA || constantB) return 0.0;
+  const double meanA = sumA / static_cast<double>(m);
+  const double meanB = sumB / static_cast<double>(m);
+  double sab = 0.0, saa = 0.0, sbb = 0.0;
+  visit([&](double a, double b) {
+    const double da = a - meanA;
+    const double db = b - meanB;
+    sab += da * db;
+    saa += da * da;
+    sbb += db * db;
+  });
+  if (saa == 0.0 || sbb == 0.0) return 0.0;
+  return sab / std::sqrt(saa * sbb);
+}
+
+// True when every column of A (rows x cols) is constant over its present
+// values (a column without present values included): its centred form is 0
+// in exact arithmetic.
+bool WithoutVariation(int rows, int cols, double** A) {
+  for (int j = 0; j < cols; ++j) {
+    bool seen = false;
+    double first = 0.0;
+    for (int i = 0; i < rows; ++i) {
+      const double v = A[i][j];
+      if (IsMissing(v)) continue;
+      if (!seen) {
+        first = v;
+        seen = true;
+      } else if (v != first) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Pairs i < j of the upper triangles of A and B.
+template <class F>
+void ForUpperPairs(int n, double** A, double** B, F f) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) f(A[i][j], B[i][j]);
+}
+
+// The core of the Procrustes forms with the first matrix given: objects as
+// rows, F (n x pf) first, S (n x ps) second, m = max(pf, ps).  Returns the
+// coefficient; U, s and V receive the decomposition of C = F'S / (n - 1)
+// (m x m, zero beyond pf rows and ps columns), and Sstd (n x m, zero beyond
+// ps columns) the standardized second matrix.  ok is false when a matrix
+// has no variation or the decomposition fails (the coefficient is then 0).
+double ProcrustesFull(int n, int pf, int ps, double** F, double** S, Dim2<double>& Sstd,
+                      Dim2<double>& U, Dim1<double>& s, Dim2<double>& V, bool& ok) {
+  const int m = std::max(pf, ps);
+  Sstd.reset(n, m);
+  U.reset(m, m);
+  s.reset(m);
+  V.reset(m, m);
+  ok = false;
+  if (n < 2 || m == 0 || WithoutVariation(n, pf, F) || WithoutVariation(n, ps, S)) return 0.0;
+  Dim2<double> Ft(pf, n);
+  TransposeMatrix(n, pf, F, Ft);
+  CenterRowsMV(pf, n, Ft, Ft);
+  GowerStandardizationRows(pf, n, Ft);
+  CenterColsMV(n, ps, S, Sstd);
+  GowerStandardizationCols(n, ps, Sstd);
+  Dim2<double> C(m, m);
+  MatrixProd(pf, n, n, ps, Ft, Sstd, C);
+  ScalarMatrixProd(m, m, 1.0 / (n - 1), C, C);
+  if (!SingValueDecomp(m, m, C, U, s, V)) return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < m; ++k) sum += s[k];
+  ok = true;
+  return sum;
+}
+
+// R (rows x m) = scale * Z H with Z (rows x m) and H = V U' (m x m).
+void RotateAndScale(int rows, int m, double scale, double** Z, double** U, double** V,
+                    double** R) {
+  Dim2<double> H(m, m);
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < m; ++j) {
+      double h = 0.0;
+      for (int l = 0; l < m; ++l) h += V[k][l] * U[j][l];
+      H[k][j] = h;
+    }
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < m; ++j) {
+      double v = 0.0;
+      for (int k = 0; k < m; ++k) v += Z[i][k] * H[k][j];
+      R[i][j] = scale * v;
+    }
+}
+
+// RV coefficient with the product chosen by missingEmpty (-999 or 0 for an
+// empty cell).
+double RVcoeffWith(int n, int p, int q, double** X, double** Y, bool missingEmpty,
+                   MatrixCorrelationWorkspace& work) {
+  if (WithoutVariation(n, p, X) || WithoutVariation(n, q, Y)) return 0.0;
+  auto gram = [&](int cols, double** A, int slot) {
+    double** centred = work.Matrix(slot, n, cols);
+    double** transposed = work.Matrix(slot + 1, cols, n);
+    double** S = work.Matrix(slot + 2, n, n);
+    CenterColsMV(n, cols, A, centred);
+    TransposeMatrix(n, cols, centred, transposed);
+    if (missingEmpty) {
+      MatrixProdMV(n, cols, cols, n, centred, transposed, S);
+    } else {
+      MatrixProd(n, cols, cols, n, centred, transposed, S);
+    }
+    return S;
+  };
+  double** S1 = gram(p, X, 0);
+  double** S2 = gram(q, Y, 3);
+  const double d1 = vecProd(n, S1, S1);
+  const double d2 = vecProd(n, S2, S2);
+  if (d1 == 0.0 || d2 == 0.0) return 0.0;
+  return vecProd(n, S1, S2) / std::sqrt(d1 * d2);
+}
+
+}  // namespace
+
+// --- dispatcher and the four matrix correlations ---------------------------------
+
+double MatrixCorrelationLib(int n, int p, int q, double** X, double** Y, double** DX,
+                            double** DY, bool squareFirst, char kind,
+                            MatrixCorrelationWorkspace& work) {
+  HandleEventInfoWhere("MatrixCorrelationLib");
+  switch (kind) {
+    case 'm':
+      return MatrixCorr(n, DX, DY);
+    case 'p':
+      return ProcrustesCoeff(n, p, q, X, Y, work);
+    case 'r':
+      return RdMatrixCorr(n, DX, DY, squareFirst, work);
+    case 'v':
+      return RVcoeff(n, p, q, X, Y, work);
+    default:
+      return 0.0;
+  }
+}
+
+double MatrixCorrelationLib(int n, int p, int q, double** X, double** Y, double** DX,
+                            double** DY, bool squareFirst, char kind) {
+  MatrixCorrelationWorkspace work;
+  return MatrixCorrelationLib(n, p, q, X, Y, DX, DY, squareFirst, kind, work);
+}
+
+double MatrixCorr(int n, double** A, double** B) {
+  HandleEventInfoWhere("MatrixCorr");
+  return PearsonOfPairs([&](auto f) {
+    ForUpperPairs(n, A, B, [&](double a, double b) {
+      if (!IsMissing(a) && !IsMissing(b)) f(a, b);
+    });
+  });
+}
+
+double RdMatrixCorr(int n, double** D1, double** D2, bool squareFirst,
+                    MatrixCorrelationWorkspace& work) {
+  HandleEventInfoWhere("RdMatrixCorr");
+  if (n <= 0) return 0.0;
+  double** G1 = work.Matrix(0, n, n);
+  double** G2 = work.Matrix(1, n, n);
+  GowerMatrixCentering(n, D1, G1, squareFirst);
+  GowerMatrixCentering(n, D2, G2, squareFirst);
+  return PearsonOfPairs([&](auto f) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        if (!IsMissing(G1[i][j]) && !IsMissing(G2[i][j])) f(G1[i][j], G2[i][j]);
+  });
+}
+
+double RdMatrixCorr(int n, double** D1, double** D2, bool squareFirst) {
+  MatrixCorrelationWorkspace work;
+  return RdMatrixCorr(n, D1, D2, squareFirst, work);
+}
+
+double RVcoeff(int n, int p, int q, double** X, double** Y, MatrixCorrelationWorkspace& work) {
+  HandleEventInfoWhere("RVcoeff");
+  return RVcoeffWith(n, p, q, X, Y, true, work);
+}
+
+double RVcoeff(int n, int p, int q, double** X, double** Y) {
+  MatrixCorrelationWorkspace work;
+  return RVcoeff(n, p, q, X, Y, work);
+}
+
+double RVcoeff_OLD(int n, int p, int q, double** X, double** Y) {
+  HandleEventInfoWhere("RVcoeff_OLD");
+  MatrixCorrelationWorkspace work;
+  return RVcoeffWith(n, p, q, X, Y, false, work);
+}
+
+double vecProd(int n, double** A, double** B) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) sum += A[i][j] * B[i][j];
+  return sum;
+}
+
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y,
+                       MatrixCorrelationWorkspace& work) {
+  HandleEventInfoWhere("ProcrustesCoeff");
+  // The narrower matrix goes first; C = A'B is then narrow x wide.  Its
+  // singular values are those of the m x m matrix padded with zero rows,
+  // less the zeros, so the decomposition is made of C' (wide x narrow).
+  const bool xFirst = q >= p;
+  double** first = xFirst ? X : Y;
+  double** second = xFirst ? Y : X;
+  const int narrow = xFirst ? p : q;
+  const int wide = xFirst ? q : p;
+  if (n < 2 || narrow == 0 || WithoutVariation(n, narrow, first) ||
+      WithoutVariation(n, wide, second))
+    return 0.0;
+  double** At = work.Matrix(0, narrow, n);
+  TransposeMatrix(n, narrow, first, At);
+  CenterRowsMV(narrow, n, At, At);
+  GowerStandardizationRows(narrow, n, At);
+  double** B = work.Matrix(1, n, wide);
+  CenterColsMV(n, wide, second, B);
+  GowerStandardizationCols(n, wide, B);
+  double** C = work.Matrix(2, narrow, wide);
+  MatrixProd(narrow, n, n, wide, At, B, C);
+  double** Ct = work.Matrix(3, wide, narrow);
+  TransposeMatrix(narrow, wide, C, Ct);
+  ScalarMatrixProd(wide, narrow, 1.0 / (n - 1), Ct, Ct);
+  double** U = work.Matrix(4, wide, narrow);
+  double** V = work.Matrix(5, narrow, narrow);
+  double* s = work.Matrix(6, 1, narrow)[0];
+  if (!SingValueDecomp(wide, narrow, Ct, U, s, V)) return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < narrow; ++k) sum += s[k];
+  return sum;
+}
+
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y) {
+  MatrixCorrelationWorkspace work;
+  return ProcrustesCoeff(n, p, q, X, Y, work);
+}
+
+double ProcrustesCoeff(int n, int p, int q, double** X, double** Y, double** R) {
+  HandleEventInfoWhere("ProcrustesCoeff");
+  const int m = std::max(p, q);
+  Dim2<double> Ystd, U, V;
+  Dim1<double> s;
+  bool ok = false;
+  const double coefficient = ProcrustesFull(n, p, q, X, Y, Ystd, U, s, V, ok);
+  if (!ok) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < m; ++j) R[i][j] = 0.0;
+    return 0.0;
+  }
+  RotateAndScale(n, m, coefficient, Ystd, U, V, R);
+  return coefficient;
+}
+
+double ProcrustesCoeff_T(int n, int p, int q, double** X, double** Y, double** R) {
+  HandleEventInfoWhere("ProcrustesCoeff_T");
+  const int m = std::max(n, p);
+  Dim2<double> Xt(q, n), Yt(q, p), Rt(q, m);
+  TransposeMatrix(n, q, X, Xt);
+  TransposeMatrix(p, q, Y, Yt);
+  const double coefficient = ProcrustesCoeff(q, n, p, Xt, Yt, Rt);
+  TransposeMatrix(q, m, Rt, R);
+  return coefficient;
+}
+
+int ProcrustesAdj(int n, int p, int q, double** X, double** Y, double** fitted,
+                  double* residuals) {
+  HandleEventInfoWhere("ProcrustesAdj");
+  const int m = std::max(p, q);
+  // Column means of X over the present values, and X centred through its
+  // transpose.
+  Dim2<double> Xt(p, n);
+  TransposeMatrix(n, p, X, Xt);
+  Dim1<double> mean(m);
+  for (int j = 0; j < p; ++j) {
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+      if (!IsMissing(Xt[j][i])) {
+        sum += Xt[j][i];
+        ++count;
+      }
+    mean[j] = count > 0 ? sum / count : 0.0;
+  }
+  CenterRowsMV(p, n, Xt, Xt);
+  Dim2<double> Yc(n, m);
+  CenterColsMV(n, q, Y, Yc);
+  Dim2<double> C(m, m), U(m, m), V(m, m);
+  Dim1<double> s(m);
+  MatrixProd(p, n, n, q, Xt, Yc, C);
+  double scale = 0.0;
+  if (m > 0 && SingValueDecomp(m, m, C, U, s, V)) {
+    double traceS = 0.0;
+    for (int k = 0; k < m; ++k) traceS += s[k];
+    double traceY = 0.0;
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < q; ++k)
+        if (!IsMissing(Yc[i][k])) traceY += Yc[i][k] * Yc[i][k];
+    if (traceY > 0.0) scale = traceS / traceY;
+  }
+  RotateAndScale(n, m, scale, Yc, U, V, fitted);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) fitted[i][j] += mean[j];
+  if (residuals != nullptr) {
+    for (int j = 0; j < m; ++j) {
+      double ss = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double d = (j < p ? X[i][j] : 0.0) - fitted[i][j];
+        ss += d * d;
+      }
+      residuals[j] = ss;
+    }
+  }
+  return 0;
+}
+
+int ProcrustesAdjT(int n, int p, int q, double** X, double** Y, double** fitted,
+                   double* residuals) {
+  HandleEventInfoWhere("ProcrustesAdjT");
+  const int m = std::max(n, p);
+  Dim2<double> Xt(q, n), Yt(q, p), Ft(q, m);
+  TransposeMatrix(n, q, X, Xt);
+  TransposeMatrix(p, q, Y, Yt);
+  ProcrustesAdj(q, n, p, Xt, Yt, Ft, residuals);
+  TransposeMatrix(q, m, Ft, fitted);
+  return 0;
+}
+
+double ProcrustesCoeff_OLD(int n, int p, double** X, double** Y) {
+  HandleEventInfoWhere("ProcrustesCoeff_OLD");
+  Dim2<double> fitted(n, std::max(p, 1));
+  ProcrustesAdj(n, p, p, X, Y, fitted, nullptr);
+  Dim2<double> Xc(n, std::max(p, 1));
+  CenterColsMV(n, p, X, Xc);
+  double residual = 0.0, total = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) {
+      const double d = X[i][j] - fitted[i][j];
+      residual += d * d;
+      total += Xc[i][j] * Xc[i][j];
+    }
+  if (total == 0.0) return 0.0;
+  return 2.0 * (1.0 - std::sqrt(1.0 - residual / total));
+}
+
+// --- further comparisons of two resemblance matrices -----------------------------
+
+double SQMatrixDeviations(int n, int m, double** A, double** B) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) {
+      const double d = A[i][j] - B[i][j];
+      sum += d * d;
+    }
+  return 1.0 - sum / (2.0 * n);
+}
+
+double SumAbsMatrixDeviations(int n, int m, double** A, double** B) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < m; ++j) sum += std::fabs(A[i][j] - B[i][j]);
+  return 1.0 - sum / (2.0 * n);
+}
+
+double MatrixStressKruskal(int n, double** A, double** B) {
+  double num = 0.0, den = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) {
+    num += (a - b) * (a - b);
+    const double h = (a + b) / 2.0;
+    den += h * h;
+  });
+  if (den == 0.0) return -1.0;
+  return std::sqrt(num / den);
+}
+
+double MatrixAbsValDist(int n, double** A, double** B) {
+  double sum = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) { sum += std::fabs(a - b); });
+  return sum;
+}
+
+double MatrixEudDist(int n, double** A, double** B) {
+  double sum = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) { sum += (a - b) * (a - b); });
+  return sum == 0.0 ? 0.0 : std::sqrt(sum);
+}
+
+double MatrixDist(int n, double** A, double** B) {
+  const int pairs = n > 1 ? n * (n - 1) / 2 : 0;
+  Dim1<double> a(pairs), b(pairs);
+  int t = 0;
+  ForUpperPairs(n, A, B, [&](double x, double y) {
+    a[t] = static_cast<float>(x);
+    b[t] = static_cast<float>(y);
+    ++t;
+  });
+  NormalizeVector(pairs, a, a);
+  NormalizeVector(pairs, b, b);
+  double sum = 0.0;
+  for (int k = 0; k < pairs; ++k) sum += (a[k] - b[k]) * (a[k] - b[k]);
+  return std::sqrt(sum);
+}
+
+double MatrixCov(int n, double** A, double** B) {
+  const long long pairs = n > 1 ? static_cast<long long>(n) * (n - 1) / 2 : 0;
+  if (pairs < 2) return 0.0;
+  double sumA = 0.0, sumB = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) {
+    sumA += a;
+    sumB += b;
+  });
+  const double meanA = sumA / static_cast<double>(pairs);
+  const double meanB = sumB / static_cast<double>(pairs);
+  double sab = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) { sab += (a - meanA) * (b - meanB); });
+  return sab / static_cast<double>(pairs - 1);
+}
+
+double MatrixStress(int n, double** A, double** B) {
+  const double r = MatrixCorr(n, A, B);
+  return 1.0 - r * r;
+}
+
+double PartialMatrixCorr(int n, double** A, double** B, double** C) {
+  HandleEventInfoWhere("PartialMatrixCorr");
+  auto allPairs = [n](double** P, double** Q) {
+    return PearsonOfPairs([&](auto f) { ForUpperPairs(n, P, Q, f); });
+  };
+  const double rAB = allPairs(A, B);
+  const double rAC = allPairs(A, C);
+  const double rBC = allPairs(B, C);
+  const double restAC = 1.0 - rAC * rAC;
+  const double restBC = 1.0 - rBC * rBC;
+  if (restAC <= 1e-9 || restBC <= 1e-9) return 0.0;
+  return (rAB - rAC * rBC) / (std::sqrt(restAC) * std::sqrt(restBC));
+}
+
+namespace {
+// Pairs kept by the double-zero adjusted forms.
+template <class F>
+void ForAdjustedPairs(int n, double** A, double** B, F f) {
+  ForUpperPairs(n, A, B, [&](double a, double b) {
+    if (IsMissing(a) || IsMissing(b)) return;
+    if (std::fabs(a) < 1e-6 && std::fabs(b) < 1e-6) return;
+    f(a, b);
+  });
+}
+}  // namespace
+
+double MatrixCorrAdj(int n, double** A, double** B) {
+  HandleEventInfoWhere("MatrixCorrAdj");
+  return PearsonOfPairs([&](auto f) { ForAdjustedPairs(n, A, B, f); });
+}
+
+double MatrixProdMomentAdj(int n, double& ssA, double& ssB, double** A, double** B) {
+  double sumA = 0.0, sumB = 0.0;
+  long long m = 0;
+  ForAdjustedPairs(n, A, B, [&](double a, double b) {
+    sumA += a;
+    sumB += b;
+    ++m;
+  });
+  ssA = ssB = 0.0;
+  if (m == 0) return 0.0;
+  const double meanA = sumA / static_cast<double>(m);
+  const double meanB = sumB / static_cast<double>(m);
+  double sab = 0.0;
+  ForAdjustedPairs(n, A, B, [&](double a, double b) {
+    sab += (a - meanA) * (b - meanB);
+    ssA += (a - meanA) * (a - meanA);
+    ssB += (b - meanB) * (b - meanB);
+  });
+  return sab;
+}
+
+double MatrixRankCorr(int n, double** A, double** B) {
+  HandleEventInfoWhere("MatrixRankCorr");
+  const int pairs = n > 1 ? n * (n - 1) / 2 : 0;
+  if (pairs < 2) return 0.0;
+  Dim2<double> values(2, pairs), ranks(2, pairs);
+  int t = 0;
+  ForUpperPairs(n, A, B, [&](double a, double b) {
+    values[0][t] = a;
+    values[1][t] = b;
+    ++t;
+  });
+  RankRowsAdj(2, pairs, values, ranks);
+  double sumSq = 0.0;
+  for (int k = 0; k < pairs; ++k) {
+    const double d = ranks[0][k] - ranks[1][k];
+    sumSq += d * d;
+  }
+  const double N = pairs;
+  return 1.0 - 6.0 * sumSq / (N * N * N - N);
+}
+
+double MatrixCos(int n, double** A, double** B) {
+  double ab = 0.0, aa = 0.0, bb = 0.0;
+  ForUpperPairs(n, A, B, [&](double a, double b) {
+    ab += a * b;
+    aa += a * a;
+    bb += b * b;
+  });
+  if (aa == 0.0 || bb == 0.0) return 0.0;
+  return ab / std::sqrt(aa * bb);
+}

@@ -1,0 +1,377 @@
+#include "lib/resemblance/matrix_correlation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "lib/algebra/eigen.h"
+#include "lib/core/dim.h"
+#include "lib/resemblance/distances.h"
+#include "matrix_fixture.h"
+
+namespace {
+
+using resemblance_test::Filled;
+using resemblance_test::MatrixOf;
+
+// Five objects, two and three variables, no structure by design.
+Dim2<double> DataX() { return MatrixOf(5, 2, {1, 4, 2, 1, 4, 3, 3, 7, 6, 2}); }
+Dim2<double> DataY() {
+  return MatrixOf(5, 3, {2, 0, 5, 1, 3, 1, 5, 2, 2, 2, 6, 0, 7, 1, 4});
+}
+
+Dim2<double> Distances(int n, int p, double** A) {
+  Dim2<double> D(n, n);
+  EucliDist(n, p, A, D);
+  return D;
+}
+
+Dim2<double> Negated(int rows, int cols, double** A) {
+  Dim2<double> B(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) B[i][j] = -A[i][j];
+  return B;
+}
+
+// Plain Pearson correlation of two vectors.
+double Pearson(const std::vector<double>& a, const std::vector<double>& b) {
+  double ma = 0, mb = 0;
+  for (size_t k = 0; k < a.size(); ++k) ma += a[k], mb += b[k];
+  ma /= a.size();
+  mb /= b.size();
+  double sab = 0, saa = 0, sbb = 0;
+  for (size_t k = 0; k < a.size(); ++k) {
+    sab += (a[k] - ma) * (b[k] - mb);
+    saa += (a[k] - ma) * (a[k] - ma);
+    sbb += (b[k] - mb) * (b[k] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+// Column-centred copy.
+Dim2<double> Centred(int n, int p, double** A) {
+  Dim2<double> C(n, p);
+  for (int j = 0; j < p; ++j) {
+    double m = 0;
+    for (int i = 0; i < n; ++i) m += A[i][j];
+    m /= n;
+    for (int i = 0; i < n; ++i) C[i][j] = A[i][j] - m;
+  }
+  return C;
+}
+
+// --- dispatcher: self, sign and constant cases for every kind -----------------
+
+struct KindCase {
+  char kind;
+  double negated;  // correlation of a matrix with its negative
+};
+
+class EveryKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(EveryKind, SelfNegatedAndConstant) {
+  const KindCase c = GetParam();
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+  Dim2<double> negX = Negated(5, 2, X), negD = Negated(5, 5, DX);
+  EXPECT_NEAR(MatrixCorrelationLib(5, 2, 2, X, X, DX, DX, false, c.kind), 1.0, 1e-12);
+  EXPECT_NEAR(MatrixCorrelationLib(5, 2, 2, X, negX, DX, negD, false, c.kind), c.negated, 1e-12);
+  // A constant data matrix, with values whose mean is not exact in binary,
+  // and its all-zero distance matrix.
+  Dim2<double> K = MatrixOf(5, 3, {0.1, 0.7, 0.3, 0.1, 0.7, 0.3, 0.1, 0.7, 0.3, 0.1, 0.7, 0.3,
+                                   0.1, 0.7, 0.3});
+  Dim2<double> DK = Distances(5, 3, K);
+  EXPECT_EQ(MatrixCorrelationLib(5, 2, 3, X, K, DX, DK, false, c.kind), 0.0);
+  EXPECT_EQ(MatrixCorrelationLib(5, 3, 2, K, X, DK, DX, true, c.kind), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind,
+                         ::testing::Values(KindCase{'m', -1.0}, KindCase{'r', -1.0},
+                                           KindCase{'p', 1.0}, KindCase{'v', 1.0}));
+
+TEST(MatrixCorrelationLib, UnknownKindIsZeroAndUnreadPairMayBeNull) {
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+  EXPECT_EQ(MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, false, 'x'), 0.0);
+  EXPECT_EQ(MatrixCorrelationLib(5, 2, 3, X, Y, nullptr, nullptr, false, 'p'),
+            ProcrustesCoeff(5, 2, 3, X, Y));
+  EXPECT_EQ(MatrixCorrelationLib(5, 2, 3, nullptr, nullptr, DX, DY, false, 'm'),
+            MatrixCorr(5, DX, DY));
+}
+
+// --- Mantel ------------------------------------------------------------------
+
+TEST(MatrixCorr, HandValueOnThreeObjects) {
+  // Upper triangles (1, 2, 3) and (2, 4, 5): S(ab) = 3, S(aa) = 2, S(bb) = 14/3.
+  Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 1, 0, 3, 2, 3, 0});
+  Dim2<double> B = MatrixOf(3, 3, {0, 2, 4, 2, 0, 5, 4, 5, 0});
+  EXPECT_NEAR(MatrixCorr(3, A, B), 3.0 / std::sqrt(2.0 * 14.0 / 3.0), 1e-15);
+}
+
+TEST(MatrixCorr, MissingPairsAreSkippedAndTheLowerTriangleIgnored) {
+  Dim2<double> A = Distances(5, 2, DataX().get());
+  Dim2<double> B = Distances(5, 3, DataY().get());
+  A[0][3] = -999;  // this pair leaves
+  B[2][4] = -999;  // and this one
+  B[4][0] = 123;   // lower triangle: not read
+  std::vector<double> a, b;
+  for (int i = 0; i < 5; ++i)
+    for (int j = i + 1; j < 5; ++j)
+      if (!((i == 0 && j == 3) || (i == 2 && j == 4))) {
+        a.push_back(A[i][j]);
+        b.push_back(B[i][j]);
+      }
+  EXPECT_NEAR(MatrixCorr(5, A, B), Pearson(a, b), 1e-14);
+  // Nothing left: 0.
+  Dim2<double> M = Filled(3, -999);
+  EXPECT_EQ(MatrixCorr(3, M, B), 0.0);
+}
+
+// --- Rd and RV ------------------------------------------------------------------
+
+TEST(RdMatrixCorr, SquaredEuclideanDistancesGiveTheRVCoefficient) {
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+  const double rv = RVcoeff(5, 2, 3, X, Y);
+  EXPECT_NEAR(RdMatrixCorr(5, DX, DY, true), rv, 1e-12);
+  // Without squaring it is another statistic, and squaring loses the sign.
+  EXPECT_GT(std::fabs(RdMatrixCorr(5, DX, DY, false) - rv), 1e-6);
+  Dim2<double> negD = Negated(5, 5, DX);
+  EXPECT_NEAR(RdMatrixCorr(5, DX, negD, true), 1.0, 1e-12);
+}
+
+TEST(RVcoeff, TwoVectorsGiveTheSquaredCorrelation) {
+  // x = (1, 2, 3), y = (1, 3, 2): r = 1/2, RV = 1/4.
+  Dim2<double> x = MatrixOf(3, 1, {1, 2, 3}), y = MatrixOf(3, 1, {1, 3, 2});
+  EXPECT_NEAR(RVcoeff(3, 1, 1, x, y), 0.25, 1e-15);
+  EXPECT_NEAR(RVcoeff_OLD(3, 1, 1, x, y), 0.25, 1e-15);
+}
+
+TEST(RVcoeff, EqualsTheFormOnVariableCrossProducts) {
+  // RV = |Xc'Yc|^2 / (|Xc'Xc| |Yc'Yc|) (Frobenius norms), a p x q form.
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> Xc = Centred(5, 2, X), Yc = Centred(5, 3, Y);
+  auto frob2 = [](int n, int a, int b, double** P, double** Q) {
+    double s = 0;
+    for (int j = 0; j < a; ++j)
+      for (int k = 0; k < b; ++k) {
+        double c = 0;
+        for (int i = 0; i < n; ++i) c += P[i][j] * Q[i][k];
+        s += c * c;
+      }
+    return s;
+  };
+  const double expected =
+      frob2(5, 2, 3, Xc, Yc) / std::sqrt(frob2(5, 2, 2, Xc, Xc) * frob2(5, 3, 3, Yc, Yc));
+  EXPECT_NEAR(RVcoeff(5, 2, 3, X, Y), expected, 1e-13);
+}
+
+// --- Procrustes ------------------------------------------------------------------
+
+// Sum of the singular values of a 2 x 2 matrix: sqrt(|M|_F^2 + 2 |det M|).
+double TraceNorm2x2(double a, double b, double c, double d) {
+  return std::sqrt(a * a + b * b + c * c + d * d + 2 * std::fabs(a * d - b * c));
+}
+
+// The standardized cross-covariance C = A'B / (n - 1) of two matrices, each
+// column-centred and divided by the root of its total variance.
+std::vector<std::vector<double>> StandardizedCross(int n, int p, int q, double** X,
+                                                   double** Y) {
+  Dim2<double> Xc = Centred(n, p, X), Yc = Centred(n, q, Y);
+  auto total = [n](int cols, double** A) {
+    double s = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < cols; ++j) s += A[i][j] * A[i][j];
+    return std::sqrt(s / (n - 1));
+  };
+  const double tx = total(p, Xc), ty = total(q, Yc);
+  std::vector<std::vector<double>> C(p, std::vector<double>(q));
+  for (int j = 0; j < p; ++j)
+    for (int k = 0; k < q; ++k) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += (Xc[i][j] / tx) * (Yc[i][k] / ty);
+      C[j][k] = s / (n - 1);
+    }
+  return C;
+}
+
+TEST(ProcrustesCoeff, HandValues) {
+  // Two vectors: the absolute correlation.
+  Dim2<double> x = MatrixOf(3, 1, {1, 2, 3}), y = MatrixOf(3, 1, {1, 3, 2});
+  EXPECT_NEAR(ProcrustesCoeff(3, 1, 1, x, y), 0.5, 1e-14);
+  // Two columns each: the trace norm of the 2 x 2 standardized cross-covariance.
+  Dim2<double> X = DataX();
+  Dim2<double> Y2 = MatrixOf(5, 2, {2, 0, 1, 3, 5, 2, 2, 6, 7, 1});
+  auto C = StandardizedCross(5, 2, 2, X, Y2);
+  EXPECT_NEAR(ProcrustesCoeff(5, 2, 2, X, Y2), TraceNorm2x2(C[0][0], C[0][1], C[1][0], C[1][1]),
+              1e-13);
+}
+
+TEST(ProcrustesCoeff, SymmetricWithDifferentColumnCountsAndInRange) {
+  Dim2<double> X = DataX(), Y = DataY();
+  const double xy = ProcrustesCoeff(5, 2, 3, X, Y);
+  EXPECT_DOUBLE_EQ(xy, ProcrustesCoeff(5, 3, 2, Y, X));
+  EXPECT_GT(xy, 0.0);
+  EXPECT_LT(xy, 1.0);
+}
+
+TEST(ProcrustesCoeff, InvariantToRotationScalingAndShift) {
+  Dim2<double> X = DataX(), Y = DataY();
+  const double t = 0.7;
+  Dim2<double> R(5, 2);
+  for (int i = 0; i < 5; ++i) {
+    R[i][0] = 3 * (std::cos(t) * X[i][0] - std::sin(t) * X[i][1]) + 10;
+    R[i][1] = 3 * (std::sin(t) * X[i][0] + std::cos(t) * X[i][1]) - 4;
+  }
+  EXPECT_NEAR(ProcrustesCoeff(5, 2, 2, X, R), 1.0, 1e-12);
+  EXPECT_NEAR(ProcrustesCoeff(5, 2, 3, R, Y), ProcrustesCoeff(5, 2, 3, X, Y), 1e-12);
+}
+
+TEST(ProcrustesCoeff, NarrowDecompositionMatchesTheSquareOne) {
+  // The routine decomposes the narrow C'; the form with R decomposes C padded
+  // to max(p, q) x max(p, q).  With X the narrower, both take X first.
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> R(5, 3);
+  EXPECT_NEAR(ProcrustesCoeff(5, 2, 3, X, Y), ProcrustesCoeff(5, 2, 3, X, Y, R), 1e-12);
+  Dim2<double> Y1 = MatrixOf(5, 1, {3, 1, 4, 1, 5});
+  Dim2<double> R1(5, 3);
+  EXPECT_NEAR(ProcrustesCoeff(5, 1, 3, Y1, Y), ProcrustesCoeff(5, 1, 3, Y1, Y, R1), 1e-12);
+}
+
+TEST(ProcrustesCoeff, WorkspaceReusedAcrossSizesGivesFreshResults) {
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+  Dim2<double> x = MatrixOf(3, 1, {1, 2, 3}), y = MatrixOf(3, 1, {1, 3, 2});
+  MatrixCorrelationWorkspace work;
+  for (int round = 0; round < 2; ++round) {
+    for (char kind : {'p', 'v', 'r'}) {
+      EXPECT_EQ(MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, true, kind, work),
+                MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, true, kind));
+      EXPECT_EQ(MatrixCorrelationLib(3, 1, 1, x, y, nullptr, nullptr, true, kind == 'r' ? 'v' : kind,
+                                     work),
+                kind == 'p' ? ProcrustesCoeff(3, 1, 1, x, y) : RVcoeff(3, 1, 1, x, y));
+    }
+  }
+}
+
+TEST(ProcrustesCoeff, RotatedFitRecoversTheStandardizedTarget) {
+  // Y = X rotated: the fit of Y onto X is X standardized (column-centred,
+  // divided by the root of its total variance), and the coefficient is 1.
+  Dim2<double> X = DataX();
+  const double t = -1.1;
+  Dim2<double> Y(5, 2);
+  for (int i = 0; i < 5; ++i) {
+    Y[i][0] = std::cos(t) * X[i][0] - std::sin(t) * X[i][1];
+    Y[i][1] = std::sin(t) * X[i][0] + std::cos(t) * X[i][1];
+  }
+  Dim2<double> R(5, 2);
+  EXPECT_NEAR(ProcrustesCoeff(5, 2, 2, X, Y, R), 1.0, 1e-12);
+  Dim2<double> Xc = Centred(5, 2, X);
+  double ss = 0;
+  for (int i = 0; i < 5; ++i) ss += Xc[i][0] * Xc[i][0] + Xc[i][1] * Xc[i][1];
+  const double root = std::sqrt(ss / 4);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(R[i][j], Xc[i][j] / root, 1e-12);
+}
+
+TEST(ProcrustesCoeff, ObjectsAsColumnsEqualsObjectsAsRows) {
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> Xt(2, 5), Yt(3, 5);
+  TransposeMatrix(5, 2, X, Xt);
+  TransposeMatrix(5, 3, Y, Yt);
+  Dim2<double> R(5, 3), Rt(3, 5);
+  const double rows = ProcrustesCoeff(5, 2, 3, X, Y, R);
+  EXPECT_NEAR(ProcrustesCoeff_T(2, 3, 5, Xt, Yt, Rt), rows, 1e-12);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(Rt[j][i], R[i][j], 1e-12);
+}
+
+TEST(ProcrustesAdj, ExactFitOfARotatedScaledShiftedCopy) {
+  Dim2<double> X = DataX();
+  const double t = 0.4;
+  Dim2<double> Y(5, 2);
+  for (int i = 0; i < 5; ++i) {
+    Y[i][0] = 0.5 * (std::cos(t) * X[i][0] - std::sin(t) * X[i][1]) + 7;
+    Y[i][1] = 0.5 * (std::sin(t) * X[i][0] + std::cos(t) * X[i][1]) + 1;
+  }
+  Dim2<double> fitted(5, 2);
+  double residuals[2] = {-1, -1};
+  EXPECT_EQ(ProcrustesAdj(5, 2, 2, X, Y, fitted, residuals), 0);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(fitted[i][j], X[i][j], 1e-12);
+  EXPECT_NEAR(residuals[0], 0.0, 1e-20);
+  EXPECT_NEAR(residuals[1], 0.0, 1e-20);
+  EXPECT_NEAR(ProcrustesCoeff_OLD(5, 2, X, Y), 0.0, 1e-9);  // nothing left unexplained
+
+  Dim2<double> Xt(2, 5), Yt(2, 5), fittedT(2, 5);
+  TransposeMatrix(5, 2, X, Xt);
+  TransposeMatrix(5, 2, Y, Yt);
+  ProcrustesAdjT(2, 2, 5, Xt, Yt, fittedT, nullptr);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 2; ++j) EXPECT_NEAR(fittedT[j][i], X[i][j], 1e-12);
+}
+
+// --- the rest of the family -------------------------------------------------------
+
+TEST(ResemblanceComparisons, HandValues) {
+  // Upper triangles a = (1, 2, 3), b = (2, 4, 5); diagonals and lower cells
+  // set to values that would show if read.
+  Dim2<double> A = MatrixOf(3, 3, {9, 1, 2, 9, 9, 3, 9, 9, 9});
+  Dim2<double> B = MatrixOf(3, 3, {7, 2, 4, 7, 7, 5, 7, 7, 7});
+  EXPECT_DOUBLE_EQ(MatrixAbsValDist(3, A, B), 5.0);
+  EXPECT_DOUBLE_EQ(MatrixEudDist(3, A, B), std::sqrt(9.0));
+  EXPECT_DOUBLE_EQ(MatrixStressKruskal(3, A, B), std::sqrt(9.0 / (2.25 + 9 + 16)));
+  EXPECT_DOUBLE_EQ(MatrixCos(3, A, B), 25.0 / std::sqrt(14.0 * 45.0));
+  EXPECT_DOUBLE_EQ(MatrixCov(3, A, B), 3.0 / 2.0);
+  EXPECT_NEAR(MatrixStress(3, A, B), 1.0 - 9.0 / (2.0 * 14.0 / 3.0), 1e-15);
+  EXPECT_DOUBLE_EQ(MatrixRankCorr(3, A, B), 1.0);
+  Dim2<double> Z = Filled(3, 0.0);
+  EXPECT_EQ(MatrixStressKruskal(3, Z, Z), -1.0);
+  EXPECT_EQ(MatrixCos(3, A, Z), 0.0);
+  // Unit-length triangles: (1,2,3)/sqrt14 and (2,4,5)/sqrt45.
+  double d2 = 0;
+  const double a[] = {1, 2, 3}, b[] = {2, 4, 5};
+  for (int k = 0; k < 3; ++k) {
+    const double d = a[k] / std::sqrt(14.0) - b[k] / std::sqrt(45.0);
+    d2 += d * d;
+  }
+  EXPECT_NEAR(MatrixDist(3, A, B), std::sqrt(d2), 1e-7);
+  EXPECT_EQ(MatrixDist(3, A, A), 0.0);
+  // Cell-by-cell deviations over n x m cells.
+  EXPECT_DOUBLE_EQ(SQMatrixDeviations(3, 3, A, B), 1.0 - (4 + 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4) / 6.0);
+  EXPECT_DOUBLE_EQ(SumAbsMatrixDeviations(3, 3, A, B), 1.0 - (2 + 1 + 2 + 2 + 2 + 2 + 2 + 2 + 2) / 6.0);
+}
+
+TEST(ResemblanceComparisons, RankCorrelationReversedOrder) {
+  Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 0, 0, 3, 0, 0, 0});
+  Dim2<double> B = MatrixOf(3, 3, {0, 30, 20, 0, 0, 10, 0, 0, 0});
+  EXPECT_DOUBLE_EQ(MatrixRankCorr(3, A, B), -1.0);
+}
+
+TEST(ResemblanceComparisons, DoubleZerosLeftOut) {
+  // Pairs (0,0) of both matrices leave; what remains is (1,2), (2,4), (3,5).
+  Dim2<double> A = MatrixOf(4, 4, {0, 1, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Dim2<double> B = MatrixOf(4, 4, {0, 2, 4, 0, 0, 0, 5, 1e-7, 0, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_NEAR(MatrixCorrAdj(4, A, B), 3.0 / std::sqrt(2.0 * 14.0 / 3.0), 1e-15);
+  double ssA = 0, ssB = 0;
+  EXPECT_NEAR(MatrixProdMomentAdj(4, ssA, ssB, A, B), 3.0, 1e-14);
+  EXPECT_NEAR(ssA, 2.0, 1e-14);
+  EXPECT_NEAR(ssB, 14.0 / 3.0, 1e-14);
+  EXPECT_NE(MatrixCorr(4, A, B), MatrixCorrAdj(4, A, B));
+}
+
+TEST(ResemblanceComparisons, PartialMantelFromThreeCorrelations) {
+  Dim2<double> X = DataX(), Y = DataY();
+  Dim2<double> A = Distances(5, 2, X), B = Distances(5, 3, Y);
+  Dim2<double> C(5, 5);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) C[i][j] = std::fabs(i - j) + (i * j % 3);
+  const double ab = MatrixCorr(5, A, B), ac = MatrixCorr(5, A, C), bc = MatrixCorr(5, B, C);
+  EXPECT_NEAR(PartialMatrixCorr(5, A, B, C),
+              (ab - ac * bc) / (std::sqrt(1 - ac * ac) * std::sqrt(1 - bc * bc)), 1e-14);
+  // A covariate equal to A leaves nothing to correlate: 0, not a division by 0.
+  EXPECT_EQ(PartialMatrixCorr(5, A, B, A), 0.0);
+}
+
+}  // namespace
