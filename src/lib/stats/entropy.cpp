@@ -1,6 +1,7 @@
 // Information and entropy measures; see entropy.h.
 #include "lib/stats/entropy.h"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -560,25 +561,28 @@ int ValenceInvalence(int rows, int cols, double** A, double* fa, double* fb, dou
   return 1;
 }
 
+namespace {
+// fa, fb, fc, fd of ValenceInvalence (all 0 when it refuses the table).
+std::array<double, 4> Valences(int rows, int cols, double** A, double alpha) {
+  std::array<double, 4> f{0.0, 0.0, 0.0, 0.0};
+  ValenceInvalence(rows, cols, A, &f[0], &f[1], &f[2], &f[3], alpha);
+  return f;
+}
+}  // namespace
+
 double FloristicValence(int rows, int cols, double** A, double alpha) {
   HandleEventInfoWhere("FloristicValence");
-  double fa = 0, fb = 0, fc = 0, fd = 0;
-  ValenceInvalence(rows, cols, A, &fa, &fb, &fc, &fd, alpha);
-  return fb;
+  return Valences(rows, cols, A, alpha)[1];
 }
 
 double FloristicInvalence(int rows, int cols, double** A, double alpha) {
   HandleEventInfoWhere("FloristicInvalence");
-  double fa = 0, fb = 0, fc = 0, fd = 0;
-  ValenceInvalence(rows, cols, A, &fa, &fb, &fc, &fd, alpha);
-  return fd;
+  return Valences(rows, cols, A, alpha)[3];
 }
 
 double LocalInvalence(int rows, int cols, double** A, double alpha) {
   HandleEventInfoWhere("LocalInvalence");
-  double fa = 0, fb = 0, fc = 0, fd = 0;
-  ValenceInvalence(rows, cols, A, &fa, &fb, &fc, &fd, alpha);
-  return fc;
+  return Valences(rows, cols, A, alpha)[2];
 }
 
 double LocalDistinctiveness(int rows, int cols, double** A, double alpha) {
