@@ -20,6 +20,8 @@
 #include <cstdio>
 
 #include "lib/core/dim.h"
+#include "lib/inference/partial.h"
+#include "lib/resemblance/matrix_correlation.h"
 
 // ---------------------------------------------------------------------------
 // The 32 working statistics, in the order of the work record.
@@ -333,6 +335,10 @@ struct FunctionalPhyl_Stats_Lib_Input {
 
   // Work column for the regression of the distances on richness.
   Dim2<double> nncrdColumn;     // nCommunities x 1
+
+  // Work matrices of the matrix correlations, reused by every call.
+  MatrixCorrelationWorkspace corrWork;
+  PartialMatrixCorrelationWorkspace partialWork;
 
   // Result arrays of the pass; null means the record's own.
   const FunctionalResultTargets* resultTargets = nullptr;
