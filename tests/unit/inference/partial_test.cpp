@@ -1,0 +1,294 @@
+#include "lib/inference/partial.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "lib/core/dim.h"
+#include "lib/random/random_generator.h"
+#include "lib/resemblance/matrix_correlation.h"
+
+namespace {
+
+Dim2<double> MatrixOf(int rows, int cols, std::initializer_list<double> values) {
+  Dim2<double> m(rows, cols);
+  auto it = values.begin();
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols && it != values.end(); ++j) m[i][j] = *it++;
+  return m;
+}
+
+double Pearson(int n, double** A, int a, double** B, int b) {
+  double ma = 0, mb = 0;
+  for (int i = 0; i < n; ++i) ma += A[i][a], mb += B[i][b];
+  ma /= n;
+  mb /= n;
+  double sab = 0, saa = 0, sbb = 0;
+  for (int i = 0; i < n; ++i) {
+    sab += (A[i][a] - ma) * (B[i][b] - mb);
+    saa += (A[i][a] - ma) * (A[i][a] - ma);
+    sbb += (B[i][b] - mb) * (B[i][b] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
+// --- first-order partial correlation -----------------------------------------------
+
+struct PartialCase {
+  double rxy, rxz, ryz, expected;
+};
+
+TEST(PartialCorrelation, TableOfCases) {
+  const PartialCase cases[] = {
+      {0.5, 0.5, 0.5, 1.0 / 3.0},
+      {0.6, 0.3, 0.4, (0.6 - 0.12) / (std::sqrt(0.91) * std::sqrt(0.84))},
+      {-0.2, 0.0, 0.0, -0.2},
+      {0.3, 1.0, 0.2, 0.0},           // covariate identical to x
+      {0.3, 0.2, 1.0, 0.0},           // covariate identical to y
+      {0.3, -1.0, 0.2, 0.0},          // r = -1: no division by zero
+      {0.3, 0.2, -1.0, 0.0},
+      {0.3, 1.0 + 1e-12, 0.2, 0.0},   // rounding beyond 1
+      {0.3, -1.0 - 1e-12, 0.2, 0.0},  // and beyond -1
+  };
+  for (const PartialCase& c : cases) {
+    const double r = PartialCorrelation(c.rxy, c.rxz, c.ryz);
+    EXPECT_FALSE(std::isnan(r));
+    EXPECT_NEAR(r, c.expected, 1e-15) << c.rxy << " " << c.rxz << " " << c.ryz;
+  }
+}
+
+// --- partial matrix correlation ----------------------------------------------------
+
+// Six objects: two data matrices and three covariate columns.
+struct PartialData {
+  Dim2<double> X = MatrixOf(6, 2, {1, 4, 2, 1, 4, 3, 3, 7, 6, 2, 5, 5});
+  Dim2<double> Y = MatrixOf(6, 3, {2, 0, 5, 1, 3, 1, 5, 2, 2, 2, 6, 0, 7, 1, 4, 3, 3, 3});
+  Dim2<double> Z = MatrixOf(6, 3, {1, 0, 2, 2, 1, 1, 3, 0, 4, 4, 1, 1, 5, 0, 3, 6, 1, 2});
+};
+
+TEST(PartialMatrixCorrelation, WithoutUsableCovariatesItIsThePlainCoefficient) {
+  PartialData d;
+  const double procrustes = ProcrustesCoeff(6, 2, 3, d.X, d.Y);
+  const double rv = RVcoeff(6, 2, 3, d.X, d.Y);
+  EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 2, 1.0, {}), procrustes);
+  EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 3, 1.0, {}), rv);
+  int none[3] = {0, 0, 0};
+  const std::array<CovariateBlock, 1> empty{{{3, none, d.Z}}};
+  EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 2, 1.0, empty), procrustes);
+  EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 4, 1.0, empty), 0.0);
+}
+
+TEST(PartialMatrixCorrelation, OneCovariateOnVectorsIsThePartialCorrelation) {
+  // One covariate column, one variable each: the residuals are those of the
+  // simple regressions on z, so Procrustes gives |r(xy.z)| and RV r(xy.z)^2.
+  PartialData d;
+  const double rxy = Pearson(6, d.X, 0, d.Y, 0);
+  const double rxz = Pearson(6, d.X, 0, d.Z, 0);
+  const double ryz = Pearson(6, d.Y, 0, d.Z, 0);
+  const double partial = (rxy - rxz * ryz) / (std::sqrt(1 - rxz * rxz) * std::sqrt(1 - ryz * ryz));
+  const std::array<CovariateBlock, 1> block{{{1, nullptr, d.Z}}};
+  EXPECT_NEAR(PartialMatrixCorrelation(6, 1, 1, d.X, d.Y, 2, 1.0, block), std::fabs(partial),
+              1e-12);
+  EXPECT_NEAR(PartialMatrixCorrelation(6, 1, 1, d.X, d.Y, 3, 1.0, block), partial * partial,
+              1e-12);
+}
+
+TEST(PartialMatrixCorrelation, BlocksAndSelectionsBuildTheSameCovariates) {
+  PartialData d;
+  int all[3] = {1, 1, 1};
+  int firstTwo[3] = {1, 1, 0};
+  int last[3] = {0, 0, 1};
+  Dim2<double> Z2 = MatrixOf(6, 2, {1, 0, 2, 1, 3, 0, 4, 1, 5, 0, 6, 1});
+  for (int type : {2, 3}) {
+    const std::array<CovariateBlock, 1> whole{{{3, nullptr, d.Z}}};
+    const std::array<CovariateBlock, 1> selected{{{3, all, d.Z}}};
+    const std::array<CovariateBlock, 2> split{{{3, firstTwo, d.Z}, {3, last, d.Z}}};
+    const double reference = PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, whole);
+    EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, selected), reference);
+    EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, split), reference);
+    EXPECT_NE(reference, PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, {}));
+    // The first two covariate columns given as their own matrix.
+    const std::array<CovariateBlock, 1> sub{{{3, firstTwo, d.Z}}};
+    const std::array<CovariateBlock, 1> own{{{2, nullptr, Z2}}};
+    EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, sub),
+              PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, own));
+  }
+}
+
+TEST(PartialMatrixCorrelation, WorkspaceReuseGivesFreshResults) {
+  PartialData d;
+  PartialMatrixCorrelationWorkspace work;
+  const std::array<CovariateBlock, 1> three{{{3, nullptr, d.Z}}};
+  const std::array<CovariateBlock, 1> one{{{1, nullptr, d.Z}}};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 2, 1.0, three, work),
+              PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 2, 1.0, three));
+    EXPECT_EQ(PartialMatrixCorrelation(6, 1, 1, d.X, d.Y, 3, 2.0, one, work),
+              PartialMatrixCorrelation(6, 1, 1, d.X, d.Y, 3, 2.0, one));
+  }
+}
+
+// --- NNCRD --------------------------------------------------------------------------
+
+TEST(NNCRD, TwoObjectsTiesAndMissingDistances) {
+  Dim2<double> D2 = MatrixOf(2, 2, {0, 3, 3, 0});
+  Dim2<double> T2 = MatrixOf(2, 2, {0, 5, 7, 0});
+  double out2[2];
+  EXPECT_TRUE(NNCRD(2, D2, T2, out2));
+  EXPECT_EQ(out2[0], 5.0);
+  EXPECT_EQ(out2[1], 7.0);
+
+  // Object 0: neighbours 1 and 3 tie at 1 (object 2 is missing, not nearer);
+  // object 1: its only present distance leads to 0; object 2: no present
+  // distance; object 3: its tied neighbours carry one missing target.
+  Dim2<double> D = MatrixOf(4, 4, {0, 1, -999, 1,  //
+                                   1, 0, -999, -999,  //
+                                   -999, -999, 0, -999,  //
+                                   1, 2, -999, 0});
+  Dim2<double> T = MatrixOf(4, 4, {0, 4, 100, 8,  //
+                                   6, 0, 100, 100,  //
+                                   1, 1, 0, 1,  //
+                                   -999, 9, 100, 0});
+  double out[4];
+  NNCRD(4, D, T, out);
+  EXPECT_EQ(out[0], 6.0);
+  EXPECT_EQ(out[1], 6.0);
+  EXPECT_EQ(out[2], -999.0);
+  EXPECT_EQ(out[3], -999.0);
+
+  Dim2<double> D1 = MatrixOf(1, 1, {0});
+  double out1[1] = {0};
+  NNCRD(1, D1, D1, out1);
+  EXPECT_EQ(out1[0], -999.0);
+}
+
+// --- general partial correlation ----------------------------------------------------
+
+TEST(PartialCorrelation_GeneralProc, OneControlTwoControlsAndSingular) {
+  // Variables 0 (x), 1 (y), 2, 3 (controls); 3 duplicates 2 in row 4.
+  Dim2<double> R = MatrixOf(5, 5, {1, 0.6, 0.3, 0.1, 0.3,  //
+                                   0.6, 1, 0.4, 0.2, 0.4,  //
+                                   0.3, 0.4, 1, 0.5, 1,  //
+                                   0.1, 0.2, 0.5, 1, 0.5,  //
+                                   0.3, 0.4, 1, 0.5, 1});
+  int one[1] = {2};
+  EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R, 0, 1, 1, one), PartialCorrelation(0.6, 0.3, 0.4),
+              1e-14);
+  // Two controls: the recursion r(xy.zw) from the first-order partials.
+  const double xyz = PartialCorrelation(0.6, 0.3, 0.4);
+  const double xwz = PartialCorrelation(0.1, 0.3, 0.5);
+  const double ywz = PartialCorrelation(0.2, 0.4, 0.5);
+  int two[2] = {2, 3};
+  EXPECT_NEAR(PartialCorrelation_GeneralProc(0, R, 0, 1, 2, two),
+              PartialCorrelation(xyz, xwz, ywz), 1e-13);
+  EXPECT_EQ(PartialCorrelation_GeneralProc(0, R, 0, 1, 0, nullptr), 0.6);
+  int singular[2] = {2, 4};
+  EXPECT_EQ(PartialCorrelation_GeneralProc(0, R, 0, 1, 2, singular),
+            std::numeric_limits<double>::infinity());
+}
+
+// --- communalities ------------------------------------------------------------------
+
+TEST(Communality, TwoVariablesShareTheirSquaredCorrelation) {
+  Dim2<double> data = MatrixOf(2, 5, {1, 2, 3, 4, 5, 2, 1, 4, 3, 6});
+  double h[2];
+  int used = -1;
+  EXPECT_TRUE(Communality(2, 5, data, h, &used));
+  EXPECT_EQ(used, 2);
+  Dim2<double> t = MatrixOf(5, 2, {1, 2, 2, 1, 3, 4, 4, 3, 5, 6});
+  const double r = Pearson(5, t, 0, t, 1);
+  EXPECT_NEAR(h[0], r * r, 1e-12);
+  EXPECT_NEAR(h[1], r * r, 1e-12);
+}
+
+TEST(Communality, SingularSetsShrinkInTheOrderOfPositiveCounts) {
+  // Variable 2 = 2 x variable 0: both have five positive values, variable 1
+  // one.  Order, most positives first, ties from the last position: 2, 0, 1.
+  // {2, 0, 1} and {2, 0} are singular; only {2} is kept.
+  Dim2<double> data = MatrixOf(3, 5, {1, 2, 3, 4, 5, -1, 2, 0, -1, 0, 2, 4, 6, 8, 10});
+  double h[3];
+  int used = -1;
+  Communality(3, 5, data, h, &used);
+  EXPECT_EQ(used, 1);
+  EXPECT_EQ(h[0], -999.0);
+  EXPECT_EQ(h[1], -999.0);
+  EXPECT_NEAR(h[2], 0.0, 1e-12);
+}
+
+// --- LCBD -----------------------------------------------------------------------------
+
+TEST(LCBD, PointsOnALineAndAnAllZeroMatrix) {
+  // Points 0, 1, 3: centred -4/3, -1/3, 5/3; contributions 16 : 1 : 25.
+  Dim2<double> D = MatrixOf(3, 3, {0, 1, 3, 1, 0, 2, 3, 2, 0});
+  double out[3];
+  EXPECT_TRUE(LCBD(3, D, out, false));
+  EXPECT_NEAR(out[0], 16.0 / 42, 1e-14);
+  EXPECT_NEAR(out[1], 1.0 / 42, 1e-14);
+  EXPECT_NEAR(out[2], 25.0 / 42, 1e-14);
+  // Already squared: the same values read as squared distances.
+  Dim2<double> D2 = MatrixOf(3, 3, {0, 1, 9, 1, 0, 4, 9, 4, 0});
+  double out2[3];
+  LCBD(3, D2, out2, true);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(out2[i], out[i], 1e-14);
+  Dim2<double> Z(3, 3);
+  LCBD(3, Z, out, false);
+  for (double v : out) EXPECT_EQ(v, -999.0);
+}
+
+// --- nearest-neighbour resemblance within communities ------------------------------
+
+TEST(NearNeigAvgTraitResemblance, DissimilaritiesAndSimilarities) {
+  // Upper triangle only: R01 = 0.2, R02 = 0.5, R12 = 0.4.  Community 2 has
+  // one OTU and is left out.
+  Dim2<double> W = MatrixOf(3, 3, {1, 1, 0, 2, 1, 1, 0, 0, 3});
+  Dim2<double> R = MatrixOf(3, 3, {0, 0.2, 0.5, 0, 0, 0.4, 0, 0, 0});
+  // Community 0: 2 x 0.2 / 2; community 1: (0.2*2 + 0.2*2 + 0.4) / 3.
+  EXPECT_NEAR(NearNeigAvgTraitResemblance_WithinCommunity(3, 3, W, R, true, true, nullptr),
+              (0.2 + 0.4) / 2, 1e-15);
+  EXPECT_EQ(R[2][0], 0.5);  // mirrored in place
+  // Similarities: community 0: 0.2; community 1: (0.5/2 + 0.4 + 0.5/2) / 3.
+  EXPECT_NEAR(NearNeigAvgTraitResemblance_WithinCommunity(3, 3, W, R, false, false, nullptr),
+              (0.2 + 0.3) / 2, 1e-15);
+  // Given richness replaces the count.
+  int richness[3] = {4, 1, 1};
+  EXPECT_NEAR(NearNeigAvgTraitResemblance_WithinCommunity(3, 3, W, R, true, false, richness),
+              0.4 / 4, 1e-15);
+  int poor[3] = {1, 1, 1};
+  EXPECT_EQ(NearNeigAvgTraitResemblance_WithinCommunity(3, 3, W, R, true, false, poor), -999.0);
+}
+
+// --- nearest-neighbour matching ---------------------------------------------------------
+
+TEST(NearNeigMatching, OrderMattersAndTheBestTrialIsKept) {
+  // Taking object 0 first gives 1 + 10; object 1 first gives 1.5 + 2.
+  Dim2<double> D = MatrixOf(4, 4, {0, 0, 1, 2, 0, 0, 1.5, 10, 0, 0, 0, 0, 0, 0, 0, 0});
+  InitRndNumberGenerator(7);
+  EXPECT_DOUBLE_EQ(NearNeigSSq(2, D), 3.5);
+  int matching[2] = {-1, -1};
+  EXPECT_DOUBLE_EQ(NearNeigSSqWhich(2, D, matching), 3.5);
+  EXPECT_EQ(matching[0], 1);
+  EXPECT_EQ(matching[1], 0);
+  int ones[4] = {1, 1, 1, 1};
+  EXPECT_DOUBLE_EQ(NearNeigAvgCentroid(2, D, ones), (2 * 2.0 + 2 * 1.5) / 2);
+  int weights[4] = {1, 2, 4, 5};  // first set 1, 2; second set 4, 5
+  EXPECT_DOUBLE_EQ(NearNeigAvgCentroid(2, D, weights),
+                   ((1 + 5) * 2.0 / 5 + (2 + 4) * 1.5 / 8) / 2);
+}
+
+TEST(NearNeigMatching, LargeSetsEndAndFindTheDiagonal) {
+  // Forty objects, each nearest to its own counterpart: any order finds the
+  // diagonal; the number of trials stays finite beyond 34!.
+  const int n = 40;
+  Dim2<double> D(2 * n, 2 * n);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < n; ++k) D[i][n + k] = i == k ? 1.0 : 5.0 + i + k;
+  InitRndNumberGenerator(1);
+  int matching[n];
+  EXPECT_DOUBLE_EQ(NearNeigSSqWhich(n, D, matching), n * 1.0);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(matching[i], i);
+}
+
+}  // namespace
