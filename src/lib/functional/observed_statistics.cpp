@@ -297,6 +297,7 @@ void ObservedPass::RaoStatistics() {
 // Regression of the traits of T and the Rao entropies on E.
 void ObservedPass::RegressionPart() {
   const int nch = in_.nch;
+  if (out_.regrCoef == nullptr || out_.regrIntercept == nullptr || out_.regrR2 == nullptr) return;
   for (int i = 0; i < n_; ++i) {
     w_.T[i][nch] = w_.R[i][0];
     if (Phylogeny()) w_.T[i][nch + 1] = w_.Rf[i][0];

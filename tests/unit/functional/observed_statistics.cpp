@@ -1,6 +1,7 @@
 #include "lib/functional/observed_statistics.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <initializer_list>
@@ -541,6 +542,45 @@ TEST(ObservedStatistics, RepeatedPassesGiveTheSameValues) {
   std::copy(w.stat, w.stat + kNumWorkStatistics, first);
   FunctionalPhyl_Stats_Lib(&d.in, &w);
   for (int k = 0; k < kNumWorkStatistics; ++k) EXPECT_EQ(w.stat[k], first[k]) << k;
+}
+
+TEST(ObservedStatistics, SameValuesForEveryNumberOfThreads) {
+  DataSet d;
+  d.in.includePhylogeny = true;
+  int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  FunctionalPhyl_Stats_Lib_Input one(d.in);
+  FunctionalPhyl_Stats_Lib(&d.in, &one);
+  omp_set_num_threads(threads < 4 ? 4 : threads);
+  FunctionalPhyl_Stats_Lib_Input many(d.in);
+  FunctionalPhyl_Stats_Lib(&d.in, &many);
+  omp_set_num_threads(threads);
+  for (int k = 0; k < kNumWorkStatistics; ++k) EXPECT_EQ(one.stat[k], many.stat[k]) << k;
+}
+
+TEST(ObservedStatistics, BootstrapPassWritesToScratchArrays) {
+  DataSet d;
+  d.in.opt_ro = 5;
+  double ft[2] = {-1, -1}, ftTrait[2][2] = {{-1, -1}, {-1, -1}}, fx[2] = {-1, -1},
+         fr[2] = {-1, -1};
+  double* ftTraitRows[2] = {ftTrait[0], ftTrait[1]};
+  d.in.anovaFT = ft;
+  d.in.anovaFTtrait = ftTraitRows;
+  d.in.anovaFX = fx;
+  d.in.anovaFR = fr;
+  ScratchResultArrays scratch(d.in);
+  FunctionalPhyl_Stats_Lib_Input w(d.in);
+  w.resultTargets = &scratch.targets();
+  FunctionalPhyl_Stats_Lib(&d.in, &w);
+  for (int v = 0; v < 2; ++v) {
+    EXPECT_EQ(ft[v], -1);
+    EXPECT_EQ(fx[v], -1);
+    EXPECT_EQ(fr[v], -1);
+    EXPECT_EQ(ftTrait[v][0], -1);
+    EXPECT_GT(scratch.targets().anovaFT[v], 0);
+    EXPECT_GT(scratch.targets().anovaFX[v], 0);
+    EXPECT_GT(scratch.targets().anovaFTtrait[v][1], 0);
+  }
 }
 
 }  // namespace
