@@ -88,6 +88,12 @@ char StrictReader::MapEntry() {
   return static_cast<char>(c);
 }
 
+double StrictReader::LenientNumber() {
+  double v = 0;
+  Guard([&] { v = ScanNumber(file_, name_.c_str(), nullptr); });
+  return v;
+}
+
 bool StrictReader::TryInt(int& value) {
   int v = 0;
   if (std::fscanf(file_, "%d", &v) != 1) return false;

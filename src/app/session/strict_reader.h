@@ -38,6 +38,9 @@ class StrictReader {
   // One map entry '0' or '1': blanks and control characters are skipped, any
   // other character is refused with the console reader's complaint and skipped.
   char MapEntry();
+  // A lenient number: characters that cannot start a number are dropped
+  // silently; the end of the file is fatal code 2 after "\nEnd of file %s\n".
+  double LenientNumber();
   // A plain read of an integer that may fail: false (nothing stored) at the
   // end of the file or when no integer stands there.
   bool TryInt(int& value);

@@ -36,12 +36,24 @@ int* const kKeptTypes[] = {&reseTypeOrd, &reseTypeClus,  &reseTypeEv, &reseTypeR
 
 int* const kTail[] = {&adjacentRelOpt, &whichLevelCst, &poolCSTopt, &clusMethPoolCSTs, &SMWSize};
 
-// Number of memberships of OTU-type partition i: the rcst entry of its level,
-// 0 when the level lies outside 1 .. nch.
+// What the writer may take from memory: counts bounded by the arrays that
+// hold the values, so that a value set out of range is never read past an
+// array (the file then holds the bounded count).
+int Bounded(long long value, long long highest) {
+  if (value < 0) return 0;
+  return static_cast<int>(value < highest ? value : highest);
+}
+int PartsKept() { return Bounded(nPart, nGroupsP.size()); }
+int CstPartsKept() { return Bounded(nPartCst, nGroupsCstP.size()); }
+int GroupsOf(int p) { return Bounded(nGroupsP[p], grLabelP.extent(1)); }
+int CstGroupsOf(int p) { return Bounded(nGroupsCstP[p], grCstLabelP.extent(1)); }
+
+// Number of memberships of OTU-type partition i: the rcst entry of its level
+// (0 when the level lies outside 1 .. nch), bounded by the row.
 int CstMembers(int i) {
   const int level = whichLevelGrCstP[i];
   if (level < 1 || level > nch || level > rcst.size()) return 0;
-  return rcst[level - 1];
+  return Bounded(rcst[level - 1], groupCstP.cols());
 }
 
 void WriteFull(FILE* fp) {
@@ -50,52 +62,55 @@ void WriteFull(FILE* fp) {
   std::fprintf(fp, "%d\n", traitBasedOpt);
   for (const int* flag : kResultFlags) std::fprintf(fp, "%d\n", *flag);
   for (const int* option : kOptions) std::fprintf(fp, "%d\n", *option);
-  for (int j = 0; j < nch; ++j) std::fprintf(fp, "%d ", nchor[j]);
+  for (int j = 0; j < Bounded(nch, nchor.size()); ++j) std::fprintf(fp, "%d ", nchor[j]);
   std::fprintf(fp, "\n");
-  for (int j = 0; j < nch; ++j) std::fprintf(fp, "%d ", rcst[j]);
+  for (int j = 0; j < Bounded(nch, rcst.size()); ++j) std::fprintf(fp, "%d ", rcst[j]);
   std::fprintf(fp, "\n");
-  for (int j = 0; j < nch; ++j) std::fprintf(fp, "%d ", nGrPoly[j]);
+  for (int j = 0; j < Bounded(nch, nGrPoly.size()); ++j) std::fprintf(fp, "%d ", nGrPoly[j]);
   std::fprintf(fp, "\n%d\n", fuzzy);
   std::fprintf(fp, "%g\n", fuzziness);
   for (const int* kept : kKeptTypes) std::fprintf(fp, "%d\n", *kept);
 
-  std::fprintf(fp, "%d\n", nPart);
+  const int parts = PartsKept();
+  const int cstParts = CstPartsKept();
+  std::fprintf(fp, "%d\n", parts);
   std::fprintf(fp, "%d\n", whichPart);
-  for (int p = 0; p < nPart; ++p) std::fprintf(fp, "%s ", partLabel[p]);
+  for (int p = 0; p < parts; ++p) std::fprintf(fp, "%s ", partLabel[p]);
   std::fprintf(fp, "\n");
-  for (int p = 0; p < nPart; ++p) std::fprintf(fp, "%d ", nGroupsP[p]);
+  for (int p = 0; p < parts; ++p) std::fprintf(fp, "%d ", GroupsOf(p));
   std::fprintf(fp, "\n");
-  for (int p = 0; p < nPart; ++p) {
-    for (int g = 0; g < nGroupsP[p]; ++g) std::fprintf(fp, "%s ", grLabelP[p][g]);
+  for (int p = 0; p < parts; ++p) {
+    for (int g = 0; g < GroupsOf(p); ++g) std::fprintf(fp, "%s ", grLabelP[p][g]);
     std::fprintf(fp, "\n");
   }
-  for (int p = 0; p < nPart; ++p) {
-    for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%d ", groupRelP[p][c]);
+  for (int p = 0; p < parts; ++p) {
+    for (int c = 0; c < Bounded(ncsm, groupRelP.cols()); ++c)
+      std::fprintf(fp, "%d ", groupRelP[p][c]);
     std::fprintf(fp, "\n");
   }
   std::fprintf(fp, "%d ", whichPartAOC);
   std::fprintf(fp, "%d ", whichPartCstAOC);
   std::fprintf(fp, "\n%d\n", whichLevelGrCST);
 
-  std::fprintf(fp, "%d\n", nPartCst);
+  std::fprintf(fp, "%d\n", cstParts);
   std::fprintf(fp, "%d\n", whichCstPart);
-  for (int p = 0; p < nPartCst; ++p) std::fprintf(fp, "%s ", partCstLabel[p]);
+  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%s ", partCstLabel[p]);
   std::fprintf(fp, "\n");
-  for (int p = 0; p < nPartCst; ++p) std::fprintf(fp, "%d ", nGroupsCstP[p]);
+  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%d ", CstGroupsOf(p));
   std::fprintf(fp, "\n");
-  for (int p = 0; p < nPartCst; ++p) {
-    for (int g = 0; g < nGroupsCstP[p]; ++g) std::fprintf(fp, "%s ", grCstLabelP[p][g]);
+  for (int p = 0; p < cstParts; ++p) {
+    for (int g = 0; g < CstGroupsOf(p); ++g) std::fprintf(fp, "%s ", grCstLabelP[p][g]);
     std::fprintf(fp, "\n");
   }
-  for (int p = 0; p < nPartCst; ++p) std::fprintf(fp, "%d ", whichLevelGrCstP[p]);
+  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%d ", whichLevelGrCstP[p]);
   std::fprintf(fp, "\n");
-  for (int p = 0; p < nPartCst; ++p) {
+  for (int p = 0; p < cstParts; ++p) {
     const int members = CstMembers(p);
     for (int k = 0; k < members; ++k) std::fprintf(fp, "%d ", groupCstP[p][k]);
     std::fprintf(fp, "\n");
   }
 
-  for (int c = 0; c < ncsm; ++c) std::fprintf(fp, "%d ", relSelect[c]);
+  for (int c = 0; c < Bounded(ncsm, relSelect.size()); ++c) std::fprintf(fp, "%d ", relSelect[c]);
   std::fprintf(fp, "\n%d\n", doDistrib);
   for (const int* value : kTail) std::fprintf(fp, "%d\n", *value);
 }
