@@ -345,6 +345,12 @@ TEST(ObservedStatistics, OtherKindsGiveValuesInTheirRanges) {
       EXPECT_LE(v, 1 + 1e-12);
       EXPECT_GE(v, s.partial ? -1 - 1e-12 : c.low - 1e-12);
     }
+    // Procrustes forms its partial statistics from the data, without the
+    // intermediate first-order partials.
+    if (c.opt_ro == 2) {
+      for (WorkStatistic k : {kStatXE_R, kStatTE_R, kStatXT_R, kStatXY_R, kStatTY_R, kStatXT_P})
+        EXPECT_EQ(w.stat[k], 0.0) << k;
+    }
   }
 }
 
