@@ -57,10 +57,23 @@ double PartialMatrixCorrelation(int n, int p, int q, double** X, double** Y, int
       for (int i = 0; i < n; ++i) C[i][at] = b.matrix[i][k];
       ++at;
     }
-  double** resX = work.covariates.Matrix(1, n, p);
-  double** resY = work.covariates.Matrix(2, n, q);
-  if (PCA_Regression_ResidualsSelect(n, p, total, X, C, resX, nullptr, 2, factor) == 0) return 0.0;
-  if (PCA_Regression_ResidualsSelect(n, q, total, Y, C, resY, nullptr, 2, factor) == 0) return 0.0;
+  // X and Y side by side are regressed once: every response column has its
+  // own fit on the same components, so the residuals are those of the two
+  // separate regressions, and the components are found once.
+  double** XY = work.covariates.Matrix(1, n, p + q);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < p; ++j) XY[i][j] = X[i][j];
+    for (int j = 0; j < q; ++j) XY[i][p + j] = Y[i][j];
+  }
+  double** res = work.covariates.Matrix(2, n, p + q);
+  if (PCA_Regression_ResidualsSelect(n, p + q, total, XY, C, res, nullptr, 2, factor) == 0)
+    return 0.0;
+  double** resX = work.covariates.Matrix(3, n, p);
+  double** resY = work.covariates.Matrix(4, n, q);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < p; ++j) resX[i][j] = res[i][j];
+    for (int j = 0; j < q; ++j) resY[i][j] = res[i][p + j];
+  }
   return CoefficientOf(type, n, p, q, resX, resY, work.correlation);
 }
 

@@ -41,8 +41,10 @@ struct PartialMatrixCorrelationWorkspace {
 // correlation matrix of C (PCA_Regression_ResidualsSelect, type 2, with the
 // regression factor); then type 2 gives ProcrustesCoeff and type 3 RVcoeff
 // of the two residual matrices, any other type 0.  With no used covariate
-// column the coefficient is that of X and Y themselves.  0 when either
-// regression fails.
+// column the coefficient is that of X and Y themselves.  0 when the
+// regression fails.  X and Y are regressed together (one set of components,
+// each column its own fit), which gives the residuals of two separate
+// regressions.
 double PartialMatrixCorrelation(int n, int p, int q, double** X, double** Y, int type,
                                 double factor, std::span<const CovariateBlock> blocks);
 double PartialMatrixCorrelation(int n, int p, int q, double** X, double** Y, int type,

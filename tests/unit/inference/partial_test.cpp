@@ -10,6 +10,7 @@
 #include "lib/core/dim.h"
 #include "lib/random/random_generator.h"
 #include "lib/resemblance/matrix_correlation.h"
+#include "lib/stats/regression.h"
 
 namespace {
 
@@ -115,6 +116,20 @@ TEST(PartialMatrixCorrelation, BlocksAndSelectionsBuildTheSameCovariates) {
     const std::array<CovariateBlock, 1> own{{{2, nullptr, Z2}}};
     EXPECT_EQ(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, sub),
               PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, type, 1.0, own));
+  }
+}
+
+TEST(PartialMatrixCorrelation, JointRegressionEqualsTwoSeparateOnes) {
+  PartialData d;
+  for (double factor : {1.0, 2.0}) {
+    Dim2<double> resX(6, 2), resY(6, 3);
+    ASSERT_EQ(PCA_Regression_ResidualsSelect(6, 2, 3, d.X, d.Z, resX, nullptr, 2, factor), 1);
+    ASSERT_EQ(PCA_Regression_ResidualsSelect(6, 3, 3, d.Y, d.Z, resY, nullptr, 2, factor), 1);
+    const std::array<CovariateBlock, 1> block{{{3, nullptr, d.Z}}};
+    EXPECT_NEAR(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 2, factor, block),
+                ProcrustesCoeff(6, 2, 3, resX, resY), 1e-12);
+    EXPECT_NEAR(PartialMatrixCorrelation(6, 2, 3, d.X, d.Y, 3, factor, block),
+                RVcoeff(6, 2, 3, resX, resY), 1e-12);
   }
 }
 
