@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/console/console.h"
+#include "app/state/dataset.h"
 #include "lib/core/printers.h"
 
 int sDigits = 6;
@@ -71,4 +72,8 @@ void InitGlobals() {
   InitPreferenceDefaults();
   // The aligned printers wrap their rows at the preference's width.
   BindMaxColsPrint(&maxColsPrint);
+  // Session counters: no partition yet, OTU types at the first level.
+  nGroups = nPart = nCstGroups = nPartCst = 0;
+  whichLevelGrCST = 1;
+  SMWSize = 1;
 }
