@@ -15,6 +15,13 @@ namespace {
 
 constexpr double kMissing = -999.0;
 
+// x rounded to single precision.  The volatile store keeps the rounding: GCC
+// 12 at -O3 dropped a plain float cast of the sum-of-squares levels here.
+double SinglePrecision(double x) {
+  volatile float f = static_cast<float>(x);
+  return f;
+}
+
 // Cell (x, y) of an upper-triangle matrix, x != y.
 template <class T>
 T& Up(T** M, int x, int y) {
@@ -142,10 +149,15 @@ void SumOfSquares(int n, double** D, int** adjacency, clusterReport* records,
       for (int b : list[bj]) cross += squared(a, b);
     double joined = within[bi] + within[bj] + cross;
     bool restrained = adjacency != nullptr;
-    rec.criterion = restrained ? crit : static_cast<float>(crit);
-    rec.level = restrained ? joined / (ni + nj) : static_cast<float>(joined / (ni + nj));
-    rec.branchA = rec.level - ownA;
-    rec.branchB = rec.level - ownB;
+    double level = joined / (ni + nj);
+    if (!restrained) {
+      crit = SinglePrecision(crit);
+      level = SinglePrecision(level);
+    }
+    rec.criterion = crit;
+    rec.level = level;
+    rec.branchA = level - ownA;
+    rec.branchB = level - ownB;
     JoinMembers(list, bi, bj, rec);
     within[bi] = joined;
     within.erase(within.begin() + bj);
@@ -253,7 +265,7 @@ void LinkageCluster(int n, double** R, clusterReport* records, bool isDissimilar
     double value = W[bi][bj];
     if (isDissimilarity && sqrtLevels) value = std::sqrt(value);
     clusterReport& rec = records[f];
-    rec.level = static_cast<float>(value);
+    rec.level = SinglePrecision(value);
     JoinMembers(list, bi, bj, rec);
     LinkageFusion(m, sizes.data(), bi, bj, W, isDissimilarity, method);
   }
