@@ -1,0 +1,399 @@
+// The raw data set-up dialog and the stand-alone environmental reader.
+#include "app/setup/raw_setup.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/console/console.h"
+#include "app/console/readers.h"
+#include "app/session/formda.h"
+#include "app/setup/species_checks.h"
+#include "app/shell/shell.h"
+#include "app/state/dataset.h"
+#include "app/state/shell_state.h"
+#include "lib/core/dim.h"
+#include "lib/core/file_input.h"
+
+namespace {
+
+constexpr double kMissing = -999.0;
+constexpr double kMostCount = 2147483647.0;
+constexpr int kFileNameLength = 150;
+
+void Say(const char* text) { std::fputs(text, out); }
+
+int AskCount(const char* prompt) {
+  Say(prompt);
+  return ReadIntIn("%d", "-", 1.0, kMostCount);
+}
+
+int AskOption(const char* accepted) {
+  Say("Type option no.: ");
+  return ReadIntIn("%d", accepted);
+}
+
+void DefaultLabels(char** labels, int n) {
+  for (int i = 0; i < n; ++i) std::snprintf(labels[i], kLabelRoom, "%d", i + 1);
+}
+
+// Reads n labels leniently after the numbers of the file; labels the file does
+// not supply keep their default, and the file is not read after its end.
+void LenientLabels(RawFile& file, char** labels, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!LenientLabel(file, labels[i])) return;
+  }
+}
+
+// "Labels for ...": 1 default, 2 read at the end of the file.
+bool LabelsFromFile(const char* what, const std::string& fileName, const char* defaultLine) {
+  std::fprintf(out, "Labels for %s: \n", what);
+  Say(defaultLine);
+  std::fprintf(out, "   2  read labels at the end of file %s\n", fileName.c_str());
+  return AskOption("1 2") == 2;
+}
+
+void ShowTraitLabels() {
+  Say("Traits:     \t");
+  for (int t = 0; t < nch; ++t) std::fprintf(out, "%s\t", chLabel[t]);
+  Say("\n");
+}
+
+// --- traits ------------------------------------------------------------------
+
+void ReadTraits(RawFile& bFile) {
+  csm_Float = Dim2<double>(tcst, nch);
+  chLabel = Dim2<char>(nch, kLabelRoom);
+  chtype = Dim1<int>(nch);
+  onsta = Dim1<int>(nch);
+  chrange = Dim1<double>(nch);
+  traitGroups = Dim1<int>(nch);
+  DefaultLabels(chLabel, nch);
+
+  const bool labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
+  Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
+  Say("   1  OTUs as columns / traits as rows \n");
+  Say("   2  OTUs as rows / traits as columns \n");
+  const int orientation = AskOption("1 2");
+  if (orientation == 1) {
+    for (int t = 0; t < nch; ++t)
+      for (int o = 0; o < tcst; ++o) csm_Float[o][t] = LenientNumber(bFile);
+  } else {
+    for (int o = 0; o < tcst; ++o)
+      for (int t = 0; t < nch; ++t) csm_Float[o][t] = LenientNumber(bFile);
+  }
+  if (labelsInFile) LenientLabels(bFile, chLabel, nch);
+  bFile.Close();
+
+  do {
+    Say("Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for "
+        "ordinal): \n");
+    ShowTraitLabels();
+  } while (ReadLongInput(nch, chtype, "trait types", "1 2 3 4") == 0);
+
+  Say("Wish to specify groups of traits? 0/1 ");
+  hasTraitGroups = ReadIntIn("%d", "0 1") == 1;
+  if (hasTraitGroups) {
+    do {
+      ShowTraitLabels();
+    } while (ReadLongInput(nch, traitGroups, "trait groups", nullptr) == 0);
+  }
+}
+
+// --- phylogeny ---------------------------------------------------------------
+
+void ReadPhylogeny(RawFile& fFile) {
+  hasPhylogeny = true;
+  std::fprintf(out, "%s\n", lineL);
+  Say("Format of phylogenetic resemblance matrix:\n");
+  std::fprintf(out,
+               "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as given "
+               "by PHYLOCOM)\n",
+               tcst, tcst);
+  std::fprintf(out,
+               "   2  a full matrix of phylogenetic similarities of %d OTUs by %d OTUs in the 0-1 "
+               "range\n",
+               tcst, tcst);
+  std::fprintf(out,
+               "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d "
+               "OTUs in the 0-1 range\n",
+               tcst, tcst);
+  const int format = AskOption("1 2 3");
+  phylogenyRese = Dim2<double>(tcst, tcst);
+  phylogenyMatrixType = format == 1 ? 3 : 1;
+  if (format == 3) {
+    for (int i = 0; i < tcst; ++i)
+      for (int j = 0; j <= i; ++j) phylogenyRese[i][j] = LenientNumber(fFile);
+    for (int i = 0; i < tcst; ++i)
+      for (int j = 0; j < i; ++j) phylogenyRese[j][i] = phylogenyRese[i][j];
+  } else {
+    for (int i = 0; i < tcst; ++i)
+      for (int j = 0; j < tcst; ++j) phylogenyRese[i][j] = LenientNumber(fFile);
+  }
+  if (format == 1) {
+    bool beyondOne = false;
+    double largest = 0.0;
+    for (int i = 0; i < tcst; ++i) {
+      for (int j = i; j < tcst; ++j) {
+        const double d = phylogenyRese[i][j];
+        if (d > 1.0) beyondOne = true;
+        if (d > largest) largest = d;
+      }
+    }
+    if (beyondOne) {
+      for (int i = 0; i < tcst; ++i) {
+        for (int j = 0; j < tcst; ++j) {
+          if (phylogenyRese[i][j] != kMissing) phylogenyRese[i][j] /= largest;
+        }
+      }
+      Say("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = "
+          "D/Dmax\n");
+    }
+  }
+  fFile.Close();
+}
+
+// --- composition -------------------------------------------------------------
+
+// Counts of OTUs per community for one vector per community: refused (and
+// asked again) when a count is negative or they add up to more than tcst.
+void AskCommunityCounts() {
+  while (true) {
+    Say("Number of OTUs in each community:\n");
+    Say("Communities:       \t");
+    for (int k = 0; k < ncsm; ++k) std::fprintf(out, "%d\t", k + 1);
+    Say("\n");
+    if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) == 0) continue;
+    long long sum = 0;
+    bool negative = false;
+    for (int k = 0; k < ncsm; ++k) {
+      sum += ncst[k];
+      negative = negative || ncst[k] < 0;
+    }
+    if (!negative && sum <= tcst) return;
+    Say("\nError!! Reenter!!\n");
+  }
+}
+
+void ReadComposition(RawFile& wFile) {
+  std::fprintf(out, "%s\n", lineL);
+  ncsm = AskCount("Enter number of communities:    ");
+  cadat = Dim2<double>(tcst, ncsm);
+  reLabel = Dim2<char>(ncsm, kLabelRoom);
+  ncst = Dim1<int>(ncsm);
+  DefaultLabels(reLabel, ncsm);
+
+  const bool labelsInFile =
+      LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
+  Say("Format of matrix (W) with OTUs performances: \n");
+  Say("   1  Communities as rows \n");
+  Say("   2  Communities as columns\n");
+  Say("   3  Community data is a vector of OTUs performances in each community\n");
+  const int orientation = AskOption("1 2 3");
+  if (orientation == 1) {
+    for (int k = 0; k < ncsm; ++k)
+      for (int o = 0; o < tcst; ++o) cadat[o][k] = LenientNumber(wFile);
+  } else if (orientation == 2) {
+    for (int o = 0; o < tcst; ++o)
+      for (int k = 0; k < ncsm; ++k) cadat[o][k] = LenientNumber(wFile);
+  } else {
+    AskCommunityCounts();
+    int o = 0;
+    for (int k = 0; k < ncsm; ++k)
+      for (int c = 0; c < ncst[k]; ++c, ++o) cadat[o][k] = LenientNumber(wFile);
+  }
+  if (labelsInFile) LenientLabels(wFile, reLabel, ncsm);
+  wFile.Close();
+
+  for (int k = 0; k < ncsm; ++k) {
+    bool empty = true;
+    for (int o = 0; o < tcst && empty; ++o) empty = cadat[o][k] == 0.0 || cadat[o][k] == kMissing;
+    if (empty) {
+      std::fprintf(out,
+                   "\nPlease check matrix W. Sampling unit %s has all values zero or missing "
+                   "(-999), which will generate unreliable results.",
+                   reLabel[k]);
+    }
+  }
+}
+
+// --- species -----------------------------------------------------------------
+
+void ReadSpecies(RawFile& sFile) {
+  nSpp = tcst;
+  whichSpp = sFile.name();
+  std::fprintf(out, "%s\n", lineL);
+  Say("Species labels are: \n");
+  Say("   1  the first 4 characters preceding each species name\n");
+  Say("   2  to be created by the program\n");
+  const int labels = AskOption("1 2");
+  spp = Dim2<char>(tcst, kLabelRoom);
+  for (int o = 0; o < tcst; ++o) StrictSpeciesName(sFile, spp[o]);
+  sFile.Close();
+  CheckSpecies(labels);
+  sppRelMap = {};
+  SpeciesReleveMap();
+}
+
+// --- environment -------------------------------------------------------------
+
+// The kind of the environmental data and the type of every variable; sets
+// optEnvVarType, types and the three type flags.
+void AskEnvironmentTypes(int variables, char** labels, int* types) {
+  Say("Types of variables: \n   1 only quantitative variables, same units \n   2 only "
+      "quantitative variables, different units \n   3 only qualitative, non binary variables\n  "
+      " 4 only binary variables\n   5 several types \n");
+  optEnvVarType = AskOption("1 2 3 4 5");
+  temEnvBin = temEnvQual = temEnvQuant = 0;
+  if (optEnvVarType <= 4) {
+    const int type = optEnvVarType <= 2 ? 3 : optEnvVarType == 3 ? 2 : 1;
+    for (int v = 0; v < variables; ++v) types[v] = type;
+    (type == 3 ? temEnvQuant : type == 2 ? temEnvQual : temEnvBin) = 1;
+    return;
+  }
+  while (true) {
+    Say("Enter variable type (1:binary, 2:nominal, 3:quantitative interval or ratio scale, "
+        "4:ordinal): \n");
+    Say("Variable:    \t");
+    for (int v = 0; v < variables; ++v) std::fprintf(out, "%*.*s ", kLabelLength, kLabelLength, labels[v]);
+    if (ReadLongInput(variables, types, "variable types", "1 2 3 4") == 0) continue;
+    temEnvBin = temEnvQual = temEnvQuant = 0;
+    for (int v = 0; v < variables; ++v) {
+      if (types[v] == 1) temEnvBin = 1;
+      if (types[v] == 2) temEnvQual = 1;
+      if (types[v] == 3 || types[v] == 4) temEnvQuant = 1;
+    }
+    if (temEnvBin + temEnvQual + temEnvQuant >= 2) return;
+    Say("Data not mixed as indicated!!!\n");
+    Say("Wish to correct manually? y/n ");
+    if (ReadCharIn("y n") == 'y') continue;
+    optEnvVarType = temEnvQual != 0 ? 3 : temEnvQuant != 0 ? 2 : 4;
+    return;
+  }
+}
+
+// E read strictly, communities as rows in memory; the orientation is asked
+// only for more than one variable.
+void ReadEnvironmentValues(RawFile& file, int communities, int variables, double** E) {
+  bool byCommunities = false;
+  if (variables > 1) {
+    Say("Data entered by communities(N) or by variables(T)?: ");
+    byCommunities = ReadCharIn("n t") == 'n';
+  }
+  if (byCommunities) {
+    for (int c = 0; c < communities; ++c)
+      for (int v = 0; v < variables; ++v) E[c][v] = StrictNumber(file);
+  } else {
+    for (int v = 0; v < variables; ++v)
+      for (int c = 0; c < communities; ++c) E[c][v] = StrictNumber(file);
+  }
+}
+
+void ReadEnvironment(RawFile& eFile) {
+  std::fprintf(out, "%s\n", lineL);
+  nenv = AskCount("Number of environmental variables: ");
+  envName = eFile.name();
+  env = Dim2<double>(ncsm, nenv);
+  envLabel = Dim2<char>(nenv, kLabelRoom);
+  envVarType = Dim1<int>(nenv);
+  const bool labelsInFile =
+      LabelsFromFile("environmental variables", eFile.name(), "   1  given by default\n");
+  AskEnvironmentTypes(nenv, envLabel, envVarType);
+  ReadEnvironmentValues(eFile, ncsm, nenv, env);
+  DefaultLabels(envLabel, nenv);
+  if (labelsInFile) {
+    for (int v = 0; v < nenv; ++v) StrictLabel(eFile, envLabel[v]);
+  }
+  eFile.Close();
+  for (int c = 0; c < ncsm; ++c) {
+    bool missing = true;
+    for (int v = 0; v < nenv && missing; ++v) missing = env[c][v] == kMissing;
+    if (missing) {
+      std::fprintf(out,
+                   "\nPlease check matrix E. Sampling unit %s has all values missing (-999), "
+                   "which will generate unreliable results.",
+                   reLabel[c]);
+    }
+  }
+}
+
+RawFile AskFile() {
+  std::string name;
+  FILE* file = ReadDataFileName(name);
+  return RawFile(file, name);
+}
+
+bool AskAvailable(const char* question) {
+  Say(question);
+  return ReadIntIn("%d", "0 1") == 1;
+}
+
+}  // namespace
+
+void IFFormat() {
+  tcst = nch = nSpp = ncsm = nenv = 0;
+  hasPhylogeny = false;
+  hasTraitGroups = false;
+  SMWSize = 1;
+
+  Menu("SPECIFYING THE AVAILABLE INPUT DATA:\n");
+  Say("For each data specified below indicate by 0/1 which are available\n\n");
+  Say("OTUs = Operational Taxonomic Units, refer to species, populations, individuals or other "
+      "taxonomic rank\n");
+  Say("A matrix (B) with trait description of OTUs should be always specified.\n");
+  RawFile bFile = AskFile();
+  RawFile fFile;
+  if (AskAvailable("A matrix (F) with phylogenetic resemblances of the OTUs 0/1\t")) fFile = AskFile();
+  Say("A matrix (W) with records of OTUS in commmunities should be always specified.\n");
+  RawFile wFile = AskFile();
+  RawFile sFile;
+  if (AskAvailable("Species names of OTUs 0/1\t")) sFile = AskFile();
+  RawFile eFile;
+  if (AskAvailable("A matrix (E) with ecosystem variables of the community sites 0/1\t"))
+    eFile = AskFile();
+
+  std::fprintf(out, "%s\n", lineL);
+  tcst = AskCount("Number of OTUs: ");
+  nch = AskCount("Enter number of traits (characters): ");
+  const std::string traitFile = bFile.name();
+  ReadTraits(bFile);
+  if (fFile.get() != nullptr) ReadPhylogeny(fFile);
+  ReadComposition(wFile);
+  if (sFile.get() != nullptr) ReadSpecies(sFile);
+  if (eFile.get() != nullptr) ReadEnvironment(eFile);
+
+  CountStates(nch, tcst, onsta.get(), csm_Float.get());
+  dataName = traitFile;
+  WriteFormda(tcst, whichFormda.c_str(), dataName.c_str(), csm_Float, cadat);
+  FreeGlobals2();
+}
+
+void OpenEnv(char* name, int communities, int* variables, double*** E) {
+  *variables = AskCount("Number of environmental variables: ");
+  const int n = *variables;
+  *E = dim2Double(communities, n);
+  envLabel = Dim2<char>(n, kLabelRoom);
+  envVarType = Dim1<int>(n);
+  Say("Labels for environmental variables: \n");
+  Say("   1  given by default\n");
+  Say("   2  specify labels \n");
+  if (AskOption("1 2") == 1) {
+    DefaultLabels(envLabel, n);
+  } else {
+    do {
+      std::fprintf(out,
+                   "Enter labels for variables (max. %d letters, digits or combination):\n",
+                   kLabelLength);
+    } while (ReadLongInput(n, kLabelLength, envLabel, "variable labels") == 0);
+  }
+  RawFile file;
+  while (file.get() == nullptr) {
+    Say("Environmental variables filename: ");
+    freadlineck(in, kFileNameLength, name, "input");
+    FILE* fp = fopenck(name, nullptr, "r");
+    if (fp != nullptr) file = RawFile(fp, name);
+  }
+  ReadEnvironmentValues(file, communities, n, *E);
+  file.Close();
+  AskEnvironmentTypes(n, envLabel, envVarType);
+}

@@ -1,0 +1,76 @@
+// The raw data set-up: the dialog that reads the user's raw text files of
+// traits (B), phylogeny (F), composition (W), species names and environment
+// (E), checks them, builds a session data set, writes it to the formatted-data
+// file whichFormda and releases it.
+//
+// B, F and W, and the labels after the numbers of B and W, are read leniently:
+// a character that cannot start the item is skipped, so stray words between
+// numbers are ignored.  A B, F or W file that ends before all its numbers are
+// read ends the program with fatal code 2 (after "\nEnd of file %s\n"); labels
+// the file does not supply keep their default "%d" label.  E and the species
+// names are read strictly: a bad item or the end of the file is fatal code 2
+// after "\nfile %s ".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+// The dialog behind "format raw data".  On entry whichFormda names the file to
+// write; on return the file is written and the data set is empty again.
+void IFFormat();
+
+// Stand-alone reader of an E matrix: asks the number of variables, the labels
+// (default or typed), the file name (into `name`, a buffer of at least 151
+// characters), the orientation and the types; allocates *E (communities x
+// variables; the caller releases it with free2D(*E, communities)), envLabel and
+// envVarType.  Not used by the running program.
+void OpenEnv(char* name, int communities, int* variables, double*** E);
+
+// A raw file being read: closed when the owner ends unless a strict reader
+// already closed it at a fatal item.
+class RawFile {
+ public:
+  RawFile() = default;
+  RawFile(FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  ~RawFile() { Close(); }
+  RawFile(const RawFile&) = delete;
+  RawFile& operator=(const RawFile&) = delete;
+  RawFile(RawFile&& o) noexcept : file_(o.file_), name_(std::move(o.name_)) { o.file_ = nullptr; }
+  RawFile& operator=(RawFile&& o) noexcept {
+    if (this != &o) {
+      Close();
+      file_ = o.file_;
+      name_ = std::move(o.name_);
+      o.file_ = nullptr;
+    }
+    return *this;
+  }
+  void Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+  }
+  // The stream was closed by a reader.
+  void Forget() { file_ = nullptr; }
+  FILE* get() const { return file_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  FILE* file_ = nullptr;
+  std::string name_;
+};
+
+// Lenient number of a B, F or W file; the end of the file is fatal code 2
+// (after the lenient reader's "\nEnd of file %s\n").
+double LenientNumber(RawFile& file);
+// Lenient label of at most 70 characters into label; false at the end of the
+// file (reported once by the lenient reader).
+bool LenientLabel(RawFile& file, char* label);
+// Strict number and label of an E file: a bad item or the end of the file is
+// fatal code 2 after "\nfile %s " (the file is closed then).
+double StrictNumber(RawFile& file);
+void StrictLabel(RawFile& file, char* label);
+// One species name: leading white space skipped, a tab as a blank, at most 70
+// characters; the rest of a longer line is dropped.  Fatal code 2 at the end
+// of the file.
+void StrictSpeciesName(RawFile& file, char* name);
