@@ -389,6 +389,19 @@ TEST_F(Dialog, PhylogenyFollowsTheDataSet) {
   EXPECT_FALSE(includePhylogeny);
 }
 
+TEST_F(Dialog, TraitRankingKeepsAPhylogenyItsCallerAskedFor) {
+  optmain = 'K';
+  includePhylogeny = true;
+  hasPhylogeny = false;
+  Type(Lines({"k", "2 2 1 1", "0", "2", "1", "1", "n"}));
+  SettingsHierarchy();
+  EXPECT_EQ(Unread(), "\n");
+  EXPECT_TRUE(includePhylogeny);
+  ASSERT_NE(partition_OTUs_Phyl.get(), nullptr);
+  EXPECT_EQ(Ints(partition_OTUs_Phyl, 4), (std::vector<int>{2, 2, 1, 1}));
+  EXPECT_EQ(nTaxa, 2);
+}
+
 TEST_F(Dialog, ClockSeed) {
   Script s;
   s.seed.assign(1, '1');  // option 1: the clock
