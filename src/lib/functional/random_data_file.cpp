@@ -17,7 +17,7 @@ void ColumnAsRow(FILE* f, int n, double** M) { PrintMatrixTab_T(f, n, 1, M, kDig
 void Perm(FILE* f, int n, const int* perm) { PrintVectorTab(f, n, perm); }
 
 void CheckWritten(FILE* f) {
-  if (std::ferror(f)) Fatal(3);
+  if (std::ferror(f)) Fatal(kFatalPrintOnFile);
 }
 
 void ObservedBlock1(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in,
