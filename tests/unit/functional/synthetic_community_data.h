@@ -41,7 +41,7 @@ class SyntheticCommunityData {
     richness.reset(n);
     for (int i = 0; i < n; ++i) {
       for (int j = 0; j < m; ++j) {
-        const double d = E[i][0] - B[j][0];
+        const double d = (i + 0.5) / n - B[j][0];  // E[i][0] when there is E
         const double a = s.signal * std::exp(-d * d / 0.02) + (1 - s.signal) * u(g);
         const double w = a * (0.5 + u(g)) > 0.3 ? a * (0.5 + u(g)) : 0.0;
         W[i][j] = W0[i][j] = w;
