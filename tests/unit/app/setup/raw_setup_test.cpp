@@ -1,0 +1,324 @@
+#include "app/setup/raw_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "setup_fixture.h"
+#include "lib/core/dim.h"
+
+namespace {
+
+// The answers of a raw set-up with B (OTUs as rows unless `bOrientation`),
+// no phylogeny, W, no species and no E; `middle` goes after the trait groups
+// question, `tail` after the W orientation.
+struct Answers {
+  std::string b = "b.txt", w = "w.txt";
+  std::string f, s, e;  // optional files
+  int otus = 3, traits = 2, communities = 2;
+  std::string bLabels = "1", bOrientation = "2", types = "3 3";
+  std::string phylogeny;    // answers of the phylogeny block
+  std::string wLabels = "1", wOrientation = "2";
+  std::string wVectors;     // answers after option 3
+  std::string species, environment;
+};
+
+class RawSetupTest : public SetupTest {
+ protected:
+  std::string Build(const Answers& a) {
+    std::string t = Path(a.b) + "\n";
+    t += a.f.empty() ? "0\n" : "1\n" + Path(a.f) + "\n";
+    t += Path(a.w) + "\n";
+    t += a.s.empty() ? "0\n" : "1\n" + Path(a.s) + "\n";
+    t += a.e.empty() ? "0\n" : "1\n" + Path(a.e) + "\n";
+    t += std::to_string(a.otus) + "\n" + std::to_string(a.traits) + "\n";
+    t += a.bLabels + "\n" + a.bOrientation + "\nk\n" + a.types + "\ny\n0\n";
+    t += a.phylogeny;
+    t += std::to_string(a.communities) + "\n" + a.wLabels + "\n" + a.wOrientation + "\n";
+    t += a.wVectors + a.species + a.environment;
+    return t;
+  }
+  void Run(const Answers& a) {
+    Type(Build(a));
+    IFFormat();
+  }
+};
+
+TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
+  struct Case {
+    const char* b;
+    const char* bOrientation;
+    const char* w;
+    const char* wOrientation;
+  } cases[] = {
+      {"1 10\n2 20\n3 30\nh, leaf\n", "2", "1 0\n0 2\n5 7\nr1 r2\n", "2"},
+      {"1 2 3 ; 10 20 30 h, leaf\n", "1", "1 0 5\n0 2 7\nr1 r2\n", "1"},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", c.b);
+    WriteText("w.txt", c.w);
+    Answers a;
+    a.bLabels = "2";
+    a.bOrientation = c.bOrientation;
+    a.wLabels = "2";
+    a.wOrientation = c.wOrientation;
+    Run(a);
+    Errors();
+    LoadWritten();
+    const double B[3][2] = {{1, 10}, {2, 20}, {3, 30}};
+    const double W[3][2] = {{1, 0}, {0, 2}, {5, 7}};
+    for (int o = 0; o < 3; ++o) {
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(csm_Float[o][k], B[o][k]) << c.b;
+        EXPECT_EQ(cadat[o][k], W[o][k]) << c.w;
+      }
+    }
+    EXPECT_STREQ(chLabel[0], "h,");
+    EXPECT_STREQ(chLabel[1], "leaf");
+    EXPECT_STREQ(reLabel[1], "r2");
+    EXPECT_EQ(onsta[0], 3);
+  }
+}
+
+TEST_F(RawSetupTest, LabelsMissingAtTheEndOfTheFileKeepTheirDefault) {
+  WriteText("b.txt", "1 2 3 4 5 6 only\n");
+  WriteText("w.txt", "1 1 1 1 1 1\n");
+  Answers a;
+  a.bLabels = "2";
+  a.wLabels = "2";
+  Run(a);
+  const std::string errors = Errors();
+  LoadWritten();
+  EXPECT_STREQ(chLabel[0], "only");
+  EXPECT_STREQ(chLabel[1], "2");
+  EXPECT_STREQ(reLabel[0], "1");
+  EXPECT_STREQ(reLabel[1], "2");
+  // Each file's end is reported once.
+  const std::string bEnd = "\nEnd of file " + Path("b.txt") + "\n";
+  EXPECT_EQ(errors.find(bEnd), errors.rfind(bEnd));
+  EXPECT_NE(errors.find(bEnd), std::string::npos);
+}
+
+TEST_F(RawSetupTest, ShortRawFilesEndTheProgram) {
+  struct Case {
+    const char* name;
+    const char* b;
+    const char* w;
+    const char* f;
+  } cases[] = {
+      {"b.txt", "1 2 3 4 5\n", "1 1 1 1 1 1\n", nullptr},
+      {"w.txt", "1 2 3 4 5 6\n", "1 1 1 1 1\n", nullptr},
+      {"f.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", "0 1 1\n1 0 1\n1 1\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", c.b);
+    WriteText("w.txt", c.w);
+    Answers a;
+    if (c.f != nullptr) {
+      WriteText("f.txt", c.f);
+      a.f = "f.txt";
+      a.phylogeny = "2\n";
+    }
+    Type(Build(a));
+    EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile) << c.name;
+    EXPECT_NE(Errors().find("\nEnd of file " + Path(c.name) + "\n"), std::string::npos);
+    EXPECT_FALSE(Exists("testFormda.txt"));
+    FreeGlobals2();
+  }
+}
+
+TEST_F(RawSetupTest, PhylogenyFormats) {
+  struct Case {
+    const char* file;
+    const char* format;
+    int type;
+    double expected[3][3];
+    bool normalized;
+  } cases[] = {
+      {"0 2 4\n2 0 -999\n4 -999 0\n", "1", 3, {{0, 0.5, 1}, {0.5, 0, -999}, {1, -999, 0}}, true},
+      {"0 0.5 1\n0.5 0 0.25\n1 0.25 0\n", "1", 3, {{0, 0.5, 1}, {0.5, 0, 0.25}, {1, 0.25, 0}}, false},
+      {"1 0.5 0.2\n0.5 1 0.3\n0.2 0.3 1\n", "2", 1, {{1, 0.5, 0.2}, {0.5, 1, 0.3}, {0.2, 0.3, 1}}, false},
+      {"1\n0.5 1\n0.2 0.3 1\n", "3", 1, {{1, 0.5, 0.2}, {0.5, 1, 0.3}, {0.2, 0.3, 1}}, false},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", "1 2 3 4 5 6\n");
+    WriteText("w.txt", "1 1 1 1 1 1\n");
+    WriteText("f.txt", c.file);
+    Answers a;
+    a.f = "f.txt";
+    a.phylogeny = std::string(c.format) + "\n";
+    Run(a);
+    Errors();
+    EXPECT_EQ(Screen().find("Dnorm = D/Dmax") != std::string::npos, c.normalized) << c.file;
+    LoadWritten();
+    ASSERT_TRUE(hasPhylogeny);
+    EXPECT_EQ(phylogenyMatrixType, c.type);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(phylogenyRese[i][j], c.expected[i][j]) << c.file << i << j;
+  }
+}
+
+TEST_F(RawSetupTest, OneVectorPerCommunityRefusesCountsBeyondTheOtus) {
+  WriteText("b.txt", "1 2 3 4 5 6 7 8 9 10\n");
+  WriteText("w.txt", "1 2 3 4 5\n");
+  Answers a;
+  a.otus = 5;
+  a.wOrientation = "3";
+  a.wVectors = "k\n3 3\ny\nk\n2 -2\ny\nk\n2 3\ny\n";
+  Run(a);
+  Errors();
+  const std::string screen = Screen();
+  size_t first = screen.find("\nError!! Reenter!!\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(screen.find("\nError!! Reenter!!\n", first + 1), std::string::npos);
+  LoadWritten();
+  const double W[5][2] = {{1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
+  for (int o = 0; o < 5; ++o)
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(cadat[o][k], W[o][k]);
+}
+
+TEST_F(RawSetupTest, CompositionWarningsForEmptyCommunitiesOnly) {
+  WriteText("b.txt", "1 2 3 4 5 6\n");
+  WriteText("w.txt", "0 -999 1\n0 0 0\n0 -999 0\n");
+  WriteText("e.txt", "-999 -999 -999 1 -999 2\n");
+  Answers a;
+  a.communities = 3;
+  a.e = "e.txt";
+  a.environment = "2\n1\n2\nt\n";
+  Run(a);
+  Errors();
+  const std::string screen = Screen();
+  const std::string w1 = "Sampling unit 1 has all values zero or missing (-999)";
+  const std::string w2 = "Sampling unit 2 has all values zero or missing (-999)";
+  const std::string w3 = "Sampling unit 3 has all values zero or missing (-999)";
+  EXPECT_NE(screen.find(w1), std::string::npos);
+  EXPECT_EQ(screen.find(w1), screen.rfind(w1));
+  EXPECT_NE(screen.find(w2), std::string::npos);
+  EXPECT_EQ(screen.find(w3), std::string::npos);
+  // E by variables: community 2 has only missing values.
+  const std::string e2 = "\nPlease check matrix E. Sampling unit 2 has all values missing (-999)";
+  EXPECT_NE(screen.find(e2), std::string::npos);
+  EXPECT_EQ(screen.find("matrix E. Sampling unit 1"), std::string::npos);
+  EXPECT_EQ(screen.find("matrix E. Sampling unit 3"), std::string::npos);
+}
+
+TEST_F(RawSetupTest, StrayTextIsSkippedInWButEndsTheProgramInE) {
+  WriteText("b.txt", "1 2 3 4 5 6\n");
+  WriteText("w.txt", "1 x 2 ; 3 4 5 6\n");
+  WriteText("e.txt", "7 x 8\n");
+  Answers a;
+  a.e = "e.txt";
+  a.environment = "1\n1\n1\n";
+  Type(Build(a));
+  EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile);
+  EXPECT_NE(Errors().find("\nfile " + Path("e.txt") + " "), std::string::npos);
+  EXPECT_EQ(cadat[0][1], 2.0);
+  EXPECT_EQ(env[0][0], 7.0);
+}
+
+TEST_F(RawSetupTest, EnvironmentKindsTypesAndOrientation) {
+  struct Case {
+    const char* answers;
+    int kind;
+    int types[2];
+    double E[2][2];  // communities x variables
+  } cases[] = {
+      {"2\n2\n1\nn\n", 1, {3, 3}, {{1, 2}, {3, 4}}},
+      {"2\n2\n3\nt\n", 3, {2, 2}, {{1, 3}, {2, 4}}},
+      {"2\n2\n4\nt\n", 4, {1, 1}, {{1, 3}, {2, 4}}},
+      // several types declared, only nominal given, not corrected: kind 3
+      {"2\n2\n5\nk\n2 2\ny\nn\nt\n", 3, {2, 2}, {{1, 3}, {2, 4}}},
+      // only quantitative and ordinal: kind 2; corrected once to a mix
+      {"2\n2\n5\nk\n3 4\ny\nn\nt\n", 2, {3, 4}, {{1, 3}, {2, 4}}},
+      {"2\n2\n5\nk\n3 3\ny\ny\nk\n1 3\ny\nt\n", 5, {1, 3}, {{1, 3}, {2, 4}}},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", "1 2 3 4 5 6\n");
+    WriteText("w.txt", "1 1 1 1 1 1\n");
+    WriteText("e.txt", "1 2 3 4 pH alt\n");
+    Answers a;
+    a.e = "e.txt";
+    a.environment = c.answers;
+    Run(a);
+    Errors();
+    LoadWritten();
+    EXPECT_EQ(nenv, 2);
+    EXPECT_EQ(optEnvVarType, c.kind) << c.answers;
+    for (int v = 0; v < 2; ++v) {
+      EXPECT_EQ(envVarType[v], c.types[v]) << c.answers;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(env[k][v], c.E[k][v]) << c.answers;
+    }
+    EXPECT_STREQ(envLabel[1], "alt");
+  }
+}
+
+TEST_F(RawSetupTest, ASingleVariableIsNotAskedItsOrientation) {
+  WriteText("b.txt", "1 2 3 4 5 6\n");
+  WriteText("w.txt", "1 1 1 1 1 1\n");
+  WriteText("e.txt", "5 6\n");
+  Answers a;
+  a.e = "e.txt";
+  a.environment = "1\n1\n1\n";
+  Run(a);
+  Errors();
+  EXPECT_EQ(Screen().find("Data entered by communities"), std::string::npos);
+  LoadWritten();
+  EXPECT_EQ(env[0][0], 5.0);
+  EXPECT_EQ(env[1][0], 6.0);
+  EXPECT_STREQ(envLabel[0], "1");
+}
+
+TEST_F(RawSetupTest, SpeciesNamesAreCutAt70CharactersAndFused) {
+  const std::string longName(75, 'x');
+  WriteText("b.txt", "1 2 3 4 5 6\n");
+  WriteText("w.txt", "1 0 0 1 1 0\n");
+  WriteText("s.txt", "\n  Abies\talba\n" + longName + "\nAbies alba\n");
+  Answers a;
+  a.s = "s.txt";
+  a.species = "1\n";
+  Run(a);
+  Errors();
+  LoadWritten();
+  ASSERT_EQ(nSpp, 2);
+  EXPECT_STREQ(spp[0], "Abies alba");
+  EXPECT_EQ(std::string(spp[1]), longName.substr(0, 70));
+  EXPECT_EQ(std::string(cstSppMap[0], 2), "10");
+  EXPECT_EQ(std::string(cstSppMap[1], 2), "01");
+  EXPECT_EQ(std::string(cstSppMap[2], 2), "10");
+  EXPECT_EQ(std::string(sppRelMap[0], 2), "10");
+  EXPECT_EQ(std::string(sppRelMap[1], 2), "01");
+}
+
+TEST_F(RawSetupTest, ASpeciesFileWithTooFewNamesEndsTheProgram) {
+  WriteText("b.txt", "1 2 3 4 5 6\n");
+  WriteText("w.txt", "1 1 1 1 1 1\n");
+  WriteText("s.txt", "Abies alba\nPinus\n");
+  Answers a;
+  a.s = "s.txt";
+  a.species = "1\n";
+  Type(Build(a));
+  EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile);
+  EXPECT_NE(Errors().find("\nfile " + Path("s.txt") + " "), std::string::npos);
+}
+
+TEST_F(RawSetupTest, StandAloneEnvironmentReader) {
+  WriteText("e.txt", "1 2\n3 4\n5 6\n");
+  Type("2\n2\nk\npH alt\ny\n" + Path("missing.txt") + "\n" + Path("e.txt") + "\nn\n2\n");
+  char name[151] = "";
+  int variables = 0;
+  double** E = nullptr;
+  OpenEnv(name, 3, &variables, &E);
+  const std::string errors = Errors();
+  EXPECT_NE(errors.find("\ncan't open " + Path("missing.txt") + " \n"), std::string::npos);
+  EXPECT_EQ(std::string(name), Path("e.txt"));
+  ASSERT_EQ(variables, 2);
+  EXPECT_EQ(E[0][1], 2.0);
+  EXPECT_EQ(E[2][0], 5.0);
+  EXPECT_STREQ(envLabel[1], "alt");
+  EXPECT_EQ(optEnvVarType, 2);
+  EXPECT_EQ(envVarType[1], 3);
+  free2D(E, 3);
+}
+
+}  // namespace
