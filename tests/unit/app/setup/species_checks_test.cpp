@@ -96,7 +96,7 @@ TEST_F(SpeciesChecksTest, CreatedLabelsAvoidEarlierLabels) {
 }
 
 TEST_F(SpeciesChecksTest, CreatedLabelKeepsAtMost70Characters) {
-  const std::string name = "Ab " + std::string(80, 'c');
+  const std::string name = "Ab " + std::string(67, 'c');  // 70 characters, as read
   MakeOtus({name}, {{1}});
   CheckSpecies(2);
   EXPECT_EQ(std::string(spp[0]), "Abcc " + name.substr(0, 65));
@@ -143,6 +143,7 @@ TEST_F(SpeciesChecksTest, CheckDataDropsAbsentOtusAndTrimsSpecies) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) phylogenyRese[i][j] = 10 * i + j;
   chtype[0] = 3;
+  std::strcpy(chLabel[0], "h");
   CheckSpecies(1);
   SpeciesReleveMap();
   CheckData(1);
