@@ -24,6 +24,7 @@
 namespace {
 
 constexpr double kMissing = -999.0;
+constexpr int kEuclideanReseOpt = 6;
 
 // Every row of M (rows x cols) scaled by the OTU weight of its row.
 void WeightRows(int rows, int cols, double** M, const int* w) {
@@ -378,7 +379,11 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
     in.anovaFTtraitExp = aFTtraitExp_;
   }
 
-  in.rese_opt = rese_opt;
+  // Measures 2 to 4 ask no resemblance function between communities; the
+  // test still forms DX (for the beta-diversity contribution, which no
+  // report line shows), so an unset option takes the Euclidean distance
+  // instead of ending the analysis.
+  in.rese_opt = opt_ro >= 2 && opt_ro <= 4 && rese_opt < 1 ? kEuclideanReseOpt : rese_opt;
   in.opt_ro = opt_ro;
   in.opt_MatrixCorr = opt_MatrixCorr;
   in.squareDistMatrixOpt = squareDistMatrixOpt;
