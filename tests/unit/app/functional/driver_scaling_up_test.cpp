@@ -1,0 +1,193 @@
+// The scaling-up steps of the functional analysis on small hand-checked data
+// sets: OTU deselection and rescaling, Gini-Simpson index, type means with
+// missing values, phylogenetic descriptors read as similarities, and the
+// test record's resemblance option.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/scaling_up.h"
+#include "app/session/saved_settings.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+
+namespace {
+
+constexpr double kMissing = -999.0;
+
+// One community holding four OTUs with abundances 1, 2, 3, 1.
+class ScalingUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tcst = 4;
+    ncsm = 1;
+    nch = 1;
+    nenv = 0;
+    cadat = Dim2<double>(tcst, ncsm);
+    const double w[] = {1, 2, 3, 1};
+    for (int j = 0; j < tcst; ++j) cadat[j][0] = w[j];
+    weight_OTUs = Dim1<int>(tcst);
+    for (int j = 0; j < tcst; ++j) weight_OTUs[j] = 1;
+    nGrPoly = Dim1<int>(1);
+    nGrPoly[0] = 2;
+    keepAdditivity = true;
+    optUnitTotalAdjust2 = true;
+    partOpt = 0;
+    restrictRaoWithinOpt = false;
+    includePhylogeny = false;
+  }
+};
+
+TEST_F(ScalingUpTest, GiniSimpsonAndRichnessOfOneCommunity) {
+  ScalingUpData d;
+  AllocateScalingUp(d);
+  BuildCompositions(d);
+  ScaleCompositions(d);
+  GiniSimpson(d);
+  EXPECT_EQ(d.richness[0], 4);
+  // 1 - (1 + 4 + 9 + 1) / 49
+  EXPECT_NEAR(d.D[0], 34.0 / 49.0, 1e-12);
+}
+
+// Deselecting OTU 4: W0 always loses its column; W loses it and is rescaled
+// only when the scale of the full OTU set is kept.
+TEST_F(ScalingUpTest, DeselectedOtuInWAndW0) {
+  struct Case {
+    bool keepAdditivity;
+    double w[4];
+    double w0[4];
+  };
+  const Case cases[] = {
+      {true, {1 / 7.0, 2 / 7.0, 3 / 7.0, 1 / 7.0}, {1 / 6.0, 2 / 6.0, 3 / 6.0, 0}},
+      {false, {1 / 6.0, 2 / 6.0, 3 / 6.0, 0}, {1 / 6.0, 2 / 6.0, 3 / 6.0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keepAdditivity);
+    keepAdditivity = c.keepAdditivity;
+    weight_OTUs[3] = 0;
+    ScalingUpData d;
+    AllocateScalingUp(d);
+    EXPECT_TRUE(d.someExcluded);
+    EXPECT_EQ(d.scaleKept, !c.keepAdditivity);
+    BuildCompositions(d);
+    ScaleCompositions(d);
+    for (int j = 0; j < 4; ++j) {
+      EXPECT_NEAR(d.W[0][j], c.w[j], 1e-12) << j;
+      EXPECT_NEAR(d.W0[0][j], c.w0[j], 1e-12) << j;
+      EXPECT_EQ(d.W2[0][j], cadat[j][0]) << "Beals input stays untouched";
+    }
+  }
+}
+
+TEST(TypeMeans, MissingValuesLeaveTheMeanOfThePresentMembers) {
+  // Types {0, 1} and {2}; trait 0 has a missing value in type 0, trait 1 is
+  // missing for every member of type 1.
+  Dim2<double> Uc(3, 2), B(3, 2), means(2, 2);
+  Uc[0][0] = Uc[1][0] = 1;
+  Uc[2][1] = 1;
+  B[0][0] = 4;
+  B[1][0] = kMissing;
+  B[2][0] = 7;
+  B[0][1] = 1;
+  B[1][1] = 3;
+  B[2][1] = kMissing;
+  TypeMeans(3, 2, 2, Uc, B, means);
+  EXPECT_EQ(means[0][0], 4.0);
+  EXPECT_EQ(means[0][1], 2.0);
+  EXPECT_EQ(means[1][0], 7.0);
+  EXPECT_EQ(means[1][1], kMissing);
+
+  Dim1<int> sizes(2);
+  TypeSizes(3, 2, Uc, sizes);
+  EXPECT_EQ(sizes[0], 2);
+  EXPECT_EQ(sizes[1], 1);
+}
+
+// Descriptors become Gower similarities and are read as similarities: two
+// OTUs with the same descriptors are identical (dissimilarity 0), so a
+// community holding only them has no phylogenetic entropy.
+TEST_F(ScalingUpTest, PhylogeneticDescriptorsAreSimilarities) {
+  tcst = 3;
+  ncsm = 1;
+  cadat = Dim2<double>(tcst, ncsm);
+  cadat[0][0] = 1;
+  cadat[1][0] = 1;
+  weight_OTUs = Dim1<int>(tcst);
+  for (int j = 0; j < tcst; ++j) weight_OTUs[j] = 1;
+  includePhylogeny = true;
+  phylogenyMatrixType = 2;
+  nClados = 1;
+  phylogenyData = Dim2<double>(tcst, nClados);
+  phylogenyData[0][0] = phylogenyData[1][0] = 1;
+  phylogenyData[2][0] = 0;
+  phylogenyVarType = Dim1<int>(nClados);
+  phylogenyVarType[0] = 1;
+  phylogenyRese = Dim2<double>(tcst, tcst);
+  nTaxa = 2;
+  partition_OTUs_Phyl = Dim1<int>(tcst);
+  partition_OTUs_Phyl[0] = partition_OTUs_Phyl[1] = 1;
+  partition_OTUs_Phyl[2] = 2;
+  fuzzyPhyl = 1;
+  sqrtDissimOpt_RaoPhyl = false;
+  rese_opt = 6;
+
+  ScalingUpData d;
+  AllocateScalingUp(d);
+  BuildCompositions(d);
+  ScaleCompositions(d);
+  BuildPhylogeny(d);
+  EXPECT_FALSE(d.SfDiss);
+  EXPECT_EQ(phylogenyRese[0][1], 1.0);
+  EXPECT_NEAR(d.Rf[0], 0.0, 1e-12);
+  // OTUs 1 and 2 belong wholly to their own taxon.
+  EXPECT_NEAR(d.Q[0][0], 1.0, 1e-6);
+  EXPECT_NEAR(d.P[0][0], 1.0, 1e-6);
+  partition_OTUs_Phyl = Dim1<int>();
+  includePhylogeny = false;
+}
+
+// Measures 2 to 4 never ask the resemblance function between communities;
+// the test record then carries the Euclidean distance, never an undefined
+// option.  Measures 1 and 5 keep the user's choice.
+TEST_F(ScalingUpTest, RecordResemblanceOption) {
+  struct Case {
+    int opt_ro;
+    int rese_opt;
+    int expected;
+  };
+  const Case cases[] = {{2, 0, 6}, {3, 0, 6}, {4, 0, 6}, {3, 10, 10}, {1, 10, 10}, {5, 6, 6}};
+  relSelect = Dim1<int>(ncsm);
+  relSelect[0] = 1;
+  for (const Case& c : cases) {
+    opt_ro = c.opt_ro;
+    rese_opt = c.rese_opt;
+    ScalingUpData d;
+    AllocateScalingUp(d);
+    ScalingUpRecord holder(d);
+    EXPECT_EQ(holder.record().rese_opt, c.expected) << c.opt_ro << " " << c.rese_opt;
+  }
+}
+
+// The community selection reaches the test only under the analysis of
+// variance; the correlation measures compare observed and permuted
+// statistics over all communities.
+TEST_F(ScalingUpTest, RecordCommunitySelection) {
+  ncsm = 2;
+  cadat = Dim2<double>(tcst, ncsm);
+  relSelect = Dim1<int>(ncsm);
+  relSelect[0] = 1;
+  relSelect[1] = 0;
+  for (int measure : {1, 2, 3, 4, 5}) {
+    opt_ro = measure;
+    rese_opt = 6;
+    ScalingUpData d;
+    AllocateScalingUp(d);
+    ScalingUpRecord holder(d);
+    EXPECT_EQ(holder.record().relSelect[0], 1);
+    EXPECT_EQ(holder.record().relSelect[1], measure == 5 ? 0 : 1) << measure;
+  }
+}
+
+}  // namespace

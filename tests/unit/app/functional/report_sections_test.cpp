@@ -1,0 +1,167 @@
+// Result-file sections: statistic lines read from both orders of the record,
+// the species table of types, the axis correlations of X against the
+// columns X has, and the detection of failed writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/report.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+#include "lib/core/fatal.h"
+
+namespace {
+
+// Everything written to a temporary file, read back.
+class Capture {
+ public:
+  Capture() : f_(std::tmpfile()) {}
+  ~Capture() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  FILE* get() const { return f_; }
+  std::string Text() {
+    std::fflush(f_);
+    std::rewind(f_);
+    std::string s;
+    for (int c; (c = std::fgetc(f_)) != EOF;) s.push_back(static_cast<char>(c));
+    return s;
+  }
+
+ private:
+  FILE* f_;
+};
+
+void Labels(Dim2<char>& labels, int n, const char* const* names) {
+  labels = Dim2<char>(n, kLabelRoom);
+  for (int i = 0; i < n; ++i) std::snprintf(labels[i], kLabelRoom, "%s", names[i]);
+}
+
+TEST(ReportStatisticLine, ObservedAndPValueInOrderAOthersInOrderB) {
+  double ro[23] = {}, p[23] = {}, ses[23] = {}, e[23] = {}, ll[23] = {}, ul[23] = {}, pa[23] = {};
+  // XE sits at position 0 of order A and position 1 of order B.
+  ro[0] = 0.5;
+  p[0] = 0.25;
+  ses[1] = 1.5;
+  e[1] = 0.125;
+  ll[1] = -0.75;
+  ul[1] = 0.875;
+  pa[1] = 0.0625;
+  PermTest_FunctionalPhyl_Correl_Input in;
+  in.ro = ro;
+  in.pValue = p;
+  in.SES = ses;
+  in.expected = e;
+  in.LL = ll;
+  in.UL = ul;
+  in.pValueAsym = pa;
+  Capture c;
+  ReportStatisticLine(c.get(), "Both TCAP and Divergence (TDAP): r(XE)", "XE", in);
+  EXPECT_EQ(c.Text(),
+            "Both TCAP and Divergence (TDAP): r(XE)=\t0.5\tP=\t0.25\tSES=\t1.5\tE=\t0.125\tLL=\t-"
+            "0.75\tUL=\t0.875\tasymmetry-based P-value=\t0.0625\n");
+}
+
+// Type labels are species numbers: each line names the species of its label,
+// also when some species is not a type.
+TEST(ReportPartition, SpeciesTableNamesTheSpeciesOfEachLabel) {
+  tcst = 3;
+  nSpp = 3;
+  const char* names[] = {"Briza", "Carex", "Stipa"};
+  Labels(spp, 3, names);
+  OTUsTypesAreSpecies = true;
+  printDetail = 0;
+  ScalingUpData d;
+  d.nTypes = 2;
+  d.partition = Dim1<int>(3);
+  d.partition[0] = 2;
+  d.partition[1] = 3;
+  d.partition[2] = 3;
+  d.typeLabels = Dim1<int>(3);
+  d.typeLabels[0] = 2;
+  d.typeLabels[1] = 3;
+  Capture c;
+  ReportPartition(c.get(), d);
+  const std::string text = c.Text();
+  EXPECT_NE(text.find("#\tSpecies\n2\tCarex\n3\tStipa\n"), std::string::npos) << text;
+  OTUsTypesAreSpecies = false;
+  spp = Dim2<char>();
+  nSpp = 0;
+}
+
+// X has one column per type: the table counts and reads those columns only.
+TEST(ReportOrdination, AxisCorrelationsOfXCoverItsTypes) {
+  ncsm = 3;
+  tcst = 5;
+  nch = 0;
+  nenv = 0;
+  maxComponents = 5;
+  sDigits = 6;
+  ScalingUpData d;
+  d.nEnvSel = 0;
+  CommunityOrdination ord(3), ordY(3);
+  ord.nAxes = ordY.nAxes = 1;
+  ord.lambda[0] = ordY.lambda[0] = 2;
+  for (int i = 0; i < 3; ++i) ord.scores[0][i] = ordY.scores[0][i] = i;
+  // Column 0 rises with the axis, column 1 falls.
+  Dim2<double> X(3, 2);
+  for (int i = 0; i < 3; ++i) {
+    X[i][0] = 1 + i;
+    X[i][1] = 5 - 2 * i;
+  }
+  OrdinationReport o;
+  o.which = OrdinatedMatrix::kX;
+  o.ord = &ord;
+  o.ordY = &ordY;
+  o.columns = X;
+  o.nColumns = 2;
+  Capture c;
+  ReportOrdination(c.get(), d, o);
+  const std::string text = c.Text();
+  EXPECT_NE(text.find("fuzzy-weighted communities and 2 OTUs:\nAxis:\t1\t1\t-1\t\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Percentage:\t     100\t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PCOA axis of Y\t1\nPCOA axis 1 of X\t1\n"), std::string::npos) << text;
+}
+
+TEST(ReportEffectiveNumbers, CommunityWithDOfOneIsInfinite) {
+  ncsm = 2;
+  includePhylogeny = false;
+  ScalingUpData d;
+  d.D = Dim1<double>(2);
+  d.R = Dim1<double>(2);
+  d.D[0] = 0.5;
+  d.D[1] = 1;
+  d.R[0] = 0.75;
+  d.R[1] = 0.5;
+  Capture c;
+  ReportEffectiveNumbers(c.get(), d);
+  const std::string text = c.Text();
+  EXPECT_NE(text.find("dissimilarties):\n2\tinf\t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(FR = D-Qf):\n-2\tinf\t"), std::string::npos) << text;
+}
+
+TEST(ResultFile, FailedWriteRaisesFatalPrintOnFile) {
+  FILE* f = std::fopen("/dev/full", "w");
+  if (f == nullptr) GTEST_SKIP() << "no /dev/full";
+  ResultFile file(f);
+  std::fputs("results\n", file.get());
+  try {
+    file.Close();
+    FAIL() << "no fatal code";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.code(), kFatalPrintOnFile);
+  }
+  EXPECT_EQ(file.get(), nullptr);
+}
+
+TEST(ResultFile, SuccessfulCloseRaisesNothing) {
+  ResultFile file(std::tmpfile());
+  std::fputs("results\n", file.get());
+  EXPECT_NO_THROW(file.Close());
+}
+
+}  // namespace
