@@ -6,6 +6,7 @@
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
+#include "app/session/safe_file.h"
 #include "app/shell/shell.h"
 #include "app/state/options.h"
 #include "app/state/shell_state.h"
@@ -42,29 +43,22 @@ int ReadLetter(FILE* file) { return ScanChar(file, "y n", ZELCORPrefsName); }
 // --- writing: any failed write is fatal code 3 --------------------------------
 class PreferencesWriter {
  public:
-  explicit PreferencesWriter(FILE* file) : file_(file) {}
+  explicit PreferencesWriter(SafeOutputFile& file) : file_(file) {}
 
   template <class... Args>
   void Line(const char* format, Args... args) {
-    if (std::fprintf(file_, format, args...) < 0) Fail();
+    if (std::fprintf(file_.get(), format, args...) < 0) Fatal(kFatalPrintOnFile);
   }
 
+  // The time stamp closes the file, which then replaces the previous one; a
+  // failure leaves the previous preferences file as it was.
   void Finish() {
-    TimeStamp(file_);
-    bool failed = std::ferror(file_) != 0 || std::fflush(file_) != 0;
-    failed = std::fclose(file_) != 0 || failed;
-    file_ = nullptr;
-    if (failed) Fatal(kFatalPrintOnFile);
+    TimeStamp(file_.get());
+    if (!file_.Commit()) Fatal(kFatalPrintOnFile);
   }
 
  private:
-  [[noreturn]] void Fail() {
-    std::fclose(file_);
-    file_ = nullptr;
-    Fatal(kFatalPrintOnFile);
-  }
-
-  FILE* file_;
+  SafeOutputFile& file_;
 };
 
 // A y/n question; y gives 1, n gives 0.
@@ -133,8 +127,8 @@ void ReadPreferences() {
 }
 
 void WritePreferences() {
-  FILE* file = fopenck(ZELCORPrefsName, "", "w");
-  if (file == nullptr) Fatal(kFatalOpenFile);
+  SafeOutputFile file(ZELCORPrefsName, "");
+  if (!file.is_open()) Fatal(kFatalOpenFile);
   PreferencesWriter w(file);
   w.Line("%s\n", versionPref);
   w.Line("%d\n", isHierarchicalPref);

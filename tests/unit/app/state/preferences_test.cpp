@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/console/console.h"
@@ -88,6 +91,28 @@ TEST_F(PreferencesTest, WrittenFileHoldsEveryItemInOrder) {
   EXPECT_EQ(text.substr(0, items.size()), items);
   EXPECT_EQ(text.size(), items.size() + 25);  // the 24-character time stamp and its line end
   EXPECT_EQ(text.back(), '\n');
+}
+
+// The file is rewritten through a temporary file: when the new one cannot be
+// made or written, the previous preferences stay as they were.
+TEST_F(PreferencesTest, FailedWriteKeepsThePreviousFile) {
+  WriteFile("previous preferences\n");
+  std::filesystem::create_directory("ZELCOR.prf.tmp");
+  EXPECT_EQ(FatalCodeOf([] { WritePreferences(); }), 4);
+  EXPECT_EQ(ReadFile(), "previous preferences\n");
+  std::filesystem::remove("ZELCOR.prf.tmp");
+
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  const int code = FatalCodeOf([] { WritePreferences(); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(ReadFile(), "previous preferences\n");
+  EXPECT_FALSE(std::filesystem::exists("ZELCOR.prf.tmp"));
 }
 
 TEST_F(PreferencesTest, ReadBackItemByItem) {
