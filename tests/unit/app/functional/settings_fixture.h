@@ -4,6 +4,8 @@
 // adds them.
 #pragma once
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,7 +31,8 @@ class SettingsTest : public ConsoleTest {
     nestingMembershipOTUs = Dim1<int>();
     optRestrictPermutNullModel = 0;
     runMacro = false;
-    resultFile_ = ::testing::TempDir() + "settings_test_Tolvak.txt";
+    // One name per process: CTest runs the tests of this file in parallel.
+    resultFile_ = ::testing::TempDir() + "settings_test_" + std::to_string(getpid()) + "_Tolvak.txt";
     std::remove(resultFile_.c_str());
     whichTolvak = resultFile_;
     sessionName = "NULL";
@@ -85,7 +88,7 @@ class SettingsTest : public ConsoleTest {
   }
 
   std::string WriteFile(const std::string& stem, const std::string& content) {
-    std::string name = ::testing::TempDir() + "settings_test_" + stem;
+    std::string name = ::testing::TempDir() + "settings_test_" + std::to_string(getpid()) + "_" + stem;
     FILE* f = std::fopen(name.c_str(), "w");
     EXPECT_NE(f, nullptr);
     std::fputs(content.c_str(), f);
