@@ -165,7 +165,8 @@ struct Reference {
 
 struct RefData {
   Matrix W, W0, B, U, DE;
-  std::vector<int> chSelect, w;
+  std::vector<int> chSelect, w, nesting;
+  bool weighted = false, nested = false, om = false;
   int n = 0, m = 0;
 };
 
@@ -180,15 +181,24 @@ RefData FromRecord(const PermTest_FunctionalPhyl_Correl_Input& in) {
   d.DE = Copy(in.DE, d.n, d.n);
   d.chSelect.assign(in.chSelect, in.chSelect + in.nch);
   d.w.assign(in.weight_OTUs, in.weight_OTUs + d.m);
+  d.nesting.assign(in.nestingMembershipOTUs, in.nestingMembershipOTUs + d.m);
+  d.weighted = in.optWeightedNullModel;
+  d.nested = in.optRestrictPermutNullModel == 1;
+  d.om = in.oneMatrixPermPartialCorr;
   return d;
 }
 
-void Statistics(Sample& s) {
+// The three statistics of a sample; for a null sample under the option that
+// permutes only the first matrix of a partial statistic, the covariate T of
+// XE.T (in XT and TE) is that of the current sample fixed.
+void Statistics(Sample& s, const Sample* fixedT = nullptr) {
   s.DT = Euclidean(s.T);
   s.DX = Euclidean(s.X);
   s.stat[kTE] = Mantel(s.DT, s.DE);
   s.stat[kXE] = Mantel(s.DX, s.DE);
-  s.stat[kXET] = Partial(s.stat[kXE], Mantel(s.DX, s.DT), s.stat[kTE]);
+  const Matrix& DTc = fixedT != nullptr ? fixedT->DT : s.DT;
+  const double TEc = fixedT != nullptr ? fixedT->stat[kTE] : s.stat[kTE];
+  s.stat[kXET] = Partial(s.stat[kXE], Mantel(s.DX, DTc), TEc);
 }
 
 Sample Observe(const RefData& d, const Matrix& W, const Matrix& W0, const Matrix& DE) {
@@ -213,6 +223,13 @@ Reference RunReference(const RefData& d, int niter, char shuffle, bool twoTailed
   const bool site = shuffle == 's';
   std::vector<int> list(site ? d.n : d.m);
   for (size_t i = 0; i < list.size(); ++i) list[i] = static_cast<int>(i) + 1;
+  if (!site && d.weighted) {
+    // One entry per occurrence, community by community.
+    list.clear();
+    for (int i = 0; i < d.n; ++i)
+      for (int j = 0; j < d.m; ++j)
+        if (d.W0[i][j] > 0) list.push_back(j + 1);
+  }
   std::vector<int> eligible(d.w);  // every U row is complete in these data
   for (int it = 0; it + 1 < niter; ++it) {
     Sample cur = data;
@@ -234,13 +251,28 @@ Reference RunReference(const RefData& d, int niter, char shuffle, bool twoTailed
       null.T = null.X = Matrix(d.n);
       for (int i = 0; i < d.n; ++i) null.T[i] = cur.T[list[i] - 1], null.X[i] = cur.X[list[i] - 1];
     } else {
-      ShuffleSelected(list, eligible);
+      if (d.weighted) {
+        Shuffle(list, static_cast<int>(list.size()));
+      } else if (d.nested) {
+        // Within each nesting group, ascending labels, from 1..m afresh.
+        for (int k = 0; k < d.m; ++k) list[k] = k + 1;
+        std::vector<int> labels(d.nesting);
+        std::sort(labels.begin(), labels.end());
+        labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+        for (int label : labels) {
+          std::vector<int> members(d.m);
+          for (int k = 0; k < d.m; ++k) members[k] = d.nesting[k] == label ? 1 : 0;
+          ShuffleSelected(list, members);
+        }
+      } else {
+        ShuffleSelected(list, eligible);
+      }
       std::vector<int> src(d.m);
       for (int k = 0; k < d.m; ++k) src[k] = list[k] - 1;
       null.T = CommunityTraits(cur.W, d.B, src, d.chSelect, d.w);
       null.X = PooledTypes(cur.W0, d.U, src, d.w);
     }
-    Statistics(null);
+    Statistics(null, d.om ? &cur : nullptr);
     for (int k = 0; k < kNumRef; ++k) {
       const bool absolute = twoTailed && k == kXET;
       if (Reaches(null.stat[k], cur.stat[k], absolute)) {
@@ -405,6 +437,26 @@ TEST(AuditMantel, TwoTailedCountingChangesOnlyThePartialStatistic) {
     return;
   }
   FAIL() << "no data set with a negative XE.T";
+}
+
+// The other taxa shuffles and the option that permutes only the first matrix
+// of the partial statistics.
+TEST(AuditMantel, WeightedNestedAndOneMatrixShufflesMatchThePlainRecomputation) {
+  struct Case {
+    bool weighted, nested, om;
+    char shuffle;
+  } cases[] = {{true, false, false, 't'}, {false, true, false, 't'}, {false, false, true, 't'},
+               {true, false, true, 't'},  {false, false, true, 's'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.weighted << c.nested << c.om << c.shuffle);
+    SyntheticCommunityData d(Tiny(0.5, 9));
+    d.in.niter = 250;
+    d.in.optWeightedNullModel = c.weighted;
+    d.in.optRestrictPermutNullModel = c.nested ? 1 : 0;
+    d.in.oneMatrixPermPartialCorr = c.om;
+    d.in.optTaxaSiteShuffle = c.shuffle;
+    ExpectAgreement(d, 61);
+  }
 }
 
 // A deselected OTU: its traits enter neither the observed nor the null T, it
