@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ const bool kGslHandlerOff = [] {
   return true;
 }();
 
-using Rows = std::vector<std::vector<double>>;
-
-Dim2<double> MakeMatrix(const Rows& rows, int extra = 0) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
-  Dim2<double> m(r + extra, c + extra);
-  for (int i = 0; i < r; ++i) {
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  }
-  return m;
-}
+using matrix_test::MakeMatrix;
+using matrix_test::Rows;
 
 // Q diag(values) Q' with Q an orthogonal matrix built from Householder
 // reflection I - 2 u u' / u'u, so that the eigenvalues are known exactly in

@@ -5,30 +5,19 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
 constexpr double M = MissingValue;
 
-Dim2<double> Make(const std::vector<std::vector<double>>& rows) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r > 0 ? static_cast<int>(rows[0].size()) : 0;
-  Dim2<double> m(r, c);
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  return m;
-}
-
-void ExpectCells(double** got, const std::vector<std::vector<double>>& want) {
-  for (size_t i = 0; i < want.size(); ++i)
-    for (size_t j = 0; j < want[i].size(); ++j)
-      EXPECT_DOUBLE_EQ(got[i][j], want[i][j]) << "cell " << i << "," << j;
-}
+using matrix_test::ExpectCells;
+using matrix_test::MakeMatrix;
 
 TEST(MatrixSum, SumDifferenceAndMismatch) {
-  auto A = Make({{1, 2}, {3, 4}});
-  auto B = Make({{10, 20}, {30, 40}});
-  auto C = Make({{7, 7}, {7, 7}});
+  auto A = MakeMatrix({{1, 2}, {3, 4}});
+  auto B = MakeMatrix({{10, 20}, {30, 40}});
+  auto C = MakeMatrix({{7, 7}, {7, 7}});
   EXPECT_EQ(MatrixSum(2, 2, 2, 2, A, B, C, -1), 0);
   ExpectCells(C, {{-9, -18}, {-27, -36}});
   EXPECT_EQ(MatrixSum(2, 2, 2, 2, A, B, A, 1), 0);  // in place
@@ -40,9 +29,9 @@ TEST(MatrixSum, SumDifferenceAndMismatch) {
 // A = [[1, -999], [2, 3]], B = [[-999, 1], [-999, 2]]: cell (0,0) has no
 // present term, cell (1,0) neither; cell (0,1) = 1*1, cell (1,1) = 2*1 + 3*2.
 TEST(MatrixProduct, MissingFactorsAndEmptyCells) {
-  auto A = Make({{1, M}, {2, 3}});
-  auto B = Make({{M, 1}, {M, 2}});
-  auto C = Make({{5, 5}, {5, 5}});
+  auto A = MakeMatrix({{1, M}, {2, 3}});
+  auto B = MakeMatrix({{M, 1}, {M, 2}});
+  auto C = MakeMatrix({{5, 5}, {5, 5}});
   EXPECT_EQ(MatrixProd(2, 2, 2, 2, A, B, C), 0);
   ExpectCells(C, {{0, 1}, {0, 8}});
   EXPECT_EQ(MatrixProdMV(2, 2, 2, 2, A, B, C), 0);
@@ -52,9 +41,9 @@ TEST(MatrixProduct, MissingFactorsAndEmptyCells) {
 }
 
 TEST(MatrixProduct, MismatchReturnsOneAndWritesNothing) {
-  auto A = Make({{1, 2, 3}});
-  auto B = Make({{1}, {2}});
-  auto C = Make({{42}});
+  auto A = MakeMatrix({{1, 2, 3}});
+  auto B = MakeMatrix({{1}, {2}});
+  auto C = MakeMatrix({{42}});
   int sel[1] = {1};
   int w[2] = {1, 1};
   EXPECT_EQ(MatrixProd(1, 3, 2, 1, A, B, C), 1);
@@ -67,9 +56,9 @@ TEST(MatrixProduct, MismatchReturnsOneAndWritesNothing) {
 }
 
 TEST(MatrixProduct, SelectionAndInnerWeights) {
-  auto A = Make({{1, 2}, {3, 4}});
-  auto B = Make({{1, 2, M}, {3, 4, M}});
-  auto C = Make({{9, 9, 9}, {9, 9, 9}});
+  auto A = MakeMatrix({{1, 2}, {3, 4}});
+  auto B = MakeMatrix({{1, 2, M}, {3, 4, M}});
+  auto C = MakeMatrix({{9, 9, 9}, {9, 9, 9}});
   int sel[3] = {1, 0, 1};
   EXPECT_EQ(MatrixProdSelect(2, 2, 2, 3, A, B, C, sel), 0);
   ExpectCells(C, {{7, 0, 0}, {15, 0, 0}});
@@ -106,9 +95,9 @@ TEST(MatrixProdTargetMV, EqualsFullRecomputation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int r = static_cast<int>(c.A.size());
-    auto A = Make(c.A);
-    auto Bold = Make(c.Bold);
-    auto Bnew = Make(c.Bnew);
+    auto A = MakeMatrix(c.A);
+    auto Bold = MakeMatrix(c.Bold);
+    auto Bnew = MakeMatrix(c.Bnew);
     Dim2<double> C(r, 3), Want(r, 3);
     ASSERT_EQ(MatrixProd(r, 3, 3, 3, A, Bold, C), 0);
     ASSERT_EQ(MatrixProdTargetMV(r, 3, 3, 3, c.t, Bold, A, Bnew, C), 0);
@@ -119,17 +108,17 @@ TEST(MatrixProdTargetMV, EqualsFullRecomputation) {
 }
 
 TEST(MatrixProdTargetMV, RejectsBadTargetOrShape) {
-  auto A = Make({{1, 2}});
-  auto B = Make({{1, 2}, {3, 4}});
-  auto C = Make({{5, 6}});
+  auto A = MakeMatrix({{1, 2}});
+  auto B = MakeMatrix({{1, 2}, {3, 4}});
+  auto C = MakeMatrix({{5, 6}});
   EXPECT_EQ(MatrixProdTargetMV(1, 2, 2, 2, 2, B, A, B, C), 1);
   EXPECT_EQ(MatrixProdTargetMV(1, 2, 3, 2, 0, B, A, B, C), 1);
   ExpectCells(C, {{5, 6}});
 }
 
 TEST(ScalarAndVectorProducts, MissingValues) {
-  auto A = Make({{1, M}, {M, -2}});
-  auto B = Make({{0, 0}, {0, 0}});
+  auto A = MakeMatrix({{1, M}, {M, -2}});
+  auto B = MakeMatrix({{0, 0}, {0, 0}});
   EXPECT_EQ(ScalarMatrixProd(2, 2, 0.0, A, B), 0);
   ExpectCells(B, {{0, M}, {M, 0}});
   EXPECT_EQ(ScalarMatrixProd(2, 2, 3.0, A, A), 0);
@@ -148,19 +137,19 @@ TEST(ScalarAndVectorProducts, MissingValues) {
 }
 
 TEST(Triangles, MirrorAndOneByOne) {
-  auto S = Make({{1, 2, 3}, {0, 4, 5}, {0, 0, 6}});
+  auto S = MakeMatrix({{1, 2, 3}, {0, 4, 5}, {0, 0, 6}});
   UpperToLowerMatrix(3, S);
   ExpectCells(S, {{1, 2, 3}, {2, 4, 5}, {3, 5, 6}});
-  auto L = Make({{1, 0, 0}, {2, 4, 0}, {3, 5, 6}});
+  auto L = MakeMatrix({{1, 0, 0}, {2, 4, 0}, {3, 5, 6}});
   LowerToUpperMatrix(3, L);
   ExpectCells(L, {{1, 2, 3}, {2, 4, 5}, {3, 5, 6}});
-  auto One = Make({{7}});
+  auto One = MakeMatrix({{7}});
   UpperToLowerMatrix(1, One);
   EXPECT_EQ(One[0][0], 7);
 }
 
 TEST(Totals, PlainAndMissingValueForms) {
-  auto A = Make({{1, M, 2}, {M, M, M}});
+  auto A = MakeMatrix({{1, M, 2}, {M, M, M}});
   double rows[2], cols[3];
   RowTotalsMV(2, 3, A, rows);
   EXPECT_DOUBLE_EQ(rows[0], 3);
@@ -170,10 +159,10 @@ TEST(Totals, PlainAndMissingValueForms) {
   EXPECT_DOUBLE_EQ(cols[1], 0);
   EXPECT_DOUBLE_EQ(cols[2], 2);
   EXPECT_DOUBLE_EQ(MatrixTotalMV(2, 3, A), 3);
-  auto Missing = Make({{M, M}});
+  auto Missing = MakeMatrix({{M, M}});
   EXPECT_DOUBLE_EQ(MatrixTotalMV(1, 2, Missing), 0);
 
-  auto B = Make({{1, 2}, {3, 4}});
+  auto B = MakeMatrix({{1, 2}, {3, 4}});
   RowTotals(2, 2, B, rows);
   EXPECT_DOUBLE_EQ(rows[1], 7);
   ColTotals(2, 2, B, cols);

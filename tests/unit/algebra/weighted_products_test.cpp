@@ -9,19 +9,13 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
 constexpr double M = MissingValue;
 
-Dim2<double> Make(const std::vector<std::vector<double>>& rows) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r > 0 ? static_cast<int>(rows[0].size()) : 0;
-  Dim2<double> m(r, c);
-  for (int i = 0; i < r; ++i)
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  return m;
-}
+using matrix_test::MakeMatrix;
 
 // One community, three OTUs, columns of U chosen to show each rule.
 TEST(WeightedProduct, MissingValueRules) {
@@ -42,8 +36,8 @@ TEST(WeightedProduct, MissingValueRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto W = Make({c.wRow});
-    auto U = Make({{c.uCol[0]}, {c.uCol[1]}, {c.uCol[2]}});
+    auto W = MakeMatrix({c.wRow});
+    auto U = MakeMatrix({{c.uCol[0]}, {c.uCol[1]}, {c.uCol[2]}});
     Dim2<double> X(1, 1);
     int w[3] = {1, 1, 1};
     ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 3, 3, 1, W, U, X, nullptr, w), 0);
@@ -56,8 +50,8 @@ TEST(WeightedProduct, MissingValueRules) {
 }
 
 TEST(WeightedProduct, DeselectedColumnIsZeroEvenWhenAllMissing) {
-  auto W = Make({{1, 2}});
-  auto U = Make({{M, 3}, {M, 4}});
+  auto W = MakeMatrix({{1, 2}});
+  auto U = MakeMatrix({{M, 3}, {M, 4}});
   Dim2<double> X(1, 2);
   X[0][0] = X[0][1] = 77;
   int w[2] = {1, 1};
@@ -73,8 +67,8 @@ TEST(WeightedProduct, DeselectedColumnIsZeroEvenWhenAllMissing) {
 TEST(WeightedProduct, OtuWeightsScaleTermsButNotPresentWeight) {
   // g = w[k]: OTU 1 deselected (w = 0) adds nothing to the sum but its
   // abundance still counts in P and R.
-  auto W = Make({{1, 3}});
-  auto U = Make({{10}, {20}});
+  auto W = MakeMatrix({{1, 3}});
+  auto U = MakeMatrix({{10}, {20}});
   Dim2<double> X(1, 1);
   int w[2] = {1, 0};
   ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 1, W, U, X, nullptr, w), 0);
@@ -83,8 +77,8 @@ TEST(WeightedProduct, OtuWeightsScaleTermsButNotPresentWeight) {
 
 TEST(WeightedProduct, TenArgumentTermWeights) {
   // OTUs x OTUs belonging U, weights w = (0, 1, 2).
-  auto W = Make({{1, 2, 4}});
-  auto U = Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  auto W = MakeMatrix({{1, 2, 4}});
+  auto U = MakeMatrix({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   int w[3] = {0, 1, 2};
   Dim2<double> X(1, 3);
   // restrict: g = w[k]*w[j].
@@ -108,8 +102,8 @@ TEST(WeightedProduct, TenArgumentTermWeights) {
 }
 
 TEST(WeightedProduct, RescaleUsesPresentWeightEvenWhenTermWeightIsZero) {
-  auto W = Make({{2, 3, 5}});
-  auto U = Make({{M}, {1}, {1}});
+  auto W = MakeMatrix({{2, 3, 5}});
+  auto U = MakeMatrix({{M}, {1}, {1}});
   int w[3] = {1, 1, 0};
   Dim2<double> X(1, 1);
   // sum = 3*1*1 + 5*1*0 = 3; P = 8, R = 10: 3 / 0.8.
@@ -118,8 +112,8 @@ TEST(WeightedProduct, RescaleUsesPresentWeightEvenWhenTermWeightIsZero) {
 }
 
 TEST(WeightedProduct, MismatchesReturnOneAndLeaveOutputAlone) {
-  auto W = Make({{1, 2}});
-  auto U = Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+  auto W = MakeMatrix({{1, 2}});
+  auto U = MakeMatrix({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
   Dim2<double> X(1, 3);
   X[0][0] = 5;
   int w[3] = {1, 1, 1};
@@ -127,7 +121,7 @@ TEST(WeightedProduct, MismatchesReturnOneAndLeaveOutputAlone) {
   EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 3, 3, W, U, X, nullptr, w, true), 1);
   // More columns than weights: the ten-argument form would read w[j] past
   // its end.
-  auto U2 = Make({{1, 2, 3}, {4, 5, 6}});
+  auto U2 = MakeMatrix({{1, 2, 3}, {4, 5, 6}});
   EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 3, W, U2, X, nullptr, w, false), 1);
   EXPECT_EQ(X[0][0], 5);
   EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 3, W, U2, X, nullptr, w), 0);

@@ -5,6 +5,7 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/printers.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
@@ -27,22 +28,16 @@ class Printed : public ::testing::Test {
   FILE* file_ = nullptr;
 };
 
-Dim2<double> Matrix(int rows, int cols, std::initializer_list<double> cells) {
-  Dim2<double> m(rows, cols);
-  auto it = cells.begin();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) m[i][j] = *it++;
-  return m;
-}
+using matrix_test::MatrixOf;
 
 TEST_F(Printed, MatrixTabWithThreeDigits) {
-  auto m = Matrix(2, 2, {1, 2.5, 1.0 / 3, 1000});
+  auto m = MatrixOf(2, 2, {1, 2.5, 1.0 / 3, 1000});
   EXPECT_EQ(PrintMatrixTab(file_, 2, 2, m, 3), 1);
   EXPECT_EQ(Text(), "1\t2.5\t\n0.333\t1e+03\t\n");
 }
 
 TEST_F(Printed, MatrixMeasuresItsWidth) {
-  auto m = Matrix(1, 2, {1, 123.456});
+  auto m = MatrixOf(1, 2, {1, 123.456});
   EXPECT_EQ(GetWidthMax(1, 2, m, 6), 7);
   EXPECT_EQ(PrintMatrix(file_, 1, 2, m, 6, 0), 7);
   EXPECT_EQ(Text(), "      1\t123.456\t\n");
@@ -51,7 +46,7 @@ TEST_F(Printed, MatrixMeasuresItsWidth) {
 TEST_F(Printed, AlignedRowsWrapAfterMaxColsPrint) {
   int maxCols = 10;
   BindMaxColsPrint(&maxCols);
-  auto m = Matrix(1, 5, {1, 2, 3, 4, 5});
+  auto m = MatrixOf(1, 5, {1, 2, 3, 4, 5});
   EXPECT_EQ(PrintMatrix(file_, 1, 5, m, 6, 4), 4);
   // Running widths before the cells: 0, 5, 10, 15 (wrap), 5.
   EXPECT_EQ(Text(), "   1\t   2\t   3\t\n    \t   4\t   5\t\n");
@@ -82,7 +77,7 @@ TEST_F(Printed, OrderPrintsThePositionsGiven) {
 }
 
 TEST_F(Printed, HalfMatrices) {
-  auto m = Matrix(3, 3, {1, 4, 9, 4, 1, 16, 9, 16, 1});
+  auto m = MatrixOf(3, 3, {1, 4, 9, 4, 1, 16, 9, 16, 1});
   PrintHalfMatrix(file_, 3, m, 1, 6);
   // Offset 1, n = 3: two rows, cells (0,1), (0,2) and (1,2); width 2 measured
   // over the whole matrix.
@@ -90,13 +85,13 @@ TEST_F(Printed, HalfMatrices) {
 }
 
 TEST_F(Printed, HalfMatrixWithSquareRoots) {
-  auto m = Matrix(2, 2, {0, 16, 16, 0});
+  auto m = MatrixOf(2, 2, {0, 16, 16, 0});
   PrintHalfMatrix(file_, 2, m, 0, 6, true);
   EXPECT_EQ(Text(), "0\t4\t\n \t0\t\n");
 }
 
 TEST_F(Printed, HalfAndLowerTabForms) {
-  auto m = Matrix(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  auto m = MatrixOf(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   PrintLowerHalfMatrixTab(file_, 3, m, 6);
   EXPECT_EQ(Text(), "1\t\n4\t5\t\n7\t8\t9\t\n");
   std::fclose(file_);
@@ -108,7 +103,7 @@ TEST_F(Printed, HalfAndLowerTabForms) {
 }
 
 TEST_F(Printed, OnePerLineForms) {
-  auto m = Matrix(2, 2, {1, 2, 3, 4});
+  auto m = MatrixOf(2, 2, {1, 2, 3, 4});
   PrintLowerHalfMatrix_ff(file_, 2, m, 6, false);
   PrintLowerHalfMatrix_ff(file_, 2, m, 6, true);
   PrintHalfMatrix_ff(file_, 2, m, 0);
@@ -119,7 +114,7 @@ TEST_F(Printed, OnePerLineForms) {
 }
 
 TEST_F(Printed, LowerHalfAlignedAndTranspose) {
-  auto m = Matrix(2, 3, {1, 2, 3, 40, 5, 6});
+  auto m = MatrixOf(2, 3, {1, 2, 3, 40, 5, 6});
   PrintMatrixTab_T(file_, 2, 3, m, 6);
   EXPECT_EQ(PrintLowerHalfMatrix(file_, 2, m, 6, 0), 2);
   EXPECT_EQ(Text(), "1\t40\t\n2\t5\t\n3\t6\t\n 1\t\n40\t 5\t\n");
@@ -141,7 +136,7 @@ TEST_F(Printed, IntegerCharacterAndUnsignedCells) {
 }
 
 TEST_F(Printed, HugeDigitsAndWidthsAreBounded) {
-  auto m = Matrix(1, 1, {0.1});
+  auto m = MatrixOf(1, 1, {0.1});
   PrintMatrixTab(file_, 1, 1, m, 2147483647);
   std::string exact = Text();
   std::fclose(file_);

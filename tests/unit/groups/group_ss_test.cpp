@@ -9,20 +9,12 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-
-Dim2<double> MakeMatrix(const Rows& rows) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
-  Dim2<double> m(r, c);
-  for (int i = 0; i < r; ++i) {
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  }
-  return m;
-}
+using matrix_test::MakeMatrix;
+using matrix_test::Rows;
 
 // Two groups {1, 2}, {3, 4}: d = 1 within each group, 2 between.  The lower
 // triangle holds junk that must not be read.

@@ -11,16 +11,11 @@
 #include "lib/random/random_generator.h"
 #include "lib/resemblance/matrix_correlation.h"
 #include "lib/stats/regression.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-Dim2<double> MatrixOf(int rows, int cols, std::initializer_list<double> values) {
-  Dim2<double> m(rows, cols);
-  auto it = values.begin();
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols && it != values.end(); ++j) m[i][j] = *it++;
-  return m;
-}
+using matrix_test::MatrixOf;
 
 double Pearson(int n, double** A, int a, double** B, int b) {
   double ma = 0, mb = 0;

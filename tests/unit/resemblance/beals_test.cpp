@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "lib/core/fatal.h"
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
+using matrix_test::Filled;
+using matrix_test::MatrixOf;
 
 namespace {
 
@@ -46,7 +46,7 @@ double ClosedForm(double** W, int nComm, int nOTU, int k, int j, bool include) {
 
 TEST(ConditionalProb, CoOccurrenceCountsOverOccurrences) {
   auto W = Table();
-  auto C = Filled(3, 7.0);
+  auto C = Filled(3, 3, 7.0);
   ConditionalProb(5, 3, W, C, 0);
   EXPECT_DOUBLE_EQ(C[0][1], 2.0 / 4);
   EXPECT_DOUBLE_EQ(C[1][0], 2.0 / 3);
@@ -56,7 +56,7 @@ TEST(ConditionalProb, CoOccurrenceCountsOverOccurrences) {
 
 TEST(ConditionalProb, AbundanceAndCrossProductTypes) {
   auto W = MatrixOf(2, 2, {2, 1, 3, 0});
-  auto C = Filled(2, 7.0);
+  auto C = Filled(2, 2, 7.0);
   ConditionalProb(2, 2, W, C);  // type 1
   EXPECT_DOUBLE_EQ(C[0][1], 2.0 / 5);
   EXPECT_DOUBLE_EQ(C[1][0], 1.0);
@@ -74,7 +74,7 @@ TEST(ConditionalProb, AbundanceAndCrossProductTypes) {
 
 TEST(ConditionalProb, AbsentOtuMissingValuesAndUnknownType) {
   auto W = MatrixOf(3, 3, {1, 0, 1, 1, 0, kNA, 0, 0, 1});
-  auto C = Filled(3, 7.0);
+  auto C = Filled(3, 3, 7.0);
   ConditionalProb(3, 3, W, C, 0);
   EXPECT_EQ(C[1][0], 0.0);  // OTU 1 occurs nowhere
   EXPECT_EQ(C[1][1], 1.0);
@@ -92,17 +92,17 @@ TEST(BealsSmoothing, MatchesTheClosedFormIncludedAndExcluded) {
   auto W = Table();
   for (bool include : {true, false}) {
     SCOPED_TRACE(include ? "target included" : "target excluded");
-    auto Y = Filled(5, 7.0);
+    auto Y = Filled(5, 5, 7.0);
     BealsSmoothing(5, 3, W, W, Y, include, 0);
     for (int k = 0; k < 5; ++k)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(Y[k][j], ClosedForm(W, 5, 3, k, j, include), 1e-15);
-    auto Z = Filled(5, 7.0);
+    auto Z = Filled(5, 5, 7.0);
     BealsSmoothing(5, 3, W, W, Z, include, 0, false);
     for (int k = 0; k < 5; ++k)
       for (int j = 0; j < 3; ++j) EXPECT_EQ(Z[k][j], Y[k][j]);
   }
   // Hand values: community 0 holds OTUs 0 and 1.
-  auto Y = Filled(5, 7.0);
+  auto Y = Filled(5, 5, 7.0);
   BealsSmoothing(5, 3, W, W, Y, true, 0);
   EXPECT_DOUBLE_EQ(Y[0][0], (1 + 2.0 / 3) / 2);
   EXPECT_DOUBLE_EQ(Y[0][2], (0.5 + 2.0 / 3) / 2);
@@ -114,7 +114,7 @@ TEST(BealsSmoothing, MatchesTheClosedFormIncludedAndExcluded) {
 
 TEST(BealsSmoothing, MissingTargetValueLeavesTheDivisorAtOne) {
   auto W = MatrixOf(3, 3, {1, 1, kNA, 1, 0, 1, 0, 1, 1});
-  auto Y = Filled(3, 7.0);
+  auto Y = Filled(3, 3, 7.0);
   BealsSmoothing(3, 3, W, W, Y, false, 0);
   // Community 0: OTUs 0 and 1 at 1/2 each; C[0][2] = C[1][2] = 1/2 (community
   // 0 takes no part in the pairs with OTU 2).  Dividing by 1 - (-999) would
@@ -124,7 +124,7 @@ TEST(BealsSmoothing, MissingTargetValueLeavesTheDivisorAtOne) {
 
 TEST(BealsSmoothing, StoredMatrixFormWholeComputationMatchesPlainForm) {
   auto W = Table();
-  auto Y = Filled(5, 7.0), Yplain = Filled(5, 7.0), Cs = Filled(3, 7.0);
+  auto Y = Filled(5, 5, 7.0), Yplain = Filled(5, 5, 7.0), Cs = Filled(3, 3, 7.0);
   BealsSmoothing(5, 3, W, W, Y, false, 0, Cs, false, 0);
   BealsSmoothing(5, 3, W, W, Yplain, false, 0);
   for (int k = 0; k < 5; ++k)
@@ -147,25 +147,25 @@ TEST(BealsSmoothing, IncrementalUpdateOfThePermutedOtuMatchesFullRecomputation) 
   for (int type : {0, 1}) {
     for (int target = 0; target < nOTU; ++target) {
       SCOPED_TRACE(testing::Message() << "type " << type << " target " << target);
-      auto E = Filled(nComm, 0.0);
-      auto Cs = Filled(nOTU, 0.0);
+      auto E = Filled(nComm, nComm, 0.0);
+      auto Cs = Filled(nOTU, nOTU, 0.0);
       BealsSmoothing(nComm, nOTU, W, W, E, false, target, Cs, false, type);
       // Permute the target's column by a cyclic shift of the communities.
-      auto P = Filled(nComm, 0.0);
+      auto P = Filled(nComm, nComm, 0.0);
       for (int k = 0; k < nComm; ++k)
         for (int j = 0; j < nOTU; ++j) P[k][j] = W[k][j];
       for (int k = 0; k < nComm; ++k) P[k][target] = W[(k + 3) % nComm][target];
 
-      auto Y = Filled(nComm, 0.0);
+      auto Y = Filled(nComm, nComm, 0.0);
       for (int k = 0; k < nComm; ++k)
         for (int j = 0; j < nOTU; ++j) Y[k][j] = E[k][j];
       BealsSmoothing(nComm, nOTU, P, P, Y, true, target, Cs, false, type);
-      auto Full = Filled(nComm, 0.0);
+      auto Full = Filled(nComm, nComm, 0.0);
       BealsSmoothing(nComm, nOTU, P, P, Full, false, target, nullptr, false, type);
       for (int k = 0; k < nComm; ++k) EXPECT_NEAR(Y[k][target], Full[k][target], 1e-14);
 
       // The incremental conditional matrix equals the full one.
-      auto Cinc = Filled(nOTU, 0.0), Cfull = Filled(nOTU, 0.0);
+      auto Cinc = Filled(nOTU, nOTU, 0.0), Cfull = Filled(nOTU, nOTU, 0.0);
       ConditionalProb(nComm, nOTU, W, Cinc, type);
       ConditionalProb(target, nComm, nOTU, P, Cinc, type);
       ConditionalProb(nComm, nOTU, P, Cfull, type);
@@ -178,7 +178,7 @@ TEST(BealsSmoothing, IncrementalUpdateOfThePermutedOtuMatchesFullRecomputation) 
 TEST(BealsSmoothing, CrossProductsAndUnitSumFallBackToFullRecomputation) {
   auto W = MatrixOf(4, 3, {2, 1, 0, 0, 3, 1, 1, 0, 2, 1, 1, 1});
   auto P = MatrixOf(4, 3, {2, 1, 1, 0, 3, 0, 1, 0, 2, 1, 1, 1});  // OTU 2 moved
-  auto Cinc = Filled(3, 0.0), Cfull = Filled(3, 0.0);
+  auto Cinc = Filled(3, 3, 0.0), Cfull = Filled(3, 3, 0.0);
   ConditionalProb(4, 3, W, Cinc, 2);
   ConditionalProb(2, 4, 3, P, Cinc, 2);
   ConditionalProb(4, 3, P, Cfull, 2);
@@ -191,10 +191,10 @@ TEST(BealsSmoothing, CrossProductsAndUnitSumFallBackToFullRecomputation) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(Cinc[i][j], Cfull[i][j]);
 
   for (bool include : {true, false}) {
-    auto E = Filled(4, 0.0), Cs = Filled(3, 0.0);
+    auto E = Filled(4, 4, 0.0), Cs = Filled(3, 3, 0.0);
     BealsSmoothing(4, 3, W, W, E, false, 2, Cs, include, 2, true);
     BealsSmoothing(4, 3, P, P, E, true, 2, Cs, include, 2, true);
-    auto Full = Filled(4, 0.0);
+    auto Full = Filled(4, 4, 0.0);
     BealsSmoothing(4, 3, P, P, Full, false, 2, nullptr, include, 2, true);
     for (int k = 0; k < 4; ++k)
       for (int j = 0; j < 3; ++j) EXPECT_EQ(E[k][j], Full[k][j]);
@@ -203,7 +203,7 @@ TEST(BealsSmoothing, CrossProductsAndUnitSumFallBackToFullRecomputation) {
 
 TEST(BealsSmoothing, CrossProductsWithoutUnitSumAreWeightedSums) {
   auto W = MatrixOf(2, 2, {1, 1, 0, 2});
-  auto Y = Filled(2, 7.0);
+  auto Y = Filled(2, 2, 7.0);
   BealsSmoothing(2, 2, W, W, Y, true, 2, false);
   // C = [[1, 1], [1, 5]], S row 0 = (1/2, 1/2).
   EXPECT_DOUBLE_EQ(Y[0][0], 1.0);

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
+using matrix_test::Filled;
+using matrix_test::MatrixOf;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(BinaryCoefficients, TableOfCoefficientsOnMixedAndEmptyRows) {
                              1, 0, 1, 0, 0,  //
                              0, 0, 0, 0, 0,  //
                              0, 0, 0, 0, 0});
-    auto S = Filled(4, 7.0);
+    auto S = Filled(4, 4, 7.0);
     tc.f(4, 5, A, S);
     EXPECT_DOUBLE_EQ(S[0][1], tc.mixed);
     EXPECT_DOUBLE_EQ(S[2][3], tc.empty);
@@ -64,7 +64,7 @@ TEST(BinaryCoefficients, TableOfCoefficientsOnMixedAndEmptyRows) {
 
 TEST(BinaryCoefficients, DiagonalOfSimilaritiesIsOneForNonEmptyRows) {
   auto A = MatrixOf(1, 3, {1, 0, 1});
-  auto S = Filled(1, 7.0);
+  auto S = Filled(1, 1, 7.0);
   Jaccard(1, 3, A, S);
   EXPECT_EQ(S[0][0], 1.0);
   Sorensen(1, 3, A, S);
@@ -77,7 +77,7 @@ TEST(BinaryCoefficients, SimpleMatchingOverPresentPositionsOfAnyValue) {
   auto A = MatrixOf(3, 4, {2, 5, -999, 1,  //
                            2, 4, 3, 1,     //
                            -999, -999, 1, -999});
-  auto S = Filled(3, 7.0);
+  auto S = Filled(3, 3, 7.0);
   SimpleMatching(3, 4, A, S);
   EXPECT_DOUBLE_EQ(S[0][1], 2.0 / 3);  // positions 0, 1, 3
   EXPECT_DOUBLE_EQ(S[0][2], 0.0);      // no common present position

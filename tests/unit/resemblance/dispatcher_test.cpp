@@ -8,14 +8,13 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
-
-constexpr double kMiss = -999.0;
+using matrix_test::Filled;
+using matrix_test::kMiss;
+using matrix_test::MatrixOf;
 
 TEST(TranslateReseOpt, TableOfOptionsIncludingTheRelativeForms) {
   const int table[][2] = {{3, 1}, {5, 17}, {6, 3}, {7, 3}, {8, 2}, {9, 2}, {10, 18},
@@ -37,7 +36,7 @@ TEST(TranslateReseOpt, OptionsWithoutAMeasureAreFatal) {
 }
 
 TEST(ResemblanceLib, CodeZeroOnlyMirrors) {
-  auto R = Filled(3, 7);
+  auto R = Filled(3, 3, 7);
   R[0][1] = 1;
   R[0][2] = 2;
   R[1][2] = 3;
@@ -56,7 +55,7 @@ TEST(ResemblanceLib, DimensionTwoComparesColumnsAndKeepsTheDataOrientation) {
                            10, 30, 20, 50, 40,  //
                            1, 1, 1, 1, 1});
   int types[3] = {3, 4, 3};
-  auto R = Filled(5, 0);
+  auto R = Filled(5, 5, 0);
   ResemblanceLib(3, 5, A, R, 2, 5, types, 0, 0, 0, false);
   const double ranks[5] = {1, 3, 2, 5, 4};
   for (int j = 0; j < 5; ++j) {
@@ -71,7 +70,7 @@ TEST(ResemblanceLib, DimensionTwoComparesColumnsAndKeepsTheDataOrientation) {
   EXPECT_EQ(R[2][2], 1);
   // Euclidean distances between the columns.
   auto B = MatrixOf(2, 3, {0, 3, 0, 0, 4, 1});
-  auto E = Filled(3, 0);
+  auto E = Filled(3, 3, 0);
   ResemblanceLib(2, 3, B, E, 2, 3, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(E[0][1], 5, 1e-12);
   EXPECT_NEAR(E[1][0], 5, 1e-12);
@@ -80,13 +79,13 @@ TEST(ResemblanceLib, DimensionTwoComparesColumnsAndKeepsTheDataOrientation) {
 
 TEST(ResemblanceLib, PostTransformationsLeaveMissingCells) {
   auto A = MatrixOf(2, 2, {0, 0, 3, 4});
-  auto R = Filled(2, 0);
+  auto R = Filled(2, 2, 0);
   ResemblanceLib(2, 2, A, R, 1, 3, 1, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(R[0][1], 25, 1e-12);
   EXPECT_NEAR(R[1][0], 25, 1e-12);
   ResemblanceLib(2, 2, A, R, 1, 3, 2, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(R[0][1], std::sqrt(5.0), 1e-12);
-  auto M = Filled(2, kMiss);
+  auto M = Filled(2, 2, kMiss);
   ResemblanceLib(2, 2, A, M, 1, 0, 2, nullptr, 0, 0, 0, false);
   EXPECT_EQ(M[0][1], kMiss);
   EXPECT_EQ(M[1][0], kMiss);
@@ -97,18 +96,18 @@ TEST(ResemblanceLib, PostTransformationsLeaveMissingCells) {
 TEST(ResemblanceLib, CoherenceComplementAndInformationCodes) {
   // Rows 1 and 2 identical (coherence 1), row 3 independent of them.
   auto A = MatrixOf(3, 4, {1, 1, 2, 2, 1, 1, 2, 2, 1, 2, 1, 2});
-  auto R = Filled(3, 9);
+  auto R = Filled(3, 3, 9);
   ResemblanceLib(3, 4, A, R, 1, 8, nullptr, 1.0, 0, 0, false);
   EXPECT_EQ(R[0][1], 0.0);
   EXPECT_EQ(R[1][0], 0.0);
   EXPECT_NEAR(R[0][2], 1.0, 1e-12);
-  auto C = Filled(3, 9);
+  auto C = Filled(3, 3, 9);
   ResemblanceLib(3, 4, A, C, 1, 9, nullptr, 1.0, 0, 0, false);
   EXPECT_EQ(C[0][1], 1.0);
-  auto G = Filled(3, 9);
+  auto G = Filled(3, 3, 9);
   ResemblanceLib(3, 4, A, G, 1, 6, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(G[1][0], 8 * std::log(2.0), 1e-12);
-  auto Q = Filled(3, 9);
+  auto Q = Filled(3, 3, 9);
   ResemblanceLib(3, 4, A, Q, 1, 10, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(Q[0][1], 4, 1e-12);
   EXPECT_NEAR(Q[0][2], 0, 1e-12);
@@ -118,7 +117,7 @@ TEST(ResemblanceLib, OneMinusAbsCorrelation) {
   auto A = MatrixOf(3, 3, {1, 2, 3,  //
                            3, 2, 1,  //
                            1, 3, 2});
-  auto R = Filled(3, 7);
+  auto R = Filled(3, 3, 7);
   ResemblanceLib(3, 3, A, R, 1, 21, nullptr, 0, 0, 0, false);
   EXPECT_NEAR(R[0][1], 0.0, 1e-12);  // r = -1
   EXPECT_NEAR(R[0][2], 0.5, 1e-12);  // r = 0.5

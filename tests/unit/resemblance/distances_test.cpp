@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
+using matrix_test::Filled;
+using matrix_test::MatrixOf;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr double kNA = -999.0;
 
 TEST(Euclidean, ThreeFourFiveFullAndSymmetric) {
   auto A = MatrixOf(3, 2, {0, 0, 3, 4, 6, 8});
-  auto D = Filled(3, 7.0);
+  auto D = Filled(3, 3, 7.0);
   EucliDist(3, 2, A, D);
   EXPECT_EQ(D[0][1], 5.0);
   EXPECT_EQ(D[0][2], 10.0);
@@ -30,7 +30,7 @@ TEST(Euclidean, ThreeFourFiveFullAndSymmetric) {
 
 TEST(Euclidean, MissingValuesSkipped) {
   auto A = MatrixOf(3, 2, {0, kNA, 3, 4, kNA, kNA});
-  auto D = Filled(3, 7.0);
+  auto D = Filled(3, 3, 7.0);
   EucliDistMV(3, 2, A, D);
   EXPECT_EQ(D[0][1], 3.0);
   EXPECT_EQ(D[1][0], 3.0);
@@ -40,7 +40,7 @@ TEST(Euclidean, MissingValuesSkipped) {
 
 TEST(Euclidean, SelectedVariablesUpperTriangleOnly) {
   auto A = MatrixOf(2, 3, {0, 0, 100, 3, 4, kNA});
-  auto D = Filled(2, 7.0);
+  auto D = Filled(2, 2, 7.0);
   int sel[] = {1, 1, 1};
   EucliDistMVSelect(2, 3, A, D, sel);
   EXPECT_EQ(D[0][1], 5.0);
@@ -71,7 +71,7 @@ TEST(Euclidean, ParallelResultIndependentOfThreadCount) {
     for (int t : threads) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " threads=" << t);
       omp_set_num_threads(t);
-      auto D = Filled(n, 7.0), DMV = Filled(n, 7.0), DSel = Filled(n, 7.0);
+      auto D = Filled(n, n, 7.0), DMV = Filled(n, n, 7.0), DSel = Filled(n, n, 7.0);
       EucliDist(n, p, A, D);
       EucliDistMV(n, p, A, DMV);
       EucliDistMVSelect(n, p, A, DSel, sel);
@@ -104,7 +104,7 @@ TEST(Euclidean, ParallelResultIndependentOfThreadCount) {
 
 TEST(Euclidean, SingleVariableAndSquaredForms) {
   auto A = MatrixOf(3, 2, {1, 0, 4, 2, kNA, 5});
-  auto D = Filled(3, 7.0);
+  auto D = Filled(3, 3, 7.0);
   EucliDistMVSelectOne(3, 2, A, D, 1);
   EXPECT_EQ(D[0][1], 3.0);
   EXPECT_EQ(D[0][2], 0.0);
@@ -115,7 +115,7 @@ TEST(Euclidean, SingleVariableAndSquaredForms) {
   EXPECT_EQ(D[1][2], 0.0);
 
   auto B = MatrixOf(2, 2, {0, 0, 3, 4});
-  auto Q = Filled(2, 7.0);
+  auto Q = Filled(2, 2, 7.0);
   EucliDistSq(2, 2, B, Q);
   EXPECT_EQ(Q[0][1], 25.0);
   EXPECT_EQ(Q[1][0], 7.0);
@@ -126,7 +126,7 @@ TEST(Euclidean, SingleVariableAndSquaredForms) {
 TEST(Chord, BothBranchesAgreeAwayFromTheMissingValue) {
   auto A = MatrixOf(3, 3, {1, 0, 0, 0, 1, 0, 1, 1, 5});
   auto B = MatrixOf(3, 3, {1, 0, 0, 0, 1, 0, 1, 1, kNA});
-  auto DA = Filled(3, 7.0), DB = Filled(3, 7.0);
+  auto DA = Filled(3, 3, 7.0), DB = Filled(3, 3, 7.0);
   ChordDistMV(3, 3, A, DA);
   ChordDistMV(3, 3, B, DB);
   EXPECT_DOUBLE_EQ(DA[0][1], std::sqrt(2.0));
@@ -141,7 +141,7 @@ TEST(Chord, BothBranchesAgreeAwayFromTheMissingValue) {
 TEST(Chord, ZeroNormCountsAsOneInBothBranches) {
   auto A = MatrixOf(2, 2, {0, 0, 3, 4});
   auto B = MatrixOf(2, 3, {0, 0, kNA, 3, 4, 1});
-  auto DA = Filled(2, 7.0), DB = Filled(2, 7.0);
+  auto DA = Filled(2, 2, 7.0), DB = Filled(2, 2, 7.0);
   ChordDistMV(2, 2, A, DA);
   ChordDistMV(2, 3, B, DB);
   EXPECT_DOUBLE_EQ(DA[0][1], 1.0);
@@ -153,7 +153,7 @@ TEST(Chord, ZeroNormCountsAsOneInBothBranches) {
 
 TEST(CityBlock, PlainMissingAndVectorForms) {
   auto A = MatrixOf(2, 3, {1, 5, kNA, 4, 1, 2});
-  auto D = Filled(2, 9.0);
+  auto D = Filled(2, 2, 9.0);
   AbsValFunctionMV(2, 3, A, D);
   EXPECT_EQ(D[0][1], 7.0);  // 3 + 4, the missing position adds 0
   EXPECT_EQ(D[1][0], 9.0);
@@ -162,7 +162,7 @@ TEST(CityBlock, PlainMissingAndVectorForms) {
   double x[] = {1, 5}, y[] = {4, 1};
   EXPECT_EQ(AbsValFunction2VecD(2, x, y), 7.0);
   double v[] = {1, 4, kNA};
-  auto V = Filled(3, 7.0);
+  auto V = Filled(3, 3, 7.0);
   EXPECT_EQ(AbsValFunctionMV(3, v, V), 0.0);  // last pair has a missing value
   EXPECT_EQ(V[0][1], 3.0);
   EXPECT_EQ(V[0][2], 0.0);
@@ -175,7 +175,7 @@ TEST(CityBlock, PlainMissingAndVectorForms) {
 TEST(Mahalanobis, UncorrelatedVariablesByHand) {
   // Covariance diag(4/3, 4/3): delta (2, 0) gives sqrt(3), (2, 2) sqrt(6).
   auto A = MatrixOf(4, 2, {0, 0, 2, 0, 0, 2, 2, 2});
-  auto D = Filled(4, 7.0);
+  auto D = Filled(4, 4, 7.0);
   Mahalanobis(4, 2, A, D);
   EXPECT_NEAR(D[0][1], std::sqrt(3.0), 1e-12);
   EXPECT_NEAR(D[0][3], std::sqrt(6.0), 1e-12);
@@ -185,14 +185,14 @@ TEST(Mahalanobis, UncorrelatedVariablesByHand) {
 
 TEST(Mahalanobis, MissingValueAndSingularCovarianceGiveMissing) {
   auto A = MatrixOf(5, 2, {0, 0, 2, 0, 0, 2, 2, 2, 1, kNA});
-  auto D = Filled(5, 7.0);
+  auto D = Filled(5, 5, 7.0);
   Mahalanobis(5, 2, A, D);
   EXPECT_EQ(D[0][4], kNA);
   EXPECT_EQ(D[3][4], kNA);
   EXPECT_GT(D[0][1], 0.0);
 
   auto S = MatrixOf(3, 2, {1, 2, 2, 4, 3, 6});  // second column = 2 x first
-  auto E = Filled(3, 7.0);
+  auto E = Filled(3, 3, 7.0);
   Mahalanobis(3, 2, S, E);
   EXPECT_EQ(E[0][1], kNA);
   EXPECT_EQ(E[1][2], kNA);
@@ -201,7 +201,7 @@ TEST(Mahalanobis, MissingValueAndSingularCovarianceGiveMissing) {
 
 TEST(BrayCurtis, ByHandShiftAndEmptyPair) {
   auto A = MatrixOf(4, 2, {1, 2, 3, 0, 0, 0, 0, 0});
-  auto D = Filled(4, 7.0);
+  auto D = Filled(4, 4, 7.0);
   BrayCurtisMV(4, 2, A, D);
   EXPECT_DOUBLE_EQ(D[0][1], 4.0 / 6);
   EXPECT_EQ(D[2][3], kNA);  // zero denominator

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
+using matrix_test::Filled;
+using matrix_test::MatrixOf;
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(GowerPartial, BinaryPairStatesByDoubleAbsenceMode) {
     const double expected[] = {tc.mode0, tc.mode1, tc.mode2};
     for (int mode = 0; mode < 3; ++mode) {
       double x[] = {tc.x, tc.y};
-      auto S = Filled(2, 7.0);
+      auto S = Filled(2, 2, 7.0);
       GowerMVPartial_dAbsences(2, 1, x, S, 0, 2.0, mode);
       EXPECT_EQ(S[0][1], expected[mode]) << "mode " << mode;
       EXPECT_EQ(S[1][0], expected[mode]) << "mode " << mode;
@@ -41,7 +41,7 @@ TEST(GowerPartial, BinaryPairStatesByDoubleAbsenceMode) {
 TEST(GowerFull, BinaryDoubleAbsenceCountsOnlyWhenAsked) {
   int types[] = {1, 1};
   auto X = MatrixOf(2, 2, {0, 0, 0, 0});
-  auto S = Filled(2, 7.0);
+  auto S = Filled(2, 2, 7.0);
   GowerMV(2, 2, types, X, S, nullptr, nullptr);
   EXPECT_EQ(S[0][1], 0.0);  // nothing comparable: 0, never the old content
   EXPECT_EQ(S[1][0], 0.0);
@@ -64,7 +64,7 @@ TEST(GowerFull, MixedTypesWithWeightsByHand) {
   auto X = MatrixOf(3, 3, {1, 5, 0,  //
                            1, 7, 10,  //
                            0, 5, kNA});
-  auto S = Filled(3, 7.0);
+  auto S = Filled(3, 3, 7.0);
   GowerMV(3, 3, types, X, S, nullptr, weights);
   EXPECT_DOUBLE_EQ(S[0][1], 1.0 / 4);  // binary match, nominal miss, range 10
   EXPECT_DOUBLE_EQ(S[0][2], 2.0 / 3);  // binary miss, nominal match, quant missing
@@ -82,7 +82,7 @@ TEST(GowerFull, MixedTypesWithWeightsByHand) {
 TEST(GowerFull, NegativeColumnHasItsTrueRange) {
   int types[] = {3};
   auto X = MatrixOf(3, 1, {-5, -3, -4});
-  auto S = Filled(3, 7.0);
+  auto S = Filled(3, 3, 7.0);
   GowerMV(3, 1, types, X, S, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(S[0][1], 0.0);
   EXPECT_DOUBLE_EQ(S[0][2], 0.5);
@@ -91,7 +91,7 @@ TEST(GowerFull, NegativeColumnHasItsTrueRange) {
   EXPECT_DOUBLE_EQ(S[0][2], 0.5);
 
   double x[] = {-5, -3, -4};
-  auto P = Filled(3, 7.0);
+  auto P = Filled(3, 3, 7.0);
   GowerMVPartial_dAbsences(3, 3, x, P, 0, 1, 0);
   EXPECT_EQ(P[0][2], 0.5);
 }
@@ -99,7 +99,7 @@ TEST(GowerFull, NegativeColumnHasItsTrueRange) {
 TEST(GowerFull, ConstantQuantitativeColumnScoresFullWeight) {
   int types[] = {3};
   auto X = MatrixOf(2, 1, {4, 4});
-  auto S = Filled(2, 7.0);
+  auto S = Filled(2, 2, 7.0);
   GowerMV(2, 1, types, X, S, nullptr, nullptr);
   EXPECT_EQ(S[0][1], 1.0);
 }
@@ -107,7 +107,7 @@ TEST(GowerFull, ConstantQuantitativeColumnScoresFullWeight) {
 TEST(GowerFull, OrdinalRanksWithTiesAveraged) {
   int types[] = {4};
   auto X = MatrixOf(5, 1, {3, 1, 3, 2, kNA});
-  auto S = Filled(5, 7.0);
+  auto S = Filled(5, 5, 7.0);
   GowerMVOpt(5, 1, types, X, S, nullptr, nullptr, 0);
   // Ranks 3.5, 1, 3.5, 2 over a range of 2.5; the missing value stays.
   EXPECT_EQ(X[0][0], 3.5);
@@ -130,7 +130,7 @@ TEST(GowerFull, OrdinalRanksWithTiesAveraged) {
 
 TEST(GowerPartial, WeightsRangesAndSinglePrecision) {
   double x[] = {0, 1, 3};
-  auto S = Filled(3, 7.0);
+  auto S = Filled(3, 3, 7.0);
   double last = GowerMVPartial_dAbsences(3, 3, x, S, 0, 1, 0);
   EXPECT_EQ(S[0][1], F(1.0 - 1.0 / 3));
   EXPECT_EQ(S[1][0], F(1.0 - 1.0 / 3));
@@ -156,7 +156,7 @@ TEST(GowerPartial, WeightsRangesAndSinglePrecision) {
 
 TEST(GowerPartial, NominalOrdinalAndUnknownTypes) {
   double nominal[] = {2, 2, 5, kNA};
-  auto S = Filled(4, 7.0);
+  auto S = Filled(4, 4, 7.0);
   GowerMVPartial_dAbsences(4, 2, nominal, S, 0, 1, 0);
   EXPECT_EQ(S[0][1], 1.0);
   EXPECT_EQ(S[0][2], 0.0);
@@ -175,7 +175,7 @@ TEST(GowerPartial, NominalOrdinalAndUnknownTypes) {
 
 TEST(LegendreChodorowski, TermsByHand) {
   auto A = MatrixOf(4, 1, {2, 1, 0, 0});
-  auto S = Filled(4, 7.0);
+  auto S = Filled(4, 4, 7.0);
   LegendreChodorowski(4, 1, A, S, nullptr, 1.0);
   EXPECT_EQ(S[0][1], F(2.0 * (1 + 1 - 1) / (1 + 2 + 2)));  // d = 1 <= k
   EXPECT_EQ(S[1][0], S[0][1]);
@@ -190,7 +190,7 @@ TEST(LegendreChodorowski, TermsByHand) {
 }
 
 TEST(Cleanup, DiagonalOneLowerTriangleZero) {
-  auto S = Filled(3, 7.0);
+  auto S = Filled(3, 3, 7.0);
   Cleanup(3, S);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_EQ(S[i][j], i == j ? 1.0 : (j < i ? 0.0 : 7.0));

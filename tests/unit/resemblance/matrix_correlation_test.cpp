@@ -8,12 +8,12 @@
 #include "lib/algebra/eigen.h"
 #include "lib/core/dim.h"
 #include "lib/resemblance/distances.h"
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using resemblance_test::Filled;
-using resemblance_test::MatrixOf;
+using matrix_test::Filled;
+using matrix_test::MatrixOf;
 
 // Five objects, two and three variables, no structure by design.
 Dim2<double> DataX() { return MatrixOf(5, 2, {1, 4, 2, 1, 4, 3, 3, 7, 6, 2}); }
@@ -124,7 +124,7 @@ TEST(MatrixCorr, MissingPairsAreSkippedAndTheLowerTriangleIgnored) {
       }
   EXPECT_NEAR(MatrixCorr(5, A, B), Pearson(a, b), 1e-14);
   // Nothing left: 0.
-  Dim2<double> M = Filled(3, -999);
+  Dim2<double> M = Filled(3, 3, -999);
   EXPECT_EQ(MatrixCorr(3, M, B), 0.0);
 }
 
@@ -326,7 +326,7 @@ TEST(ResemblanceComparisons, HandValues) {
   EXPECT_DOUBLE_EQ(MatrixCov(3, A, B), 3.0 / 2.0);
   EXPECT_NEAR(MatrixStress(3, A, B), 1.0 - 9.0 / (2.0 * 14.0 / 3.0), 1e-15);
   EXPECT_DOUBLE_EQ(MatrixRankCorr(3, A, B), 1.0);
-  Dim2<double> Z = Filled(3, 0.0);
+  Dim2<double> Z = Filled(3, 3, 0.0);
   EXPECT_EQ(MatrixStressKruskal(3, Z, Z), -1.0);
   EXPECT_EQ(MatrixCos(3, A, Z), 0.0);
   // Unit-length triangles: (1,2,3)/sqrt14 and (2,4,5)/sqrt45.

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "matrix_fixture.h"
+#include "support/matrix_fixture.h"
 
-using resemblance_test::MatrixOf;
+using matrix_test::MatrixOf;
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <limits>
 #include <vector>
 
-#include "transform_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using namespace transform_test;
+using namespace matrix_test;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double U = kUnwritten;
 

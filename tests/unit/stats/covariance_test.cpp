@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-constexpr double kMiss = -999.0;
-
-Dim2<double> MakeMatrix(const Rows& rows) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
-  Dim2<double> m(r, c);
-  for (int i = 0; i < r; ++i) {
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  }
-  return m;
-}
-
-void ExpectMatrix(double** M, const Rows& expected, double tol = 1e-12) {
-  for (size_t i = 0; i < expected.size(); ++i) {
-    for (size_t j = 0; j < expected[i].size(); ++j) {
-      EXPECT_NEAR(M[i][j], expected[i][j], tol) << "cell " << i << "," << j;
-    }
-  }
-}
+using matrix_test::ExpectMatrix;
+using matrix_test::kMiss;
+using matrix_test::MakeMatrix;
+using matrix_test::Rows;
 
 TEST(PairwiseCorrelation, UsesOnlyCompletePairs) {
   // Three pairs: r = 5 / (sqrt(2) * sqrt(114) / 3) = 15 / sqrt(228).

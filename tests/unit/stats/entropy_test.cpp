@@ -14,13 +14,13 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/streams.h"
-#include "transform_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using transform_test::kMiss;
-using transform_test::MakeMatrix;
-using transform_test::Rows;
+using matrix_test::kMiss;
+using matrix_test::MakeMatrix;
+using matrix_test::Rows;
 
 const double kLn2 = std::log(2.0);
 const double kLn4 = std::log(4.0);

@@ -8,11 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "transform_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using namespace transform_test;
+using namespace matrix_test;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Ranks, AveragedTiesByBothMethods) {

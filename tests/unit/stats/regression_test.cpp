@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
-constexpr double kMiss = -999.0;
-
-Dim2<double> MakeMatrix(const Rows& rows) {
-  const int r = static_cast<int>(rows.size());
-  const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
-  Dim2<double> m(r, c);
-  for (int i = 0; i < r; ++i) {
-    for (int j = 0; j < c; ++j) m[i][j] = rows[i][j];
-  }
-  return m;
-}
+using matrix_test::kMiss;
+using matrix_test::MakeMatrix;
+using matrix_test::Rows;
 
 // Least squares of y on [1, X] by GSL's SVD-based solver: coefficient 0 is the
 // intercept, then one per predictor.

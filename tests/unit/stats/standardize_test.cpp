@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "transform_fixture.h"
+#include "support/matrix_fixture.h"
 
 namespace {
 
-using namespace transform_test;
+using namespace matrix_test;
 
 // --- argument order and in-place use ------------------------------------------
 
