@@ -15,6 +15,7 @@
 #include "lib/core/dim.h"
 #include "lib/core/streams.h"
 #include "support/matrix_fixture.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -25,21 +26,8 @@ using matrix_test::Rows;
 const double kLn2 = std::log(2.0);
 const double kLn4 = std::log(4.0);
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string ReadBack(FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string text;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-  return text;
-}
+using test_support::FileText;
+using test_support::StreamText;
 
 // Runs the test body inside a fresh temporary working folder.
 class InTempFolder : public ::testing::Test {
@@ -161,7 +149,7 @@ TEST(Contingency, StatesInOrderOfFirstAppearanceWithoutMissing) {
   EXPECT_EQ(k[1], 1);
   EXPECT_EQ(T[0][0], 1);
   EXPECT_EQ(T[1][0], 1);
-  EXPECT_EQ(ReadBack(f).rfind("Row states (2): 1\t2\t\nColumn states (1): 3\t\n", 0), 0u);
+  EXPECT_EQ(StreamText(f).rfind("Row states (2): 1\t2\t\nColumn states (1): 3\t\n", 0), 0u);
   std::fclose(f);
   // Later states listed after earlier ones, whatever their values.
   std::vector<double> u = {5, 2, 5, 9}, v = {0, 0, 1, 1};
@@ -235,13 +223,13 @@ TEST_F(InTempFolder, TablesFileHoldsEveryTable) {
   auto A = MakeMatrix({{1, 1, 2, 2}, {1, 2, 1, 2}});
   Dim2<double> M(2, 2);
   QuiSquareMV(2, 4, A, M, true);
-  std::string text = ReadFile("Tables.txt");
+  std::string text = FileText("Tables.txt");
   EXPECT_NE(text.find("\nContingency table var.1 x var.1:\nRow states (2): 1\t2\t\n"), std::string::npos);
   EXPECT_NE(text.find("\nContingency table var.1 x var.2:\n"), std::string::npos);
   EXPECT_NE(text.find("\nContingency table var.2 x var.2:\n"), std::string::npos);
   Dim3<double> M3(2, 2, 2);
   MutualEntropyTripletsMV(2, 4, A, M3, 1.0, true);
-  EXPECT_NE(ReadFile("Tables3D.txt").find("\nContingency table var.1 x var.2:\n"), std::string::npos);
+  EXPECT_NE(FileText("Tables3D.txt").find("\nContingency table var.1 x var.2:\n"), std::string::npos);
 }
 
 TEST_F(InTempFolder, TablesFileThatCannotBeCreatedStillComputes) {
@@ -306,7 +294,7 @@ TEST(Floristic, EmptyRowOrColumnIsReported) {
   auto B = MakeMatrix({{1, 0}, {1, 0}});
   EXPECT_EQ(ValenceInvalence(2, 2, B, &fa, &fb, &fc, &fd, 1.0), 0);
   SetCoreConsoleOutput(nullptr);
-  EXPECT_EQ(ReadBack(f),
+  EXPECT_EQ(StreamText(f),
             "\nCheck species in row 2. It is completely absent!\n"
             "\nCheck community in column 2. It is completely empty!\n");
   std::fclose(f);

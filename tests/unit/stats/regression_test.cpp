@@ -15,6 +15,7 @@
 
 #include "lib/core/dim.h"
 #include "support/matrix_fixture.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -161,9 +162,7 @@ TEST(RegressionReport, EnglishAndPortugueseTexts) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     regression(3, 1, 1, Y, X, B, &b0, Yhat, &R2, true, f, c.language, c.full);
-    std::rewind(f);
-    std::string text;
-    for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+    const std::string text = test_support::StreamText(f);
     std::fclose(f);
     EXPECT_EQ(text, c.expected) << "language " << c.language;
   }
@@ -392,9 +391,7 @@ TEST(RedundancyAnalysis, ReportTitlesOnFileAndConsole) {
   RDA(4, 2, 1, Y, X, lambda, Z, r, nullptr, true, f, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nAnalise de Redundancia (RDA)\ncf. Legendre & Legendre 1998, p.579-594.\n");
-  std::rewind(f);
-  std::string text;
-  for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+  const std::string text = test_support::StreamText(f);
   std::fclose(f);
   EXPECT_EQ(text.rfind("Analise de Redundancia (RDA)\ncf. Legendre & Legendre 1998, "
                        "p.579-594.\nMatriz y:\n1\t2\t\n",

@@ -9,6 +9,9 @@
 
 #include "app/console/console.h"
 #include "lib/core/fatal.h"
+#include "support/text_files.h"
+
+using test_support::FatalCodeOf;
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -57,17 +60,6 @@ class ConsoleTest : public ::testing::Test {
     int c;
     while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
     return rest;
-  }
-
-  // Runs f and returns the fatal code it raised, or 0.
-  template <class F>
-  int FatalCodeOf(F f) {
-    try {
-      f();
-    } catch (const FatalError& e) {
-      return e.code();
-    }
-    return 0;
   }
 
  private:

@@ -15,6 +15,9 @@
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
+#include "support/text_files.h"
+
+using test_support::FatalCodeOf;
 
 class SessionFilesTest : public ::testing::Test {
  protected:
@@ -37,32 +40,15 @@ class SessionFilesTest : public ::testing::Test {
   }
 
   void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream f(Path(name), std::ios::binary);
-    f << text;
+    test_support::WriteFileText(Path(name), text);
   }
-  std::string ReadText(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string ReadText(const std::string& name) const { return test_support::FileText(Path(name)); }
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
     std::istringstream s(text);
     while (std::getline(s, line)) lines.push_back(line);
     return lines;
-  }
-
-  // The fatal code a call raises, 0 when it returns.
-  template <class F>
-  static int FatalCodeOf(F f) {
-    try {
-      f();
-    } catch (const FatalError& e) {
-      return e.code();
-    }
-    return 0;
   }
 
   static void SetLabel(char* row, const char* text) { std::strcpy(row, text); }

@@ -7,6 +7,7 @@
 #include "app/shell/shell.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ class ShellTest : public ::testing::Test {
     screen_ = std::tmpfile();
     BindConsole(keys, screen_);
   }
-  std::string Screen() {
-    std::fflush(screen_);
-    std::rewind(screen_);
-    std::string text;
-    int c;
-    while ((c = std::fgetc(screen_)) != EOF) text.push_back(static_cast<char>(c));
-    return text;
-  }
+  std::string Screen() { return test_support::StreamText(screen_); }
   std::string Unread() {
     std::string rest;
     int c;
@@ -101,12 +95,7 @@ TEST_F(ShellTest, SessionNameCutTo90AndRefusedWithSlash) {
 TEST_F(ShellTest, SessionNameAtEndOfInputIsFatalCode2) {
   Type("  \n");
   ::testing::internal::CaptureStderr();
-  int code = 0;
-  try {
-    ReadSessionName();
-  } catch (const FatalError& e) {
-    code = e.code();
-  }
+  const int code = test_support::FatalCodeOf([] { ReadSessionName(); });
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, kFatalEndOfFile);
 }

@@ -13,8 +13,11 @@
 #include "app/state/options.h"
 #include "app/state/preferences.h"
 #include "lib/core/fatal.h"
+#include "support/text_files.h"
 
 namespace {
+
+using test_support::FatalCodeOf;
 
 // Runs each test in a scratch working folder, where "ZELCOR.prf" lives.
 class PreferencesTest : public ::testing::Test {
@@ -36,23 +39,9 @@ class PreferencesTest : public ::testing::Test {
     InitPreferenceDefaults();
   }
   static void WriteFile(const std::string& text) {
-    std::ofstream(ZELCORPrefsName, std::ios::binary) << text;
+    test_support::WriteFileText(ZELCORPrefsName, text);
   }
-  static std::string ReadFile() {
-    std::ifstream f(ZELCORPrefsName, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  template <class F>
-  static int FatalCodeOf(F f) {
-    try {
-      f();
-    } catch (const FatalError& e) {
-      return e.code();
-    }
-    return 0;
-  }
+  static std::string ReadFile() { return test_support::FileText(ZELCORPrefsName); }
 
   std::string dir_, oldDir_;
 };

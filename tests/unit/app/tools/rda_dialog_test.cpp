@@ -15,6 +15,7 @@
 
 #include "app/console/console.h"
 #include "lib/core/fatal.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -34,7 +35,9 @@ class RdaDialogTest : public ::testing::Test {
     std::filesystem::current_path(old_);
     std::filesystem::remove_all(dir_);
   }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+  void Write(const std::string& name, const std::string& text) {
+    test_support::WriteFileText(name, text);
+  }
   void Type(const std::string& text) {
     keyboard_ = std::tmpfile();
     console_ = std::tmpfile();
@@ -42,19 +45,8 @@ class RdaDialogTest : public ::testing::Test {
     std::rewind(keyboard_);
     BindConsole(keyboard_, console_);
   }
-  std::string Read(const std::string& name) {
-    std::ifstream f(name);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  std::string Console() {
-    std::fflush(console_);
-    std::rewind(console_);
-    std::string text;
-    for (int ch; (ch = std::fgetc(console_)) != EOF;) text.push_back(static_cast<char>(ch));
-    return text;
-  }
+  std::string Read(const std::string& name) { return test_support::FileText(name); }
+  std::string Console() { return test_support::StreamText(console_); }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;

@@ -1,0 +1,47 @@
+// Whole-file reads and writes for the unit tests, and the fatal code a call
+// raises.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lib/core/fatal.h"
+
+namespace test_support {
+
+// The bytes of the file at path ("" when it cannot be opened).
+inline std::string FileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Replaces the file at path with the text.
+inline void WriteFileText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything written to the stream so far, read back from its start.
+inline std::string StreamText(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(ch));
+  return text;
+}
+
+// The fatal code the call raises, 0 when it returns.
+template <class F>
+int FatalCodeOf(F f) {
+  try {
+    f();
+  } catch (const FatalError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace test_support
