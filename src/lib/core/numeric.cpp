@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/algebra/matrix_algebra.h"
 #include "lib/core/numeric.h"
 #include "lib/core/string_format.h"
 
@@ -67,7 +68,7 @@ std::vector<int> DistinctStates(int n, const double* values) {
   if (n > 0) states.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     double v = values[i];
-    if (v == -999.0 || !std::isfinite(v)) continue;
+    if (IsMissing(v) || !std::isfinite(v)) continue;
     double state = std::trunc(v);
     if (state < 0 || state > static_cast<double>(INT_MAX)) continue;
     states.push_back(static_cast<int>(state));

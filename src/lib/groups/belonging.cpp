@@ -4,14 +4,13 @@
 
 #include <algorithm>
 
+#include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/numeric.h"
 #include "lib/groups/labels.h"
 #include "lib/stats/standardize.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 // Labels, or 1..n in own when labels is null.
 int* LabelsOrOwn(int n, int* labels, Dim1<int>& own) {
@@ -102,7 +101,7 @@ bool FuzzyBelonging(int n, int k, double** S, int* labels, double** U, bool isDi
   }
 
   for (int i = 0; i < n; ++i)
-    for (int g = 0; g < k; ++g) U[i][g] = kMissing;
+    for (int g = 0; g < k; ++g) U[i][g] = MissingValue;
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) S[j][i] = S[i][j];
 
@@ -118,9 +117,9 @@ bool FuzzyBelonging(int n, int k, double** S, int* labels, double** U, bool isDi
       for (int j = 0; j < n; ++j) {
         if (j != i && (marked[j] || j + 1 == representative[i])) continue;
         const double s = row[j];
-        if (s == kMissing) continue;
+        if (IsMissing(s)) continue;
         const int g = groupOf[j];
-        if (u[g] == kMissing) u[g] = 0.0;
+        if (IsMissing(u[g])) u[g] = 0.0;
         u[g] += (isDissimilarity ? 1.0 - s : s) / size[g];
       }
     }

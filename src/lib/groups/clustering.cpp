@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "lib/algebra/eigen.h"
+#include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
 #include "lib/stats/covariance.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 // x rounded to single precision.  The volatile store keeps the rounding: GCC
 // 12 at -O3 dropped a plain float cast of the sum-of-squares levels here.
@@ -369,7 +368,7 @@ void HierFactorialClustering(int v, int m, double** data, clusterReport* records
     const double* q = Q[ba][bb];
     for (int o = 0; o < m; ++o) {
       double x = X[ba][o], y = X[bb][o];
-      bool missing = x == kMissing || y == kMissing;
+      bool missing = IsMissing(x) || IsMissing(y);
       s1[o] = missing ? 0.0 : p[0] * x + p[1] * y;
       s2[o] = missing ? 0.0 : q[0] * x + q[1] * y;
     }

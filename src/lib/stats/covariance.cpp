@@ -324,7 +324,7 @@ double Correlation2VecMV(int n, double* x, double* y) {
 double Correlation2VecMV(int n, int* x, double* y) {
   return PairwisePearson(
       n, [x](int t) { return static_cast<double>(x[t]); }, [y](int t) { return y[t]; },
-      [x, y](int t) { return x[t] != -999 && !IsMissing(y[t]); });
+      [x, y](int t) { return !IsMissing(x[t]) && !IsMissing(y[t]); });
 }
 
 double Correlation2VecSelectMV(int n, double* x, double* y, int* sel) {

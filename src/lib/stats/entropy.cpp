@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/file_input.h"
 #include "lib/core/printers.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-constexpr double kMissing = -999.0;
-
-inline bool Present(double v) { return v != kMissing; }
+inline bool Present(double v) { return !IsMissing(v); }
 
 // Entropy of the values v[0..n-1] as proportions of total, terms with p <= 0
 // left out.  A total that is not > 0, or a profile without a term, gives 0.

@@ -12,11 +12,12 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 
 namespace {
 
-constexpr double kMissing = -999.0;
+constexpr double kMissing = MissingValue;
 
 // A full n x n matrix from its upper triangle with the diagonal (row by row);
 // the lower triangle is filled with a value the routine must overwrite.

@@ -12,7 +12,7 @@ using matrix_test::MatrixOf;
 
 namespace {
 
-constexpr double kNA = -999.0;
+constexpr double kNA = matrix_test::kMiss;
 
 // Presence-absence table: 5 communities x 3 OTUs.  Occurrences N = (4, 3, 3),
 // joint occurrences M01 = M02 = M12 = 2.

@@ -13,7 +13,7 @@ using matrix_test::MatrixOf;
 
 namespace {
 
-constexpr double kNA = -999.0;
+constexpr double kNA = matrix_test::kMiss;
 
 TEST(Euclidean, ThreeFourFiveFullAndSymmetric) {
   auto A = MatrixOf(3, 2, {0, 0, 3, 4, 6, 8});

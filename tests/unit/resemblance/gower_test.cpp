@@ -9,7 +9,7 @@ using matrix_test::MatrixOf;
 
 namespace {
 
-constexpr double kNA = -999.0;
+constexpr double kNA = matrix_test::kMiss;
 
 double F(double v) { return static_cast<float>(v); }
 
