@@ -8,6 +8,7 @@
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/groups/labels.h"
+#include "lib/stats/line_cells.h"
 
 namespace {
 
@@ -27,13 +28,9 @@ double UnitDivisor(double sumOfSquares) {
   return norm == 0.0 ? 1.0 : norm;
 }
 
-// Accessors of one row or one column of a matrix, as cell references.
-auto RowOf(double** M, int i) {
-  return [M, i](int t) -> double& { return M[i][t]; };
-}
-auto ColOf(double** M, int j) {
-  return [M, j](int t) -> double& { return M[t][j]; };
-}
+using line_cells::ColOf;
+using line_cells::PresentSum;
+using line_cells::RowOf;
 
 // Scaling of a centred line by sqrt(m - 1), m its count of present values:
 // none, in double precision, or with the root taken in single precision.
@@ -43,14 +40,8 @@ enum class Scale { kNone, kDouble, kFloat };
 // be in); missing cells become -999.
 template <class In, class Out>
 void CentreLineMV(int len, In in, Out out, Scale scale) {
-  double sum = 0.0;
   int m = 0;
-  for (int t = 0; t < len; ++t) {
-    if (!IsMissing(in(t))) {
-      sum += in(t);
-      ++m;
-    }
-  }
+  const double sum = PresentSum(len, in, m);
   const double mean = sum / m;
   double divisor = 1.0;
   if (scale == Scale::kDouble) divisor = std::sqrt(static_cast<double>(m - 1));

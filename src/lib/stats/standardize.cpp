@@ -8,19 +8,14 @@
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/progress.h"
+#include "lib/stats/line_cells.h"
 
 namespace {
 
-// Cell references of one row or one column of a matrix.
-auto RowOf(double** M, int i) {
-  return [M, i](int t) -> double& { return M[i][t]; };
-}
-auto ColOf(double** M, int j) {
-  return [M, j](int t) -> double& { return M[t][j]; };
-}
-auto VecOf(double* v) {
-  return [v](int t) -> double& { return v[t]; };
-}
+using line_cells::ColOf;
+using line_cells::PresentSum;
+using line_cells::RowOf;
+using line_cells::VecOf;
 
 // z-scores of one line of len cells: mean and sum of squares of the present
 // values taken from the input before anything is written (out may be in),
@@ -29,14 +24,8 @@ auto VecOf(double* v) {
 // for a missing one.  When mark(t, present, z) is given it sees every cell.
 template <class In, class Out, class Mark>
 void ZScoreLine(int len, In in, Out out, Mark mark) {
-  double sum = 0.0;
   int m = 0;
-  for (int t = 0; t < len; ++t) {
-    if (!IsMissing(in(t))) {
-      sum += in(t);
-      ++m;
-    }
-  }
+  const double sum = PresentSum(len, in, m);
   if (m == 0) {
     for (int t = 0; t < len; ++t) {
       out(t) = MissingValue;
@@ -164,14 +153,8 @@ void ZStandardizationColsMV(int rows, int cols, double* mean, double* sd, double
 void CorrAdj(int rows, int cols, double** OUT, double** IN) {
   HandleEventInfoWhere("CorrAdj");
   for (int j = 0; j < cols; ++j) {
-    double sum = 0.0;
     int m = 0;
-    for (int i = 0; i < rows; ++i) {
-      if (!IsMissing(IN[i][j])) {
-        sum += IN[i][j];
-        ++m;
-      }
-    }
+    const double sum = PresentSum(rows, ColOf(IN, j), m);
     if (m == 0) continue;
     const double mean = sum / m;
     double ss = 0.0;
