@@ -60,14 +60,7 @@ void ReadEnvironment(StrictReader& r) {
 
 void ReadSpecies(StrictReader& r) {
   r.Line(whichSpp, kSppFileNameLength);
-  spp = Dim2<char>(nSpp, kLabelRoom);
-  for (int s = 0; s < nSpp; ++s) r.NameLine(spp[s], kLabelLength);
-  sppRelMap = Dim2<char>(nSpp, ncsm + 1);
-  for (int s = 0; s < nSpp; ++s)
-    for (int c = 0; c < ncsm; ++c) sppRelMap[s][c] = r.MapEntry();
-  cstSppMap = Dim2<char>(tcst, nSpp + 1);
-  for (int i = 0; i < tcst; ++i)
-    for (int s = 0; s < nSpp; ++s) cstSppMap[i][s] = r.MapEntry();
+  ReadSpeciesMaps(r);
 }
 
 void ReadPhylogeny(StrictReader& r) {
@@ -92,6 +85,17 @@ void ReadPhylogeny(StrictReader& r) {
 }
 
 }  // namespace
+
+void ReadSpeciesMaps(StrictReader& r) {
+  spp = Dim2<char>(nSpp, kLabelRoom);
+  for (int s = 0; s < nSpp; ++s) r.NameLine(spp[s], kLabelLength);
+  sppRelMap = Dim2<char>(nSpp, ncsm + 1);
+  for (int s = 0; s < nSpp; ++s)
+    for (int c = 0; c < ncsm; ++c) sppRelMap[s][c] = r.MapEntry();
+  cstSppMap = Dim2<char>(tcst, nSpp + 1);
+  for (int i = 0; i < tcst; ++i)
+    for (int s = 0; s < nSpp; ++s) cstSppMap[i][s] = r.MapEntry();
+}
 
 void AllocateAnalysisArrays() {
   nchor = Dim1<int>(nch);

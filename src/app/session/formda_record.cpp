@@ -133,14 +133,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
     RecordName(r, z.speciesName);
     whichSpp = z.speciesName.substr(0, kSppFileNameLength);
     r.Count(nSpp);
-    spp = Dim2<char>(nSpp, kLabelRoom);
-    for (int s = 0; s < nSpp; ++s) r.NameLine(spp[s], kLabelLength);
-    sppRelMap = Dim2<char>(nSpp, ncsm + 1);
-    for (int s = 0; s < nSpp; ++s)
-      for (int c = 0; c < ncsm; ++c) sppRelMap[s][c] = r.MapEntry();
-    cstSppMap = Dim2<char>(tcst, nSpp + 1);
-    for (int i = 0; i < tcst; ++i)
-      for (int s = 0; s < nSpp; ++s) cstSppMap[i][s] = r.MapEntry();
+    ReadSpeciesMaps(r);
   }
   r.Int(z.hasEnvironment);
   if (z.hasEnvironment == 1) {
