@@ -1,7 +1,6 @@
 // Eigen decomposition, singular values and inverse.
 #include "lib/algebra/eigen.h"
 
-#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,16 +10,10 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/gsl_errors_off.h"
 #include "support/matrix_fixture.h"
 
 namespace {
-
-// The program runs with GSL's error handler off (failures come back as status
-// codes); the tests do the same.
-const bool kGslHandlerOff = [] {
-  gsl_set_error_handler_off();
-  return true;
-}();
 
 using matrix_test::MakeMatrix;
 using matrix_test::Rows;

@@ -1,21 +1,16 @@
 // Principal coordinates, principal components and correspondence analysis.
 #include "lib/ordination/ordination.h"
 
-#include <gsl/gsl_errno.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/gsl_errors_off.h"
 #include "support/matrix_fixture.h"
 
 namespace {
-
-const bool kGslHandlerOff = [] {
-  gsl_set_error_handler_off();
-  return true;
-}();
 
 using matrix_test::Filled;
 using matrix_test::kMiss;

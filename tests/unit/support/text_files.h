@@ -2,6 +2,9 @@
 // raises.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -42,6 +45,22 @@ int FatalCodeOf(F f) {
     return e.code();
   }
   return 0;
+}
+
+// The fatal code the call raises while files may grow to at most `bytes`
+// bytes: a write past the limit fails (SIGXFSZ is ignored from then on)
+// instead of ending the process.  The previous limit is restored.
+template <class F>
+int FatalCodeUnderFileSizeLimit(rlim_t bytes, F f) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int code = FatalCodeOf(f);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  return code;
 }
 
 }  // namespace test_support

@@ -13,6 +13,14 @@
 
 using test_support::FatalCodeOf;
 
+// Reads `in` to its end: the characters the code under test left unread.
+inline std::string UnreadConsoleInput() {
+  std::string rest;
+  int c;
+  while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
+  return rest;
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -55,12 +63,7 @@ class ConsoleTest : public ::testing::Test {
   }
 
   // The characters of `in` not read yet.
-  std::string Unread() {
-    std::string rest;
-    int c;
-    while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
-    return rest;
-  }
+  std::string Unread() { return UnreadConsoleInput(); }
 
  private:
   void Release() {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 
 #include "app/session/formda.h"
 #include "app/state/dataset.h"
 #include "session_files_fixture.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -331,14 +330,8 @@ TEST_F(FormdaTest, FailedWriteLeavesThePreviousFileIntact) {
   cstSppMap = Dim2<char>(tcst, nSpp + 1);
   phylogenyRese = Dim2<double>(tcst, tcst);
   for (int i = 0; i < tcst; ++i) cstSppMap[i][0] = '1';
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int code = FatalCodeOf([&] { Write("keptFormda.txt", "new"); });
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const int code =
+      test_support::FatalCodeUnderFileSizeLimit(4096, [&] { Write("keptFormda.txt", "new"); });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadText("keptFormda.txt"), before);
   EXPECT_FALSE(FileExistsTemp("keptFormda.txt"));

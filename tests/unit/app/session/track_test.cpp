@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <string>
 
 #include "app/console/console.h"
@@ -11,6 +9,7 @@
 #include "app/session/track.h"
 #include "app/state/dataset.h"
 #include "session_files_fixture.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -329,14 +328,7 @@ TEST_F(TrackTest, FailedCreationIsFatalAndKeepsThePreviousFile) {
   std::filesystem::remove(Path("sessTrk.txt.tmp"));
 
   // A write that fails half-way (the file-size limit) is reported, code 3.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int code = FatalCodeOf([] { WriteTrack(1); });
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const int code = test_support::FatalCodeUnderFileSizeLimit(100, [] { WriteTrack(1); });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadText("sessTrk.txt"), before);
   EXPECT_FALSE(FileExistsTemp("sessTrk.txt"));

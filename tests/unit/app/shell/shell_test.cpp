@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../console/console_fixture.h"
 #include "app/console/console.h"
 #include "app/shell/shell.h"
 #include "app/state/shell_state.h"
@@ -28,12 +29,7 @@ class ShellTest : public ::testing::Test {
     BindConsole(keys, screen_);
   }
   std::string Screen() { return test_support::StreamText(screen_); }
-  std::string Unread() {
-    std::string rest;
-    int c;
-    while ((c = ConsoleGetc(in)) != EOF) rest.push_back(static_cast<char>(c));
-    return rest;
-  }
+  std::string Unread() { return UnreadConsoleInput(); }
 
  private:
   void Release() {

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/console/console.h"
@@ -91,14 +89,7 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousFile) {
   EXPECT_EQ(ReadFile(), "previous preferences\n");
   std::filesystem::remove("ZELCOR.prf.tmp");
 
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit tiny = saved;
-  tiny.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &tiny);
-  const int code = FatalCodeOf([] { WritePreferences(); });
-  setrlimit(RLIMIT_FSIZE, &saved);
+  const int code = test_support::FatalCodeUnderFileSizeLimit(16, [] { WritePreferences(); });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadFile(), "previous preferences\n");
   EXPECT_FALSE(std::filesystem::exists("ZELCOR.prf.tmp"));
