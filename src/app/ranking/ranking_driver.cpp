@@ -1,5 +1,29 @@
 #include "app/ranking/ranking_driver.h"
 
-// placeholder until the trait ranking is built: returns to the analysis menu
-// as if the user went back.
-void IFChOrderSearch() {}
+#include <cstdio>
+
+#include "app/console/console.h"
+#include "app/console/readers.h"
+#include "app/functional/analysis_options.h"
+#include "app/ranking/niche_conservatism.h"
+#include "app/ranking/ranking_settings.h"
+#include "app/ranking/subset_search.h"
+#include "app/state/dataset.h"
+#include "app/state/shell_state.h"
+#include "lib/core/progress.h"
+
+void IFChOrderSearch() {
+  SettingsChRank();
+  const RankingCriterion* criterion = FindRankingCriterion(opt_struct);
+  if (criterion != nullptr) {
+    whichChorder = sessionName + criterion->fileName;
+    if (criterion->statistic > 0)
+      ChRankLib(criterion->statistic);
+    else
+      ChRank_Phylogeny_x_Trait_Assembly();
+  }
+  dirtyOrig = 1;
+  ClearLine();
+  std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), whichChorder.c_str());
+  Wait();
+}

@@ -1,0 +1,217 @@
+#include "app/ranking/ranking_matrices.h"
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/scaling_up_state.h"
+#include "app/session/saved_settings.h"
+#include "app/setup/species_checks.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/algebra/weighted_products.h"
+#include "lib/core/printers.h"
+#include "lib/functional/trait_resemblance.h"
+#include "lib/groups/belonging.h"
+#include "lib/resemblance/beals.h"
+#include "lib/resemblance/distances.h"
+#include "lib/resemblance/gower.h"
+#include "lib/resemblance/rao.h"
+#include "lib/stats/covariance.h"
+#include "lib/stats/entropy.h"
+
+namespace {
+
+constexpr int kEuclidean = 6;
+
+bool HasMissing(int rows, int cols, double** M) {
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j)
+      if (IsMissing(M[i][j])) return true;
+  return false;
+}
+
+}  // namespace
+
+void AllocateRanking(RankingData& d, bool withY, bool withP) {
+  d.n = ncsm;
+  d.N = tcst;
+  d.p = nch;
+  d.g = nMinCSTGroupsChRank > 0 ? nMinCSTGroupsChRank : 0;
+  d.t = withP ? nTaxa : 0;
+  const int n = d.n, N = d.N, p = d.p, g = d.g;
+
+  ScalingUpData& s = d.site;
+  s.someExcluded = false;
+  for (int j = 0; j < N; ++j)
+    if (weight_OTUs[j] <= 0) s.someExcluded = true;
+  s.scaleKept = s.someExcluded && !keepAdditivity;
+  s.nEnvSel = 0;
+  for (int v = 0; v < nenv; ++v)
+    if (eVarSelect[v] == 1) ++s.nEnvSel;
+  d.q = s.nEnvSel;
+  s.Ep = Dim2<double>(n, d.q);
+  s.Egroups = Dim2<double>(n, d.q);
+  s.EpType = Dim1<int>(d.q);
+  s.DE = Dim2<double>(n, n);
+  s.W0 = Dim2<double>(n, N);
+  s.W = Dim2<double>(n, N);
+  s.W2 = Dim2<double>(n, N);
+  s.richness = Dim1<int>(n);
+
+  if (withY) {
+    d.Y = Dim2<double>(n, N);
+    d.DY = Dim2<double>(n, n);
+  }
+  if (withP) {
+    d.Q = Dim2<double>(N, d.t);
+    d.P = Dim2<double>(n, d.t);
+    d.DP = Dim2<double>(n, n);
+  }
+
+  d.Bp = Dim2<double>(N, p);
+  d.chtypeCopy = Dim1<int>(p);
+  d.chrangeCopy = Dim1<double>(p);
+  d.weightCopy = Dim1<double>(p);
+  d.partial = Dim3<double>(N, N, p);
+
+  d.subset = Dim1<int>(p);
+  d.select = Dim1<int>(p);
+  d.Traw = Dim2<double>(n, p);
+  d.T = Dim2<double>(n, p);
+  d.DT = Dim2<double>(n, n);
+  d.SO = Dim2<double>(N, N);
+  d.U = Dim2<double>(N, g);
+  d.Ucrisp = Dim2<double>(N, g);
+  d.X = Dim2<double>(n, g);
+  d.DX = Dim2<double>(n, n);
+  d.R = Dim2<double>(n, 1);
+  d.DR = Dim2<double>(n, n);
+  d.S = Dim2<double>(n, 1);
+  d.DS = Dim2<double>(n, n);
+  d.groupSizes = Dim1<int>(g);
+  d.typeMeans = Dim2<double>(g, p);
+  d.residualsP = Dim2<double>(n, n);
+  d.residualsX = Dim2<double>(n, n);
+  if (g >= 1) CrispBelonging(N, g, partition_OTUs, d.Ucrisp);
+}
+
+void RankingEnvironment(RankingData& d) {
+  if (nenv <= 0) return;
+  SelectEnvironment(d.site);
+  EnvironmentResemblance(d.site);
+}
+
+void RankingCompositions(RankingData& d) {
+  BuildCompositions(d.site);
+  ScaleCompositions(d.site);
+}
+
+void RankingSmoothing(RankingData& d) {
+  BealsSmoothing(d.n, d.N, d.site.W0, d.site.W0, d.Y, BealsIncludeOpt, 0);
+  NominalReseNonHier(d.n, d.N, d.Y, d.DY, rese_opt);
+  UpperToLowerMatrix(d.n, d.DY);
+}
+
+void RankingTraits(RankingData& d) {
+  RangeStates(nch, tcst, csm_Float, chtype, chrange);
+  for (int t = 0; t < d.p; ++t) {
+    d.chtypeCopy[t] = chtype[t];
+    d.chrangeCopy[t] = chrange[t];
+    d.weightCopy[t] = weight[t];
+  }
+  for (int i = 0; i < d.N; ++i)
+    for (int t = 0; t < d.p; ++t) d.Bp[i][t] = weight[t] > 0 ? csm_Float[i][t] : 0.0;
+}
+
+void RankingPartialSimilarities(RankingData& d) {
+  gower_similarityPartial(d.p, csm_Float, d.N, d.partial, d.chtypeCopy, d.chrangeCopy,
+                          d.weightCopy, countDoubleAbsence);
+}
+
+void RankingPhylogeny(RankingData& d) {
+  if (phylogenyMatrixType == 2)
+    GowerMVOpt(tcst, nClados, phylogenyVarType, phylogenyData, phylogenyRese, nullptr, nullptr,
+               0);
+  d.phylogenyIsDissimilarity = phylogenyMatrixType == 3;
+  if (fuzzyPhyl == 1)
+    FuzzyBelonging(d.N, d.t, phylogenyRese, partition_OTUs_Phyl, d.Q, d.phylogenyIsDissimilarity);
+  else
+    CrispBelonging(d.N, d.t, partition_OTUs_Phyl, d.Q);
+  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.t, d.site.W0, d.Q, d.P, nullptr, weight_OTUs);
+  NominalReseNonHier(d.n, d.t, d.P, d.DP, rese_opt);
+  UpperToLowerMatrix(d.n, d.DP);
+}
+
+int RankingSelect(RankingData& d, int k) {
+  for (int t = 0; t < d.p; ++t) d.select[t] = 0;
+  int set = 0;
+  for (int i = 0; i < k; ++i) {
+    const int trait = d.subset[i] - 1;
+    if (weight[trait] > 0) {
+      d.select[trait] = 1;
+      ++set;
+    }
+  }
+  return set;
+}
+
+void RankingCommunityTraits(RankingData& d, bool withDT) {
+  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.p, d.site.W, d.Bp, d.Traw, d.select,
+                                   weight_OTUs);
+  CopyMatrix(d.n, d.p, d.Traw, d.T);
+  // A community without any present value of a trait holds -999 in T: the
+  // plain normalisation would count it as a value, so only the
+  // missing-value form runs then.
+  if (!HasMissing(d.n, d.p, d.T)) NormalizeCols(d.n, d.p, d.T, d.T);
+  NormalizeColsMV(d.n, d.p, d.T, d.T);
+  if (withDT) NominalReseNonHier(d.n, d.p, d.T, d.DT, kEuclidean);
+}
+
+void RankingOTUSimilarity(RankingData& d) {
+  gower_similarityAverage(d.p, d.N, d.partial, d.SO, d.select.get());
+  UpperToLowerMatrix(d.N, d.SO);
+}
+
+void RankingTypes(RankingData& d, bool tenArgument) {
+  if (fuzzy == 3)
+    FuzzyBelonging(d.N, d.g, d.SO, partition_OTUs, d.U, reseCSTopt != 1);
+  else
+    CrispBelonging(d.N, d.g, partition_OTUs, d.U);
+  if (tenArgument)
+    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
+                                     weight_OTUs, restrictRaoWithinOpt);
+  else
+    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
+                                     weight_OTUs);
+}
+
+void RankingRao(RankingData& d) {
+  for (int c = 0; c < d.n; ++c)
+    d.R[c][0] = RaoIndex_Weight(d.N, d.site.W0[c], d.SO, false, sqrtDissimOpt_RaoTraits,
+                                weight_OTUs, restrictRaoWithinOpt);
+}
+
+void RankingDarkDiversity(RankingData& d) {
+  for (int c = 0; c < d.n; ++c) d.S[c][0] = SumAbsDeviations(d.g, d.site.W0[c], d.X[c], false);
+  EucliDistMV(d.n, 1, d.S, d.DS);
+}
+
+double RankingCorr(RankingData& d, double** A, int pa, double** DA, double** B, int pb,
+                   double** DB) {
+  return MatrixCorrelationLib(d.n, pa, pb, A, B, DA, DB, squareDistMatrixOpt, opt_MatrixCorr,
+                              d.corr);
+}
+
+void StructResemblance(FILE* f, int n, double** M) {
+  TransposeSqMatrix(n, M, M);
+  PrintLowerHalfMatrixTab(f, n, M, PrintPrecision());
+  TransposeSqMatrix(n, M, M);
+}
+
+void StructMatrix(FILE* f, int rows, int cols, double** M) {
+  PrintMatrix(f, rows, cols, M, PrintPrecision(), 0);
+  std::fputs("\n", f);
+}
+
+void PrintTraitLabels(FILE* f, int k, const int* traits) {
+  for (int i = 0; i < k; ++i) std::fprintf(f, "%s\t", chLabel[traits[i] - 1]);
+}

@@ -1,0 +1,141 @@
+#include "app/ranking/ranking_run.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/label_tables.h"
+#include "app/session/saved_settings.h"
+#include "app/state/dataset.h"
+#include "lib/core/printers.h"
+#include "app/functional/scaling_up_state.h"
+#include "app/state/options.h"
+#include "app/ranking/ranking_settings.h"
+#include "app/state/shell_state.h"
+#include "lib/core/fatal.h"
+#include "lib/core/file_input.h"
+#include "lib/core/progress.h"
+#include "lib/random/random_generator.h"
+#include "lib/random/subset_enumerator.h"
+
+RankingFile::~RankingFile() {
+  if (f_ != nullptr) std::fclose(f_);
+}
+
+void RankingFile::Close() {
+  if (f_ == nullptr) return;
+  const bool failed = std::ferror(f_) != 0;
+  const bool closeFailed = std::fclose(f_) != 0;
+  f_ = nullptr;
+  if (failed || closeFailed) Fatal(kFatalPrintOnFile);
+}
+
+void RankingFiles::Close() {
+  report.Close();
+  struc.Close();
+  rnd.Close();
+}
+
+void OpenRankingFiles(RankingFiles& files) {
+  time0 = std::time(nullptr);
+  if (optRndTests && saveRndData == 'y') {
+    whichRndData = sessionName + rndDataExt;
+    FILE* f = fopenck(whichRndData, volumeName, "w");
+    if (f == nullptr) {
+      std::fflush(nullptr);
+      std::exit(1);
+    }
+    files.rnd.Attach(f);
+  }
+  InitRndNumberGenerator(static_cast<unsigned long>(std::time(nullptr)));
+  if (saveStruct == 'y') {
+    whichStructures = sessionName + structExt;
+    FILE* f = fopenck(whichStructures, volumeName, "w");
+    if (f == nullptr) Fatal(kFatalOpenFile);
+    files.struc.Attach(f);
+  }
+}
+
+void OpenRankingReport(RankingFiles& files) {
+  nKeepTrack = 100;
+  FILE* f = fopenck(whichChorder, volumeName, "w");
+  if (f == nullptr) Fatal(kFatalOpenFile);
+  files.report.Attach(f);
+}
+
+long long RankingCombinations(int p, int k) { return CombinationCount(p, k); }
+
+long long RankingSubsetTotal(int p) {
+  long long total = 0;
+  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) total += CombinationCount(p, k);
+  return total;
+}
+
+void ShowRankingProgress(long long visited, long long total, int k) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Iteration: %lld of %lld, Traits: %d", visited, total, k);
+  HandleEventInfoWhere2(text);
+}
+
+int RankingNextSubset(RankingData& d, int k, bool restart) {
+  return PermuteArray(d.p, k, d.subset, restart);
+}
+
+namespace {
+
+template <std::size_t N>
+const char* Label(const char* const (&table)[N], long long index) {
+  return index >= 0 && index < static_cast<long long>(N) ? table[index] : "";
+}
+
+}  // namespace
+
+const char* ReseCSTLabel() { return Label(reseCSToptInfo, reseCSTopt - 1LL); }
+const char* FuzzyLabel() { return Label(fuzzyInfo, fuzzy); }
+const char* ReseOptLabel() { return Label(rese_optInfo, rese_opt - 1LL); }
+
+void ReportCorrelationMeasure(FILE* f) {
+  std::fprintf(f, "Correlation measure: %s\n", Label(opt_roInfo, opt_ro - 1LL));
+  if (opt_ro != 1) return;
+  if (opt_MatrixCorr == 'm') std::fputs("Mantel type matrix correlations. ", f);
+  if (opt_MatrixCorr == 'r') std::fputs("Rd matrix correlations (Omelka & Hudecovaa 2013). ", f);
+  std::fputs(squareDistMatrixOpt ? "Squared distances were used.\n"
+                                 : "Unsquared distances were used.\n",
+             f);
+}
+
+void SetRankingCorrelationKind() {
+  if (opt_ro == 2) opt_MatrixCorr = 'p';
+  if (opt_ro == 3) opt_MatrixCorr = 'v';
+  if (opt_ro < 1 || opt_ro > 3) opt_MatrixCorr = 0;
+}
+
+void StructPhylogeny(FILE* f, RankingData& d) {
+  if (phylogenyMatrixType == 2) {
+    std::fprintf(f, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic "
+                 "variables: \n", d.N, nClados);
+    PrintVectorTab(f, nClados, phylogenyVarType.get());
+    std::fprintf(f, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", d.N,
+                 nClados);
+    StructMatrix(f, d.N, nClados, phylogenyData);
+    std::fprintf(f, "\nSimilarity matrix (Gower index) between %d OTUs, based on %d phylogenetic "
+                 "variables:\n", d.N, nClados);
+  } else if (phylogenyMatrixType == 1) {
+    std::fprintf(f, "\nSimilarity matrix between %d OTUs:\n", d.N);
+  } else if (phylogenyMatrixType == 3) {
+    std::fprintf(f, "\nDissimilarity matrix between %d OTUs:\n", d.N);
+  }
+  StructResemblance(f, d.N, phylogenyRese);
+  std::fprintf(f, "\nPartition vector of %d OTUs in %d taxa:\n", d.N, d.t);
+  PrintVectorTab(f, d.N, partition_OTUs_Phyl.get());
+  std::fprintf(f, "\nFuzzy belonging of %d OTUs (rows) in %d taxa (columns) according to their "
+               "phylogeny:\n", d.N, d.t);
+  StructMatrix(f, d.N, d.t, d.Q);
+  std::fprintf(f, "\nPooled performance matrix P (%d communities x %d taxa) after fuzzy-weighting "
+               "by the specified phylogeny:\n", d.n, d.t);
+  StructMatrix(f, d.n, d.t, d.P);
+  std::fputs("\nResemblance matrix (DP) between communities based on matrix P, the composition of "
+             "OTUs weighted by their phylogeny:\n", f);
+  StructResemblance(f, d.n, d.DP);
+}

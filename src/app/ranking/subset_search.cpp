@@ -1,0 +1,439 @@
+#include "app/ranking/subset_search.h"
+
+#include <cfloat>
+#include <cstdio>
+#include <ctime>
+#include <initializer_list>
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/label_tables.h"
+#include "app/functional/scaling_up_state.h"
+#include "app/ranking/ranking_matrices.h"
+#include "app/ranking/ranking_run.h"
+#include "app/ranking/ranking_settings.h"
+#include "app/ranking/top_list.h"
+#include "app/session/saved_settings.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+#include "app/state/shell_state.h"
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/fatal.h"
+#include "lib/core/printers.h"
+#include "lib/core/progress.h"
+#include "lib/groups/belonging.h"
+#include "lib/inference/partial.h"
+#include "lib/resemblance/dispatcher.h"
+#include "lib/resemblance/distances.h"
+
+namespace {
+
+// The texts of each statistic: the prefix of a scored subset and the heading
+// of the top list (index = statistic code).
+struct StatisticTexts {
+  const char* prefix;
+  const char* heading;
+};
+
+constexpr StatisticTexts kTexts[] = {
+    {"", ""},
+    {"r(RE)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(RE):\nTRC\toptimal subset of traits\n"},
+    {"r(XE.TR)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum partial correlation ro(XE.TR):\nTRC\toptimal subset of "
+     "traits\n"},
+    {"r(SE)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(SE):\nTRC\toptimal subset of traits\n"},
+    {"r(PX)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(PX):\nTRC\toptimal subset of traits\n"},
+    {"r(PT)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(PT):\nTRC\toptimal subset of traits\n"},
+    {"r(PX.T)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(PX.T):\nTRC\toptimal subset of traits\n"},
+    {"r(XY)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(XY):\nTRC\toptimal subset of traits\n"},
+    {"r(TY)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum correlation ro(TY):\nTRC\toptimal subset of traits\n"},
+    {"r(XY.T)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum partial correlation ro(XY.T):\nTRC\toptimal subset of "
+     "traits\n"},
+    {"r(XE)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum partial correlation ro(XE):\nTRC\toptimal subset of "
+     "traits\n"},
+    {"r(TE)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum partial correlation ro(TE):\nTRC\toptimal subset of "
+     "traits\n"},
+    {"r(XE.T)=\t%g\tTraits:\t",
+     "\n\nTrait subsets with maximum partial correlation ro(XE.T):\nTRC\toptimal subset of "
+     "traits\n"},
+};
+
+bool In(int statistic, std::initializer_list<int> codes) {
+  for (int c : codes)
+    if (c == statistic) return true;
+  return false;
+}
+
+bool SomeTraitUnweighted() {
+  for (int t = 0; t < nch; ++t)
+    if (weight[t] == 0) return true;
+  return false;
+}
+
+void ReportHeader(FILE* f, int statistic) {
+  std::fprintf(f, "%s\n\n", version);
+  std::fprintf(f, "%s\n", lineL);
+  std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
+  std::fprintf(f, "%s\n", lineL);
+  TimeStamp(f);
+  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
+  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
+  std::fputs(optUnitTotalAdjust1
+                 ? "Community data matrix W adjusted to unit totals prior to trait convergence "
+                   "evaluation.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to trait "
+                   "convergence evaluation.\n",
+             f);
+  std::fputs(optUnitTotalAdjust2
+                 ? "Community data matrix W adjusted to unit totals prior to fuzzy weighting.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to fuzzy "
+                   "weighting.\n",
+             f);
+  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[opt_struct - 1]);
+  ReportCorrelationMeasure(f);
+  std::fprintf(f, "Resemblance function between OTUs: %s\n", ReseCSTLabel());
+  if (reseCSTopt == 1)
+    std::fprintf(f, "Gower similarity modified to count matching absences in binary traits? %s\n",
+                 YesNotInfo[countDoubleAbsence != 0 ? 1 : 0]);
+  if (statistic == kRankRE || statistic == kRankXE_TR)
+    std::fprintf(f,
+                 "Rao entropy based on traits computed on square root transformed "
+                 "dissimilarities? %s\n",
+                 YesNotInfo[sqrtDissimOpt_RaoTraits ? 1 : 0]);
+  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[rankingAlgorithm - 1]);
+  if (StatisticUsesX(statistic)) {
+    std::fprintf(f, "Fuzzy transformation: %s\n", FuzzyLabel());
+    if (opt_ro == 1)
+      std::fprintf(f, "Resemblance option between communities: %s\n", ReseOptLabel());
+  }
+  if (SomeTraitUnweighted()) {
+    std::fputs("Traits that were considered:\n", f);
+    for (int t = 0; t < nch; ++t)
+      if (weight[t] > 0) std::fprintf(f, "%-3s", chLabel[t]);
+    std::fputs("\n", f);
+  } else {
+    std::fputs("All traits were considered.\n", f);
+  }
+  if (printRankIntermedResults == 'y') {
+    std::fprintf(f, "\n%-*s\t", PrintColumnWidth(), "TRC");
+    std::fputs("Trait subset used:\n", f);
+  }
+}
+
+// Labels of a kept subset, or "none" under the rule of the size lines.
+void PrintKept(FILE* f, int k, const SizeBest& b, bool partial) {
+  if (!b.has || (partial && b.value == 0)) {
+    std::fputs("none\n", f);
+    return;
+  }
+  PrintTraitLabels(f, k, b.traits);
+  std::fputs("\n", f);
+}
+
+// One search: the data, the kept results and the files.
+class SubsetSearch {
+ public:
+  SubsetSearch(int statistic, RankingData& d, RankingFiles& files)
+      : stat_(statistic), partial_(StatisticIsPartial(statistic)), d_(d),
+        rep_(files.report.get()), str_(files.struc.get()),
+        best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(nKeepTrack + 1, d.p) {}
+
+  void Run(long long total);
+  void Finish();
+
+ private:
+  void Score(int k);
+  bool Evaluate(double* v);
+  double Corr(double** A, int pa, double** DA, double** B, int pb, double** DB) {
+    return RankingCorr(d_, A, pa, DA, B, pb, DB);
+  }
+  void StructTraits(int k);
+
+  int stat_;
+  bool partial_;
+  RankingData& d_;
+  FILE* rep_;
+  FILE* str_;
+  SizeBestTable best_;
+  RankingTopList top_;
+};
+
+void SubsetSearch::StructTraits(int k) {
+  if (str_ == nullptr) return;
+  std::fputs("\nTraits:\t", str_);
+  PrintTraitLabels(str_, k, d_.subset);
+  std::fputs("\n", str_);
+  std::fprintf(str_,
+               optUnitTotalAdjust1
+                   ? "\nMatrix with trait averages at community level (%d communities x %d "
+                     "traits):\n"
+                   : "\nMatrix with trait totals at community level (%d communities x %d "
+                     "traits):\n",
+               d_.n, d_.p);
+  StructMatrix(str_, d_.n, d_.p, d_.Traw);
+  std::fprintf(str_,
+               "\nMatrix with normalized traits at community level (%d communities x %d traits "
+               "adjusted to unit length):\n",
+               d_.n, d_.p);
+  StructMatrix(str_, d_.n, d_.p, d_.T);
+}
+
+void SubsetSearch::Score(int k) {
+  const bool mantelRd = opt_ro == 1;
+  if (StatisticUsesT(stat_)) {
+    RankingCommunityTraits(d_, mantelRd);
+    StructTraits(k);
+    if (str_ != nullptr && mantelRd) {
+      std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
+                 str_);
+      StructResemblance(str_, d_.n, d_.DT);
+    }
+  }
+  if (reseCSTopt == 1) {
+    RankingOTUSimilarity(d_);
+    if (str_ != nullptr) {
+      std::fprintf(str_, "\nSimilarity matrix between %d populations, based on %d traits:\n",
+                   d_.N, k);
+      std::fputs("Traits:\t", str_);
+      PrintTraitLabels(str_, k, d_.subset);
+      std::fputs("\n", str_);
+      StructResemblance(str_, d_.N, d_.SO);
+    }
+  }
+  if (d_.g < 2) return;
+
+  RankingTypes(d_, true);
+  if (str_ != nullptr) {
+    std::fprintf(str_, "\nPartition vector of %d populations in %d specified groups (types):\n",
+                 d_.N, d_.g);
+    PrintVectorTab(str_, d_.N, partition_OTUs.get());
+    std::fprintf(str_, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
+                 d_.N, d_.g);
+    StructMatrix(str_, d_.N, d_.g, d_.U);
+    std::fprintf(str_,
+                 "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
+                 "(columns):\n",
+                 d_.N, d_.g);
+    StructMatrix(str_, d_.N, d_.g, d_.Ucrisp);
+  }
+  if (stat_ == kRankRE || stat_ == kRankXE_TR) RankingRao(d_);
+  if (stat_ == kRankSE) RankingDarkDiversity(d_);
+  if (mantelRd) {
+    if (stat_ == kRankRE || stat_ == kRankXE_TR) {
+      AbsValFunctionMV(d_.n, 1, d_.R, d_.DR);
+      UpperToLowerMatrix(d_.n, d_.DR);
+      if (str_ != nullptr) {
+        std::fputs("\nResemblance matrix DR comparing communities based on their Rao entropy "
+                   "expressed as equivalent numbers of OTUs (Jost 2007): \n",
+                   str_);
+        StructResemblance(str_, d_.n, d_.DR);
+        std::fputs("\n", str_);
+      }
+    }
+    if (StatisticUsesX(stat_)) {
+      if (rese_opt < 1) {
+        std::fputs("Undefined resemblance option!\n", stderr);
+        Fatal(kFatalOutOfMemory);
+      }
+      ResemblanceLib(d_.n, d_.g, d_.X, d_.DX, 1, TranslateReseOpt_ZELCOR_VARNEX(rese_opt),
+                     nullptr, 0, 0, 0, false);
+      if (str_ != nullptr) {
+        std::fputs("Resemblance matrix between communities based on composition of types "
+                   "(matrix X):\n",
+                   str_);
+        StructResemblance(str_, d_.n, d_.DX);
+      }
+    }
+  }
+
+  double v = 0;
+  if (!Evaluate(&v)) return;
+  if (printRankIntermedResults == 'y') {
+    std::fprintf(rep_, kTexts[stat_].prefix, v);
+    PrintTraitLabels(rep_, k, d_.subset);
+    std::fputs("\n", rep_);
+  }
+  best_.Offer(k, v, d_.g, d_.subset, partial_);
+  top_.Offer(v, d_.g, k, d_.subset, partial_);
+}
+
+bool SubsetSearch::Evaluate(double* v) {
+  RankingData& d = d_;
+  double** E = d.site.Ep;
+  double** DE = d.site.DE;
+  const bool procrustes = opt_ro == 2;
+  const double factor = overfitFactorPCARegr;
+  CovariateBlock traits{d.p, d.select, d.T};
+  switch (stat_) {
+    case kRankRE:
+      *v = Corr(d.R, 1, d.DR, E, d.q, DE);
+      return true;
+    case kRankXE_TR:
+      if (procrustes) {
+        const CovariateBlock blocks[] = {traits, CovariateBlock{1, nullptr, d.R}};
+        *v = PartialMatrixCorrelation(d.n, d.g, d.q, d.X, E, 2, factor, blocks, d.partialCorr);
+      } else {
+        const double rXE = Corr(d.X, d.g, d.DX, E, d.q, DE);
+        const double rXR = Corr(d.X, d.g, d.DX, d.R, 1, d.DR);
+        const double rRE = Corr(d.R, 1, d.DR, E, d.q, DE);
+        const double rXT = Corr(d.X, d.g, d.DX, d.T, d.p, d.DT);
+        const double rTR = Corr(d.T, d.p, d.DT, d.R, 1, d.DR);
+        const double rTE = Corr(d.T, d.p, d.DT, E, d.q, DE);
+        *v = PartialCorrelation(PartialCorrelation(rXE, rXR, rRE),
+                                PartialCorrelation(rXT, rXR, rTR),
+                                PartialCorrelation(rTE, rTR, rRE));
+      }
+      return true;
+    case kRankSE:
+      *v = Corr(d.S, 1, d.DS, E, d.q, DE);
+      return true;
+    case kRankPX:
+      *v = Corr(d.P, d.t, d.DP, d.X, d.g, d.DX);
+      return true;
+    case kRankPT:
+      *v = Corr(d.P, d.t, d.DP, d.T, d.p, d.DT);
+      return true;
+    case kRankPX_T:
+      if (procrustes) {
+        const CovariateBlock blocks[] = {traits};
+        *v = PartialMatrixCorrelation(d.n, d.t, d.g, d.P, d.X, 2, factor, blocks, d.partialCorr);
+      } else {
+        *v = PartialCorrelation(Corr(d.P, d.t, d.DP, d.X, d.g, d.DX),
+                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
+                                Corr(d.P, d.t, d.DP, d.T, d.p, d.DT));
+      }
+      return true;
+    case kRankXY:
+      *v = Corr(d.X, d.g, d.DX, d.Y, d.N, d.DY);
+      return true;
+    case kRankTY:
+      *v = Corr(d.T, d.p, d.DT, d.Y, d.N, d.DY);
+      return true;
+    case kRankXY_T:
+      if (procrustes) {
+        const CovariateBlock blocks[] = {traits};
+        *v = PartialMatrixCorrelation(d.n, d.g, d.N, d.X, d.Y, 2, factor, blocks, d.partialCorr);
+      } else {
+        *v = PartialCorrelation(Corr(d.X, d.g, d.DX, d.Y, d.N, d.DY),
+                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
+                                Corr(d.T, d.p, d.DT, d.Y, d.N, d.DY));
+      }
+      return true;
+    case kRankXE:
+      *v = Corr(d.X, d.g, d.DX, E, d.q, DE);
+      return true;
+    case kRankTE:
+      *v = Corr(d.T, d.p, d.DT, E, d.q, DE);
+      return true;
+    case kRankXE_T:
+      if (procrustes) {
+        const CovariateBlock blocks[] = {traits};
+        *v = PartialMatrixCorrelation(d.n, d.g, d.q, d.X, E, 2, factor, blocks, d.partialCorr);
+      } else {
+        *v = PartialCorrelation(Corr(d.X, d.g, d.DX, E, d.q, DE),
+                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
+                                Corr(d.T, d.p, d.DT, E, d.q, DE));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void SubsetSearch::Run(long long total) {
+  long long visited = 0;
+  const int width = PrintColumnWidth(), digits = PrintPrecision();
+  for (int k = 1; k <= nMaxTraitsChRank; ++k) {
+    if (k < nMinTraitsChRank) continue;
+    ForEachRankingSubset(d_, k, total, visited, [&] { Score(k); });
+    std::fprintf(rep_, "Ranking criterion value, and optimal subset with %d traits: \t%-*.*g\t", k,
+                 width, digits, best_[k].value);
+    PrintKept(rep_, k, best_[k], partial_);
+    std::fflush(rep_);
+  }
+}
+
+void SubsetSearch::Finish() {
+  const int width = PrintColumnWidth(), digits = PrintPrecision();
+  std::fputs(kTexts[stat_].heading, rep_);
+  for (int i = top_.entries() - 1; i >= 1; --i) {
+    if (top_.size(i) <= 0) continue;
+    std::fprintf(rep_, "%-*.*g\t", width, digits, top_.value(i));
+    PrintTraitLabels(rep_, top_.size(i), top_.traits(i));
+    std::fputs("\n", rep_);
+  }
+  std::fprintf(rep_, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset "
+               "of traits\n", width, "TRC");
+  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) {
+    std::fprintf(rep_, "%-13.*g\t", digits, best_[k].value);
+    PrintKept(rep_, k, best_[k], partial_);
+  }
+  std::fputs("\n", rep_);
+  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+}
+
+}  // namespace
+
+bool StatisticIsPartial(int s) { return In(s, {kRankXE_TR, kRankPX_T, kRankXY_T, kRankXE_T}); }
+bool StatisticUsesT(int s) {
+  return In(s, {kRankXE_TR, kRankPT, kRankPX_T, kRankTY, kRankXY_T, kRankTE, kRankXE_T});
+}
+bool StatisticUsesX(int s) {
+  return In(s, {kRankXE_TR, kRankPX, kRankPX_T, kRankXY, kRankXY_T, kRankXE, kRankXE_T});
+}
+bool StatisticUsesY(int s) { return In(s, {kRankXY, kRankTY, kRankXY_T}); }
+bool StatisticUsesP(int s) { return In(s, {kRankPX, kRankPT, kRankPX_T}); }
+
+void ChRankLib(int statistic) {
+  if (statistic < kRankRE || statistic > kRankXE_T) Fatal(kFatalOutOfMemory);
+  RankingFiles files;
+  RankingData d;
+  AllocateRanking(d, StatisticUsesY(statistic), StatisticUsesP(statistic));
+  OpenRankingFiles(files);
+
+  RankingEnvironment(d);
+  if (files.struc.get() != nullptr) {
+    std::fprintf(files.struc.get(),
+                 "Resemblance matrix between %d communities based on %d environmental "
+                 "variables:\n",
+                 d.n, d.q);
+    StructResemblance(files.struc.get(), d.n, d.site.DE);
+  }
+  SetRankingCorrelationKind();
+  RankingCompositions(d);
+  if (StatisticUsesY(statistic)) RankingSmoothing(d);
+  RankingTraits(d);
+  const long long total = RankingSubsetTotal(d.p);
+  OpenRankingReport(files);
+  ReportHeader(files.report.get(), statistic);
+
+  if (StatisticUsesP(statistic)) {
+    RankingPhylogeny(d);
+    if (files.struc.get() != nullptr) StructPhylogeny(files.struc.get(), d);
+  }
+  if (files.struc.get() != nullptr) {
+    std::fprintf(files.struc.get(), "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
+    StructMatrix(files.struc.get(), d.N, d.p, d.Bp);
+  }
+  if (reseCSTopt == 1) RankingPartialSimilarities(d);
+
+  SubsetSearch search(statistic, d, files);
+  search.Run(total);
+  search.Finish();
+  files.Close();
+}
+
+bool test_k(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i > 0 : i < nch; }
+bool test_m(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i >= 0 : i < nch; }
+int incr_k(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i - 1 : i + 1; }
+int incr_i(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i + 1 : i - 1; }
+int incr_m(int i) { return incr_k(i); }
