@@ -1,5 +1,356 @@
 #include "app/ranking/niche_conservatism.h"
 
-void NicheStatistics(double, double, double, double, double, double, double*) {}
-double NicheRankedValue(int, const double*) { return 0; }
-void ChRank_Phylogeny_x_Trait_Assembly() {}
+#include <cfloat>
+#include <cstdio>
+#include <ctime>
+
+#include "app/functional/analysis_options.h"
+#include "app/functional/label_tables.h"
+#include "app/functional/scaling_up.h"
+#include "app/functional/scaling_up_state.h"
+#include "app/ranking/ranking_matrices.h"
+#include "app/ranking/ranking_run.h"
+#include "app/ranking/ranking_settings.h"
+#include "app/ranking/top_list.h"
+#include "app/session/saved_settings.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+#include "app/state/shell_state.h"
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/printers.h"
+#include "lib/core/progress.h"
+#include "lib/functional/trait_resemblance.h"
+#include "lib/inference/partial.h"
+#include "lib/stats/regression.h"
+
+namespace {
+
+constexpr const char* kStatisticsLine =
+    "ro(PT)=\t%g\tro(PX)=\t%g\tro(XT)=\t%g\tro(PX.T)=\t%g\tro(XE)=\t%g\tro(TE)=\t%g\tro(XE.T)=\t%g"
+    "\tro(PE)=\t%g\tro(TE.P)=\t%g\tro(PE.T)=\t%g\tro(XE.P)=\t%g\tro(XE.PT)=\t%g\troBetaNiche=\t%g"
+    "\troAlphaBetaNiche=\t%g\troAlphaNiche=\t%g\t%d groups\tTraits:\t";
+
+// Matrix correlations of the niche criteria: Mantel or Rd only.
+bool NicheCorrelationDefined() { return opt_MatrixCorr == 'm' || opt_MatrixCorr == 'r'; }
+
+void ReportHeader(FILE* f) {
+  std::fprintf(f, "%s\n\n", version);
+  std::fprintf(f, "%s\n", lineL);
+  std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
+  std::fprintf(f, "%s\n", lineL);
+  TimeStamp(f);
+  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
+  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
+  std::fputs(optUnitTotalAdjust1
+                 ? "Community data matrix W adjusted to unit totals prior to trait convergence "
+                   "evaluation.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to trait "
+                   "convergence evaluation.\n",
+             f);
+  std::fputs(optUnitTotalAdjust2
+                 ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n",
+             f);
+  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[opt_struct - 1]);
+  const char* pooling = poolCSTopt >= 1 && poolCSTopt <= static_cast<int>(kPoolCSToptInfoSize)
+                            ? poolCSToptInfo[poolCSTopt - 1]
+                            : "";
+  std::fprintf(f, "Pooling of OTUs: %s\n", pooling);
+  if (poolCSTopt == 2) {
+    if (clusMethPoolCSTs == 0)
+      std::fputs("Clustering method defining types: none (groups were specified by the user).\n",
+                 f);
+    else if (clusMethPoolCSTs > 0 && clusMethPoolCSTs < static_cast<int>(kClusMethInfoSize))
+      std::fprintf(f, "Clustering method defining types: %s\n", clusMethInfo[clusMethPoolCSTs]);
+    std::fprintf(f, "Resemblance function between OTUs: %s\n", ReseCSTLabel());
+    if (reseCSTopt == 1)
+      std::fprintf(f, "Gower index modified to count matching absences in binary traits? %s\n",
+                   YesNotInfo[countDoubleAbsence != 0 ? 1 : 0]);
+  }
+  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[rankingAlgorithm - 1]);
+  bool someZero = false;
+  for (int t = 0; t < nch; ++t)
+    if (weight[t] == 0) someZero = true;
+  if (someZero) {
+    std::fputs("Traits considered in the computation of Gower similarity index between "
+               "populations:\t",
+               f);
+    for (int t = 0; t < nch; ++t)
+      if (weight[t] > 0) std::fprintf(f, "%-3s", chLabel[t]);
+    std::fputs("\n", f);
+  } else {
+    std::fputs("All traits were considered in the computation of Gower similarity index between "
+               "populations.\n",
+               f);
+  }
+  std::fprintf(f, "Fuzzy transformation: %s\n", FuzzyLabel());
+  if (opt_ro == 1) std::fprintf(f, "Resemblance option between communities: %s\n", ReseOptLabel());
+  ReportCorrelationMeasure(f);
+  if (printRankIntermedResults == 'y') {
+    std::fprintf(f, "\n%-*s\t", PrintColumnWidth(), "TRC");
+    std::fputs("Groups\tTrait subset used:\n", f);
+  }
+}
+
+class NicheSearch {
+ public:
+  NicheSearch(RankingData& d, RankingFiles& files, double rPE)
+      : d_(d), rep_(files.Report()), str_(files.Structures()), rPE_(rPE),
+        best_(d.p, -DBL_MAX), list1_(nKeepTrack + 1, d.p), list2_(nKeepTrack + 1, d.p) {}
+
+  void Run(long long total);
+  void Finish();
+
+ private:
+  void Score(int k);
+  void StatisticsLine(FILE* f, int k);
+  void PrintList(const RankingTopList& list);
+
+  RankingData& d_;
+  FILE* rep_;
+  FILE* str_;
+  double rPE_;
+  SizeBestTable best_;
+  RankingTopList list1_, list2_;
+  double stats_[kNicheCount] = {};
+};
+
+void NicheSearch::StatisticsLine(FILE* f, int k) {
+  const double* s = stats_;
+  std::fprintf(f, kStatisticsLine, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
+               s[10], s[11], s[12], s[13], s[14], d_.g);
+  PrintTraitLabels(f, k, d_.subset);
+  std::fputs("Group sizes:\t", f);
+  for (int i = 0; i < d_.g; ++i) std::fprintf(f, "%d\t", d_.groupSizes[i]);
+  std::fputs("\n", f);
+}
+
+void NicheSearch::Score(int k) {
+  RankingData& d = d_;
+  RankingCommunityTraits(d, true);
+  if (str_ != nullptr) {
+    std::fputs("\nTraits:\t", str_);
+    PrintTraitLabels(str_, k, d.subset);
+    std::fputs("\n", str_);
+    std::fprintf(str_,
+                 optUnitTotalAdjust1
+                     ? "\nMatrix with trait averages at community level (%d communities x %d "
+                       "traits):\n"
+                     : "\nMatrix with trait totals at community level (%d communities x %d "
+                       "traits):\n",
+                 d.n, d.p);
+    StructMatrix(str_, d.n, d.p, d.Traw);
+    std::fprintf(str_,
+                 "\nMatrix with normalized traits at community level (%d communities x %d "
+                 "traits adjusted to unit length):\n",
+                 d.n, d.p);
+    StructMatrix(str_, d.n, d.p, d.T);
+    std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
+               str_);
+    StructResemblance(str_, d.n, d.DT);
+  }
+  if (reseCSTopt == 1) {
+    RankingOTUSimilarity(d);
+    if (str_ != nullptr) {
+      std::fprintf(str_, "\nSimilarity matrix between %d populations, based on %d traits:\n",
+                   d.N, k);
+      std::fputs("Traits:\t", str_);
+      PrintTraitLabels(str_, k, d.subset);
+      std::fputs("\n", str_);
+      StructResemblance(str_, d.N, d.SO);
+    }
+  }
+  if (d.g < 2) return;
+
+  RankingTypes(d, false);
+  TypeSizes(d.N, d.g, d.Ucrisp, d.groupSizes);
+  TypeMeans(d.N, d.g, d.p, d.Ucrisp, csm_Float, d.typeMeans);
+  NominalReseNonHier(d.n, d.g, d.X, d.DX, rese_opt);
+  UpperToLowerMatrix(d.n, d.DX);
+  if (str_ != nullptr) {
+    std::fprintf(str_, "\nPartition vector of %d populations in %d specified groups (types):\n",
+                 d.N, d.g);
+    PrintVectorTab(str_, d.N, partition_OTUs.get());
+    std::fprintf(str_, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
+                 d.N, d.g);
+    StructMatrix(str_, d.N, d.g, d.U);
+    std::fprintf(str_,
+                 "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
+                 "(columns):\n",
+                 d.N, d.g);
+    StructMatrix(str_, d.N, d.g, d.Ucrisp);
+    std::fputs("\nGroup sizes:\n", str_);
+    PrintVectorTab(str_, d.g, d.groupSizes.get());
+    std::fputs("\n", str_);
+    std::fprintf(str_, "\nAverage trait matrix (%d types x %d traits):\n", d.g, d.p);
+    StructMatrix(str_, d.g, d.p, d.typeMeans);
+    std::fprintf(str_, "\nPooled performance matrix X (%d communities x %d types):\n", d.n, d.g);
+    StructMatrix(str_, d.n, d.g, d.X);
+    std::fputs("Resemblance matrix between communities based on composition of types "
+               "(matrix X):\n",
+               str_);
+    StructResemblance(str_, d.n, d.DX);
+  }
+
+  for (double& s : stats_) s = 0;
+  if (NicheCorrelationDefined()) {
+    double** E = d.site.Ep;
+    double** DE = d.site.DE;
+    NicheStatistics(RankingCorr(d, d.P, d.t, d.DP, d.T, d.p, d.DT),
+                    RankingCorr(d, d.P, d.t, d.DP, d.X, d.g, d.DX),
+                    RankingCorr(d, d.X, d.g, d.DX, d.T, d.p, d.DT),
+                    RankingCorr(d, d.X, d.g, d.DX, E, d.q, DE),
+                    RankingCorr(d, d.T, d.p, d.DT, E, d.q, DE), rPE_, stats_);
+  }
+  const double v = NicheRankedValue(opt_struct, stats_);
+
+  if (printRankIntermedResults == 'y') StatisticsLine(rep_, k);
+  if (str_ != nullptr) {
+    std::fputs("\nTrait ranking criterion:\t", str_);
+    StatisticsLine(str_, k);
+    ResidualsMatrixRegression(d.n, d.DT, d.DP, d.residualsP);
+    UpperToLowerMatrix(d.n, d.residualsP);
+    ResidualsMatrixRegression(d.n, d.DT, d.DX, d.residualsX);
+    UpperToLowerMatrix(d.n, d.residualsX);
+    std::fputs("\nResemblance matrix between communities based on phylogeny (residuals after "
+               "removing the effect of DT):\n",
+               str_);
+    PrintMatrixTab(str_, d.n, d.n, d.residualsP, PrintPrecision());
+    std::fputs("\nResemblance matrix between communities based on traits (residuals after "
+               "removing the effect of DT):\n",
+               str_);
+    PrintMatrixTab(str_, d.n, d.n, d.residualsX, PrintPrecision());
+  }
+
+  // One evaluation per subset: the subset's best is this one (when it is a
+  // number above the most negative double).
+  double subsetBest = -DBL_MAX;
+  if (RankingBeats(v, subsetBest, false)) subsetBest = v;
+  list1_.Offer(v, d.g, k, d.subset, false);
+  if (subsetBest == -DBL_MAX) return;
+  best_.Offer(k, subsetBest, d.g, d.subset, false);
+  list2_.Offer(subsetBest, d.g, k, d.subset, false);
+}
+
+void NicheSearch::Run(long long total) {
+  long long visited = 0;
+  const int width = PrintColumnWidth(), digits = PrintPrecision();
+  for (int k = 1; k <= nMaxTraitsChRank; ++k) {
+    if (k < nMinTraitsChRank) continue;
+    ForEachRankingSubset(d_, k, total, visited, [&] { Score(k); });
+    const SizeBest& b = best_[k];
+    std::fprintf(rep_,
+                 "Ranking criterion values, groups and optimal subset with %d traits: "
+                 "\t%-*.*g\t%d groups\t",
+                 k, width, digits, b.value, b.groups);
+    if (b.has) {
+      PrintTraitLabels(rep_, k, b.traits);
+      std::fputs("\n", rep_);
+    } else {
+      std::fputs("none\n", rep_);
+    }
+    std::fflush(rep_);
+  }
+}
+
+void NicheSearch::PrintList(const RankingTopList& list) {
+  const int width = PrintColumnWidth(), digits = PrintPrecision();
+  for (int i = list.entries() - 1; i >= 1; --i) {
+    std::fprintf(rep_, "%-*.*g\t%d groups\t", width, digits, list.value(i), list.groups(i));
+    PrintTraitLabels(rep_, list.size(i), list.traits(i));
+    std::fputs("\n", rep_);
+  }
+}
+
+void NicheSearch::Finish() {
+  const int digits = PrintPrecision();
+  std::fputs("\n\nTrait subsets and number of types with maximum matrix correlation:\nTRC\tn "
+             "groups\toptimal subset of traits\n",
+             rep_);
+  PrintList(list1_);
+  std::fputs("\n\nTrait subsets with maximum matrix correlation (only optimal number of types "
+             "presented):\nTRC\tn groups\toptimal subset of traits\n",
+             rep_);
+  PrintList(list2_);
+  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+
+  // Summary of the best subset of each searched size, after the lists.
+  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) {
+    if (best_[k].has) PrintTraitLabels(rep_, k, best_[k].traits);
+    std::fputs("\n", rep_);
+  }
+  std::fputs("\n", rep_);
+  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k)
+    std::fprintf(rep_, "%-5d\t", best_[k].groups);
+  std::fputs("\n", rep_);
+  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k)
+    std::fprintf(rep_, "%-13.*g\t", digits, best_[k].value);
+  std::fputs("\n", rep_);
+}
+
+}  // namespace
+
+void NicheStatistics(double rPT, double rPX, double rXT, double rXE, double rTE, double rPE,
+                     double* s) {
+  s[kNichePT] = rPT;
+  s[kNichePX] = rPX;
+  s[kNicheXT] = rXT;
+  s[kNichePX_T] = PartialCorrelation(rPX, rPT, rXT);
+  s[kNicheXE] = rXE;
+  s[kNicheTE] = rTE;
+  s[kNicheXE_T] = PartialCorrelation(rXE, rXT, rTE);
+  s[kNichePE] = rPE;
+  s[kNicheTE_P] = PartialCorrelation(rTE, rPT, rPE);
+  s[kNichePE_T] = PartialCorrelation(rPE, rPT, rTE);
+  s[kNicheXE_P] = PartialCorrelation(rXE, rPX, rPE);
+  s[kNicheXE_PT] = PartialCorrelation(s[kNicheXE_T], s[kNichePX_T], s[kNichePE_T]);
+  s[kNicheBeta] = rPT * rTE;
+  s[kNicheAlphaBeta] = rXE * rPX;
+  s[kNicheAlpha] = s[kNicheXE_T] * s[kNichePX_T];
+}
+
+double NicheRankedValue(int criterion, const double* s) {
+  switch (criterion) {
+    case 11: return s[kNichePX];
+    case 12: return s[kNichePX_T];
+    case 13: return s[kNichePT];
+    case 14: return s[kNicheBeta];
+    case 15: return s[kNicheAlphaBeta];
+    default: return 0;
+  }
+}
+
+void ChRank_Phylogeny_x_Trait_Assembly() {
+  RankingFiles files;
+  RankingData d;
+  AllocateRanking(d, false, true);
+  OpenRankingFiles(files);
+  FILE* str = files.Structures();
+
+  RankingEnvironment(d);
+  if (str != nullptr) {
+    std::fprintf(str, "Resemblance matrix between %d relevés based on %d environmental variables:\n",
+                 d.n, d.q);
+    StructResemblance(str, d.n, d.site.DE);
+  }
+  RankingCompositions(d);
+  RankingPhylogeny(d);
+  const double rPE = NicheCorrelationDefined()
+                         ? RankingCorr(d, d.P, d.t, d.DP, d.site.Ep, d.q, d.site.DE)
+                         : 0.0;
+  if (str != nullptr) StructPhylogeny(str, d);
+  RankingTraits(d);
+  const long long total = RankingSubsetTotal(d.p);
+  OpenRankingReport(files);
+  ReportHeader(files.Report());
+  if (str != nullptr) {
+    std::fprintf(str, "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
+    StructMatrix(str, d.N, d.p, d.Bp);
+  }
+  if (reseCSTopt == 1) RankingPartialSimilarities(d);
+
+  NicheSearch search(d, files, rPE);
+  search.Run(total);
+  search.Finish();
+  files.Close();
+}

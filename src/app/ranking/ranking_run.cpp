@@ -19,22 +19,10 @@
 #include "lib/random/random_generator.h"
 #include "lib/random/subset_enumerator.h"
 
-RankingFile::~RankingFile() {
-  if (f_ != nullptr) std::fclose(f_);
-}
-
-void RankingFile::Close() {
-  if (f_ == nullptr) return;
-  const bool failed = std::ferror(f_) != 0;
-  const bool closeFailed = std::fclose(f_) != 0;
-  f_ = nullptr;
-  if (failed || closeFailed) Fatal(kFatalPrintOnFile);
-}
-
 void RankingFiles::Close() {
-  report.Close();
-  struc.Close();
-  rnd.Close();
+  if (report) report->Close();
+  if (struc) struc->Close();
+  if (rnd) rnd->Close();
 }
 
 void OpenRankingFiles(RankingFiles& files) {
@@ -46,14 +34,14 @@ void OpenRankingFiles(RankingFiles& files) {
       std::fflush(nullptr);
       std::exit(1);
     }
-    files.rnd.Attach(f);
+    files.rnd.emplace(f);
   }
   InitRndNumberGenerator(static_cast<unsigned long>(std::time(nullptr)));
   if (saveStruct == 'y') {
     whichStructures = sessionName + structExt;
     FILE* f = fopenck(whichStructures, volumeName, "w");
     if (f == nullptr) Fatal(kFatalOpenFile);
-    files.struc.Attach(f);
+    files.struc.emplace(f);
   }
 }
 
@@ -61,7 +49,7 @@ void OpenRankingReport(RankingFiles& files) {
   nKeepTrack = 100;
   FILE* f = fopenck(whichChorder, volumeName, "w");
   if (f == nullptr) Fatal(kFatalOpenFile);
-  files.report.Attach(f);
+  files.report.emplace(f);
 }
 
 long long RankingCombinations(int p, int k) { return CombinationCount(p, k); }

@@ -6,30 +6,19 @@
 
 #include <cstdio>
 
+#include <optional>
+
+#include "app/functional/report.h"
 #include "app/ranking/ranking_matrices.h"
 
-// One output file of a search.  Close raises fatal code 3 when a write or the
-// close failed; the destructor closes a file left open without checking (a
-// fatal code is on its way then).
-class RankingFile {
- public:
-  RankingFile() = default;
-  ~RankingFile();
-  RankingFile(const RankingFile&) = delete;
-  RankingFile& operator=(const RankingFile&) = delete;
-  void Attach(FILE* f) { f_ = f; }
-  FILE* get() const { return f_; }
-  void Close();
-
- private:
-  FILE* f_ = nullptr;
-};
-
 // The files of one search; each is closed at the end of the search.
+// Close raises fatal code 3 when a write or a close failed (ResultFile).
 struct RankingFiles {
-  RankingFile rnd;     // the random-data file, created empty when saveRndData is 'y'
-  RankingFile struc;   // the structures file when saveStruct is 'y'
-  RankingFile report;  // whichChorder
+  std::optional<ResultFile> rnd;     // the random-data file, created empty when saveRndData is 'y'
+  std::optional<ResultFile> struc;   // the structures file when saveStruct is 'y'
+  std::optional<ResultFile> report;  // whichChorder
+  FILE* Report() const { return report ? report->get() : nullptr; }
+  FILE* Structures() const { return struc ? struc->get() : nullptr; }
   void Close();
 };
 

@@ -144,7 +144,7 @@ class SubsetSearch {
  public:
   SubsetSearch(int statistic, RankingData& d, RankingFiles& files)
       : stat_(statistic), partial_(StatisticIsPartial(statistic)), d_(d),
-        rep_(files.report.get()), str_(files.struc.get()),
+        rep_(files.Report()), str_(files.Structures()),
         best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(nKeepTrack + 1, d.p) {}
 
   void Run(long long total);
@@ -401,12 +401,12 @@ void ChRankLib(int statistic) {
   OpenRankingFiles(files);
 
   RankingEnvironment(d);
-  if (files.struc.get() != nullptr) {
-    std::fprintf(files.struc.get(),
+  if (files.Structures() != nullptr) {
+    std::fprintf(files.Structures(),
                  "Resemblance matrix between %d communities based on %d environmental "
                  "variables:\n",
                  d.n, d.q);
-    StructResemblance(files.struc.get(), d.n, d.site.DE);
+    StructResemblance(files.Structures(), d.n, d.site.DE);
   }
   SetRankingCorrelationKind();
   RankingCompositions(d);
@@ -414,15 +414,15 @@ void ChRankLib(int statistic) {
   RankingTraits(d);
   const long long total = RankingSubsetTotal(d.p);
   OpenRankingReport(files);
-  ReportHeader(files.report.get(), statistic);
+  ReportHeader(files.Report(), statistic);
 
   if (StatisticUsesP(statistic)) {
     RankingPhylogeny(d);
-    if (files.struc.get() != nullptr) StructPhylogeny(files.struc.get(), d);
+    if (files.Structures() != nullptr) StructPhylogeny(files.Structures(), d);
   }
-  if (files.struc.get() != nullptr) {
-    std::fprintf(files.struc.get(), "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
-    StructMatrix(files.struc.get(), d.N, d.p, d.Bp);
+  if (files.Structures() != nullptr) {
+    std::fprintf(files.Structures(), "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
+    StructMatrix(files.Structures(), d.N, d.p, d.Bp);
   }
   if (reseCSTopt == 1) RankingPartialSimilarities(d);
 
