@@ -1,0 +1,333 @@
+// The trait-subset search on a small loaded data set: values checked against
+// community-weighted means, distances and Mantel correlations recomputed by
+// plain loops, and the report's size lines, lists and skipped subsets.
+#include "app/ranking/subset_search.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../console/console_fixture.h"
+#include "app/functional/analysis_options.h"
+#include "app/functional/scaling_up_state.h"
+#include "app/ranking/niche_conservatism.h"
+#include "app/ranking/ranking_settings.h"
+#include "app/session/saved_settings.h"
+#include "app/state/dataset.h"
+#include "app/state/options.h"
+#include "app/state/shell_state.h"
+
+using test_support::FileText;
+
+namespace {
+
+// 5 OTUs in 4 communities, 3 quantitative traits, one environmental variable.
+constexpr int kOTUs = 5, kComm = 4, kTraits = 3;
+const double kB[kOTUs][kTraits] = {
+    {1.0, 5.0, 0.2}, {2.0, 3.0, 0.9}, {4.0, 4.0, 0.4}, {7.0, 1.0, 0.6}, {8.0, 2.0, 0.1}};
+const double kW[kOTUs][kComm] = {
+    {5, 1, 0, 0}, {3, 2, 1, 0}, {1, 3, 2, 1}, {0, 1, 4, 2}, {0, 0, 2, 6}};
+const double kE[kComm] = {1.0, 2.5, 3.0, 6.0};
+
+// Mantel correlation of two full matrices over the pairs i < j.
+double Mantel(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  const int n = static_cast<int>(a.size());
+  double sa = 0, sb = 0;
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      sa += a[i][j];
+      sb += b[i][j];
+      ++m;
+    }
+  const double ma = sa / m, mb = sb / m;
+  double sab = 0, saa = 0, sbb = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      sab += (a[i][j] - ma) * (b[i][j] - mb);
+      saa += (a[i][j] - ma) * (a[i][j] - ma);
+      sbb += (b[i][j] - mb) * (b[i][j] - mb);
+    }
+  return sab / std::sqrt(saa * sbb);
+}
+
+using Matrix = std::vector<std::vector<double>>;
+
+Matrix Distances(const Matrix& rows) {
+  const int n = static_cast<int>(rows.size());
+  Matrix d(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = 0;
+      for (std::size_t k = 0; k < rows[i].size(); ++k)
+        s += (rows[i][k] - rows[j][k]) * (rows[i][k] - rows[j][k]);
+      d[i][j] = std::sqrt(s);
+    }
+  return d;
+}
+
+// Community-weighted means of the traits (unit community totals), each
+// column scaled to unit length.
+Matrix NormalizedMeans(const std::vector<int>& traits) {
+  Matrix t(kComm, std::vector<double>(traits.size(), 0.0));
+  for (int c = 0; c < kComm; ++c) {
+    double total = 0;
+    for (int j = 0; j < kOTUs; ++j) total += kW[j][c];
+    for (std::size_t k = 0; k < traits.size(); ++k)
+      for (int j = 0; j < kOTUs; ++j) t[c][k] += kW[j][c] / total * kB[j][traits[k] - 1];
+  }
+  for (std::size_t k = 0; k < traits.size(); ++k) {
+    double norm = 0;
+    for (int c = 0; c < kComm; ++c) norm += t[c][k] * t[c][k];
+    for (int c = 0; c < kComm; ++c) t[c][k] /= std::sqrt(norm);
+  }
+  return t;
+}
+
+Matrix EnvironmentDistances() {
+  Matrix e(kComm, std::vector<double>(1));
+  for (int c = 0; c < kComm; ++c) e[c][0] = kE[c];
+  return Distances(e);
+}
+
+double ExpectedTE(const std::vector<int>& traits) {
+  return Mantel(Distances(NormalizedMeans(traits)), EnvironmentDistances());
+}
+
+// Crisp X: the summed abundances of each type's OTUs, types {1, 2} {3, 4, 5}.
+double ExpectedXE() {
+  Matrix x(kComm, std::vector<double>(2, 0.0));
+  for (int c = 0; c < kComm; ++c)
+    for (int j = 0; j < kOTUs; ++j) x[c][j < 2 ? 0 : 1] += kW[j][c];
+  return Mantel(Distances(x), EnvironmentDistances());
+}
+
+class SubsetSearchTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    Type("");
+    tcst = kOTUs;
+    ncsm = kComm;
+    nch = kTraits;
+    nenv = 1;
+    nSpp = 0;
+    csm_Float = Dim2<double>(tcst, nch);
+    cadat = Dim2<double>(tcst, ncsm);
+    env = Dim2<double>(ncsm, nenv);
+    for (int j = 0; j < tcst; ++j) {
+      for (int t = 0; t < nch; ++t) csm_Float[j][t] = kB[j][t];
+      for (int c = 0; c < ncsm; ++c) cadat[j][c] = kW[j][c];
+    }
+    for (int c = 0; c < ncsm; ++c) env[c][0] = kE[c];
+    chLabel = Dim2<char>(nch, kLabelRoom);
+    for (int t = 0; t < nch; ++t) std::snprintf(chLabel[t], kLabelRoom, "t%d", t + 1);
+    chtype = Dim1<int>(nch);
+    chrange = Dim1<double>(nch);
+    weight = Dim1<double>(nch);
+    for (int t = 0; t < nch; ++t) {
+      chtype[t] = 3;
+      weight[t] = 1;
+    }
+    weight_OTUs = Dim1<int>(tcst);
+    partition_OTUs = Dim1<int>(tcst);
+    for (int j = 0; j < tcst; ++j) {
+      weight_OTUs[j] = 1;
+      partition_OTUs[j] = j < 2 ? 1 : 2;
+    }
+    envVarType = Dim1<int>(nenv);
+    eVarSelect = Dim1<int>(nenv);
+    envVarType[0] = 3;
+    eVarSelect[0] = 1;
+    optEnvVarType = 1;
+    temEnvQual = 0;
+    hasPhylogeny = false;
+    includePhylogeny = false;
+
+    opt_struct = 10;
+    opt_ro = 1;
+    opt_MatrixCorr = 'm';
+    squareDistMatrixOpt = false;
+    rese_opt = 6;
+    reseCSTopt = 1;
+    fuzzy = 0;
+    partOpt = 0;
+    keepAdditivity = true;
+    restrictRaoWithinOpt = false;
+    optUnitTotalAdjust1 = true;
+    optUnitTotalAdjust2 = false;
+    optRndTests = true;
+    rankingAlgorithm = 2;
+    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = 2;
+    nMinTraitsChRank = 1;
+    nMaxTraitsChRank = 2;
+    printRankIntermedResults = 'y';
+    saveStruct = 'n';
+    saveRndData = 'n';
+    sDigits = 6;
+    countDoubleAbsence = 0;
+    volumeName = "";
+    sessionName = "rank";
+    whichFormda = "rankFormda.txt";
+    report_ = ::testing::TempDir() + "subset_search_" + std::to_string(getpid()) + ".txt";
+    whichChorder = report_;
+  }
+  void TearDown() override {
+    std::remove(report_.c_str());
+    ConsoleTest::TearDown();
+  }
+
+  std::string Report() { return FileText(report_); }
+
+  // The value and labels of the size line for k traits.
+  std::pair<double, std::string> SizeLine(const std::string& text, int k) {
+    const std::string head = "optimal subset with " + std::to_string(k) + " traits: \t";
+    const auto at = text.find(head);
+    EXPECT_NE(at, std::string::npos) << text;
+    if (at == std::string::npos) return {0, ""};
+    const char* p = text.c_str() + at + head.size();
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    const char* stop = text.c_str() + text.find('\n', at);
+    std::string rest(static_cast<const char*>(end), stop);
+    const auto tab = rest.find('\t');
+    return {v, rest.substr(tab + 1)};
+  }
+
+  std::string report_;
+};
+
+TEST_F(SubsetSearchTest, TraitConvergenceMatchesRecomputedMantelCorrelations) {
+  ChRankLib(kRankTE);
+  const std::string text = Report();
+  const double e1 = ExpectedTE({1}), e2 = ExpectedTE({2}), e3 = ExpectedTE({3});
+  const double e12 = ExpectedTE({1, 2}), e13 = ExpectedTE({1, 3}), e23 = ExpectedTE({2, 3});
+  // Every scored subset is printed with "%g".
+  for (auto [v, labels] : {std::pair{e1, "t1\t"}, {e2, "t2\t"}, {e12, "t1\tt2\t"},
+                           {e23, "t2\tt3\t"}}) {
+    char line[128];
+    std::snprintf(line, sizeof line, "r(TE)=\t%g\tTraits:\t%s\n", v, labels);
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  struct Best {
+    double v;
+    std::string labels;
+  };
+  auto best = [](std::vector<Best> c) {
+    Best b = c[0];
+    for (const Best& x : c)
+      if (x.v > b.v) b = x;
+    return b;
+  };
+  const Best b1 = best({{e1, "t1\t"}, {e2, "t2\t"}, {e3, "t3\t"}});
+  const Best b2 = best({{e12, "t1\tt2\t"}, {e13, "t1\tt3\t"}, {e23, "t2\tt3\t"}});
+  auto [v1, l1] = SizeLine(text, 1);
+  auto [v2, l2] = SizeLine(text, 2);
+  EXPECT_NEAR(v1, b1.v, 1e-5);
+  EXPECT_EQ(l1, b1.labels);
+  EXPECT_NEAR(v2, b2.v, 1e-5);
+  EXPECT_EQ(l2, b2.labels);
+  EXPECT_NE(text.find("All traits were considered.\n"), std::string::npos);
+  EXPECT_NE(text.find("Trait ranking criterion (TRC): 10 (Trait-convergence"), std::string::npos);
+  EXPECT_NE(text.find("Mantel type matrix correlations. Unsquared distances were used.\n"),
+            std::string::npos);
+  // The top list holds only the positive values, in descending order.
+  const auto list = text.find("maximum partial correlation ro(TE):\nTRC\toptimal subset of traits\n");
+  ASSERT_NE(list, std::string::npos);
+  const auto tail = text.find("\n\nTrait subsets with maximum rank for each number of traits:\n");
+  int positives = 0;
+  for (double v : {e1, e2, e3, e12, e13, e23}) positives += v > 0;
+  const std::string block = text.substr(list, tail - list);
+  int lines = 0;
+  for (char c : block) lines += c == '\n';
+  EXPECT_EQ(lines - 2, positives);
+  EXPECT_NE(text.find("Elapsed time: "), std::string::npos);
+}
+
+TEST_F(SubsetSearchTest, EqualValuesKeepTheFirstSubsetAndCrispXIsTraitFree) {
+  // With crisp belonging X does not depend on the traits: every subset has
+  // the same r(XE), and the first of each size stays the best.
+  ChRankLib(kRankXE);
+  const std::string text = Report();
+  auto [v1, l1] = SizeLine(text, 1);
+  auto [v2, l2] = SizeLine(text, 2);
+  EXPECT_NEAR(v1, ExpectedXE(), 1e-5);
+  EXPECT_EQ(l1, "t1\t");
+  EXPECT_EQ(l2, "t1\tt2\t");
+  EXPECT_NE(text.find("Fuzzy transformation: "), std::string::npos);
+  EXPECT_NE(text.find("Resemblance option between communities: "), std::string::npos);
+}
+
+TEST_F(SubsetSearchTest, SubsetsWithAnUnweightedTraitAreSkipped) {
+  weight[1] = 0;
+  ChRankLib(kRankTE);
+  const std::string text = Report();
+  EXPECT_NE(text.find("Traits that were considered:\nt1 t3 \n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Traits:\tt2"), std::string::npos);
+  EXPECT_EQ(text.find("\tt2\t"), std::string::npos);
+  EXPECT_NE(text.find("r(TE)=\t"), std::string::npos);
+  auto [v2, l2] = SizeLine(text, 2);
+  EXPECT_NEAR(v2, ExpectedTE({1, 3}), 1e-5);
+  EXPECT_EQ(l2, "t1\tt3\t");
+}
+
+TEST_F(SubsetSearchTest, OneTypeScoresNothing) {
+  for (int j = 0; j < tcst; ++j) partition_OTUs[j] = 1;
+  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = 1;
+  ChRankLib(kRankXE_T);
+  const std::string text = Report();
+  EXPECT_EQ(text.find("r(XE.T)=\t"), std::string::npos);
+  EXPECT_NE(text.find("optimal subset with 1 traits: \t0           \tnone\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("optimal subset with 2 traits: \t0           \tnone\n"), std::string::npos);
+  const auto list = text.find("ro(XE.T):\nTRC\toptimal subset of traits\n\n\nTrait subsets with "
+                              "maximum rank for each number of traits:\n");
+  EXPECT_NE(list, std::string::npos);
+  EXPECT_NE(text.find("0            \tnone\n0            \tnone\n\nElapsed"), std::string::npos);
+}
+
+TEST_F(SubsetSearchTest, PartialStatisticRanksByAbsoluteValue) {
+  // r(XE.T) from the recomputed first-order correlations: the size-1 best is
+  // the subset with the largest |value|, printed with its sign.
+  ChRankLib(kRankXE_T);
+  const std::string text = Report();
+  auto [v1, l1] = SizeLine(text, 1);
+  double bestAbs = -1, best = 0;
+  for (int t = 1; t <= 3; ++t) {
+    const Matrix dt = Distances(NormalizedMeans({t}));
+    Matrix x(kComm, std::vector<double>(2, 0.0));
+    for (int c = 0; c < kComm; ++c)
+      for (int j = 0; j < kOTUs; ++j) x[c][j < 2 ? 0 : 1] += kW[j][c];
+    const Matrix dx = Distances(x), de = EnvironmentDistances();
+    const double xe = Mantel(dx, de), xt = Mantel(dx, dt), te = Mantel(dt, de);
+    const double v = (xe - xt * te) / (std::sqrt(1 - xt * xt) * std::sqrt(1 - te * te));
+    if (std::fabs(v) > bestAbs) {
+      bestAbs = std::fabs(v);
+      best = v;
+    }
+  }
+  EXPECT_NEAR(v1, best, 1e-5);
+}
+
+TEST(LoopDirections, FollowTheCriterion) {
+  nch = 4;
+  opt_struct = 5;
+  EXPECT_TRUE(test_k(1));
+  EXPECT_FALSE(test_k(0));
+  EXPECT_TRUE(test_m(0));
+  EXPECT_EQ(incr_k(3), 2);
+  EXPECT_EQ(incr_i(3), 4);
+  EXPECT_EQ(incr_m(3), 2);
+  opt_struct = 10;
+  EXPECT_TRUE(test_k(3));
+  EXPECT_FALSE(test_k(4));
+  EXPECT_FALSE(test_m(4));
+  EXPECT_EQ(incr_k(3), 4);
+  EXPECT_EQ(incr_i(3), 2);
+}
+
+}  // namespace
