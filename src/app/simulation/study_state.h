@@ -1,0 +1,146 @@
+// The state of one simulation study: the answers of its dialog, the study
+// matrices, the record handed to the assembly simulation, the arrays of the
+// evaluation and the rejection tallies.  One instance lives for one call of
+// IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error; every array is an
+// owner, so a fatal code releases them all.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "app/simulation/metacommunity.h"
+#include "lib/core/dim.h"
+#include "lib/functional/test_record.h"
+
+// Where a set of response parameters comes from: a file, or random ranges.
+struct LogisticSource {
+  bool fromFile = false;
+  std::string fileName;
+  FILE* file = nullptr;  // open from the dialog until it is read
+  double centreLow = 0, centreHigh = 0, slopeLow = 0, slopeHigh = 0;
+};
+
+struct SimulationStudy {
+  // --- sizes -----------------------------------------------------------------------
+  int nSites = 0, nOTUs = 0, nTraits = 0, nFactors = 0;
+  int nComb = 0, nBase = 0, nPredictors = 0;
+
+  // --- sources -----------------------------------------------------------------------
+  int traitSource = 't';     // 't' trait file, 'c' correlation matrix, 'b' none (all 0)
+  int traitDistribution = 'u';
+  std::string traitFileName;
+  FILE* traitFile = nullptr;
+  Dim2<int> combPairs;       // [nComb][2] 0-based trait numbers
+  LogisticSource dispersal, inertia, survival, density, age;
+  bool coordinatesFromFile = false;
+  std::string coordinatesFileName;
+  FILE* coordinatesFile = nullptr;
+  int envSource = 'e';       // 'e' environment file, 'c' factor correlation matrix
+  int envDistribution = 'u';
+  std::string envFileName;
+  FILE* envFile = nullptr;
+  bool interactions = false;
+  std::string responseFileName, effectFileName;
+  FILE* responseFile = nullptr;
+  FILE* effectFile = nullptr;
+  bool lifespanFromFile = false;
+  std::string lifespanFileName;
+  FILE* lifespanFile = nullptr;
+  int lifespanLow = 0, lifespanHigh = 0;
+
+  // --- simulation ------------------------------------------------------------------
+  bool ageWeighting = false;
+  int K = 1, capacity = 1, years = 1, stepsPerYear = 1, nSteps = 1;
+  double threshold = 0;
+  bool powerMode = false;
+  int nDataSets = 1;
+  double alpha = 0;
+  bool printDataSet = true;
+  bool saveSteps = false;
+  double startTime = 0;
+
+  // --- study matrices ------------------------------------------------------------
+  Dim2<double> B, scaledTraits, traitCorrelation, generatedCorrelation;
+  Dim1<double> traitMean, traitSd, traitMin, traitMax;
+  Dim2<double> coordinates, siteDistance, factorCorrelation;
+  Dim2<double> E, initialE, responseParam, effectParam;
+  Dim3<double> survivalParam;
+  Dim2<double> dispersalParam, densityParam, ageParam, inertiaParam;
+  Dim1<int> lifespan, respondingTrait, actingFactor;
+
+  // --- the record of the simulation and its arrays ----------------------------------
+  MetacommunitySimulation_Input sim;
+  Dim1<int> abundance, richnessAtThreshold, finalRichness, extinctions, colonizations;
+  Dim2<double> W, Wcwm, meanAge, expectedCWM;
+
+  // --- evaluation ----------------------------------------------------------------------
+  int dataSet = 0;
+  Dim2<double> extrapolation;     // [nTraits][nSites]
+  Dim1<double> siteMeanAge;       // [nSites]
+  Dim1<int> keep;                 // [nSites]
+  int nKept = 0;
+  Dim2<double> Y, Yt, DY, pcoaVectors, pcoaScores;
+  Dim1<double> pcoaEigen;
+  int pcoaAxes = 0;
+  Dim2<double> T, X, V, Sb, U, Etest, DE, Et;
+  Dim1<double> R;
+  Dim2<double> cwmNormalised;     // T of the printed data set, nSites x nTraits
+  bool hasCwmNormalised = false;
+  // Test results.
+  Dim1<double> ro, pValue, SES, expected, LL, UL, pValueAsym;
+  Dim1<double> regrR2, regrIntercept, regrR2P, regrR2SES, regrR2Exp;
+  Dim2<double> regrCoef, regrCoefP, regrCoefSES, regrCoefExp;
+  Dim1<double> anovaFT, anovaFX, anovaFR, anovaFTP, anovaFXP, anovaFRP;
+  Dim1<double> anovaFTSES, anovaFXSES, anovaFRSES, anovaFTExp, anovaFXExp, anovaFRExp;
+  Dim2<double> anovaFTtrait, anovaFTtraitP, anovaFTtraitSES, anovaFTtraitExp;
+
+  // --- analysis selection --------------------------------------------------------
+  Dim1<int> traitSel, factorSel;
+  int nSelected = 0;
+  Dim2<int> traitCombos, factorCombos;
+  int nTraitCombos = 0;
+  int comboIdx = 0, factorIdx = 0;
+  bool allCombos = false, askSettings = true, firstPass = true;
+  int niter = 1;
+  int removed = 0;  // empty communities moved out of the analyses
+
+  // --- tallies ---------------------------------------------------------------------
+  double tally[12] = {};          // TE, XE, XE.T, RE, XE.TR, VE, TY, XY, XY.T, XY.TR, RY, VY
+  Dim1<double> tallyR2;           // [nTraits + 1]
+  Dim2<double> tallyCoef;         // [nPredictors][nTraits + 1]
+  Dim1<double> tallyFT, tallyFX, tallyFR;  // [nPredictors]
+  Dim2<double> tallyFTtrait;      // [nPredictors][nTraits]
+};
+
+// The 12 statistics the study tallies, as order-A positions of the test
+// record: TE, XE, XE.T, RE, XE.TR, VE, TY, XY, XY.T, XY.TR, RY, VY.
+inline constexpr int kTalliedOrderA[12] = {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
+// True when a P-value counts as a rejection at alpha: p <= alpha within one
+// unit in the last place.
+bool IsRejection(double p, double alpha);
+
+// --- evaluation (evaluation.cpp) ---------------------------------------------------
+// Allocates the evaluation arrays of the study once.
+void AllocateEvaluation(SimulationStudy& st);
+// Everything after the simulation of data set st.dataSet: the files, the
+// ordinations, the empty communities and every analysis.  Returns false when
+// the study ends after it (a single-data-set study answered n to repeating,
+// or made its one analysis).
+bool EvaluateDataSet(SimulationStudy& st);
+// Divides the tallies by nDataSets and appends the final block, when the
+// study evaluates type I error or power and did not analyse every combination.
+void FinishStudy(SimulationStudy& st);
+
+// --- result files (report_blocks.cpp) --------------------------------------------
+// Creates every result file of the study (the trace files with saveSteps)
+// and writes the header of "FinalSimulatedData.txt".
+void CreateStudyFiles(SimulationStudy& st);
+void WriteDataSetBlock(SimulationStudy& st);
+void WriteDataFiles(SimulationStudy& st);
+void WriteMeansAndCABlock(SimulationStudy& st, int nAxes, double* eigen, double** otuScores,
+                          double** communityScores);
+void WritePCoABlock(SimulationStudy& st);
+void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test);
+void WriteFinalBlock(SimulationStudy& st);
+void WriteTraceNotices(const SimulationStudy& st);
