@@ -41,8 +41,13 @@ struct Design {
     for (int i = 0; i < n; ++i) raw[i][0] = x[i];
     for (int a = 0; a < f; ++a)
       for (int i = 0; i < n; ++i) labels[a][i] = factors[a][i];
-    for (int i = 0; i < n; ++i) unitNames.push_back("u" + std::to_string(i + 1));
-    for (int a = 0; a < f; ++a) factorNames.push_back(std::string(1, static_cast<char>('A' + a)));
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "u%d", i + 1);
+      unitNames.emplace_back(name);
+    }
+    static const char* const kNames[] = {"A", "B", "C", "D", "E", "F"};
+    for (int a = 0; a < f; ++a) factorNames.emplace_back(kNames[a]);
     for (auto& s : unitNames) unitPtrs.push_back(s.data());
     for (auto& s : factorNames) factorPtrs.push_back(s.data());
     nContrasts.assign(f, 0);
