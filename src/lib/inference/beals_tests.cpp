@@ -4,6 +4,7 @@
 
 #include <omp.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -166,7 +167,11 @@ void RunBealsTests(int c, int s, int N, double** W, double* stats, double* P, in
           for (int j = 0; j < c; ++j) w.y[j] = w.Ep[j][i];
           const double random =
               ComputeStatistic(form, c, w.y, w.x, w.presPerm, w.absPerm, nPres, nAbs, w.eligibleInt);
-          if (AlmostEqual2sComplement(random, observed, 1) || random > observed) ++hits;
+          // An undefined statistic (a correlation without variance) stays
+          // undefined under the permutation: it counts as equal.
+          if (AlmostEqual2sComplement(random, observed, 1) || random > observed ||
+              (std::isnan(random) && std::isnan(observed)))
+            ++hits;
         }
         stats[i] = observed;
         P[i] = static_cast<double>(hits) / N;

@@ -12,7 +12,8 @@
 // The observed statistic and P = hits / N (the observed value counted as a
 // hit; a random value almost equal to or above the observed one is a hit)
 // go to stats[i] and P[i].  A mean or median over an empty set of
-// communities is 0.  The conditional type is that of BealsSmoothing (0, 1,
+// communities is 0; an undefined random statistic (NaN) counts as a hit
+// against an undefined observed one.  The conditional type is that of BealsSmoothing (0, 1,
 // 2; any other raises fatal code 1).
 //
 // The OTUs are tested in parallel, in contiguous blocks, one per thread of
