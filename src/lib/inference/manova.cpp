@@ -240,7 +240,8 @@ void RandomizationTestManova::DimensionArrays() {
   maxGroups_ = 0;
   for (const Partition& part : parts_) maxGroups_ = std::max(maxGroups_, part.groups());
   maxContrasts_ = 0;
-  if (in_.hasContrasts && in_.nContrasts != nullptr)
+  const bool withCells = static_cast<int>(parts_.size()) > f_;  // no contrasts otherwise
+  if (withCells && in_.hasContrasts && in_.nContrasts != nullptr)
     for (int i = 0; i < f_; ++i) maxContrasts_ = std::max(maxContrasts_, in_.nContrasts[i]);
   for (SSet* s : {&observed_, &spare_}) {
     s->ss.reset(f_ + 2, f_ + 2);
