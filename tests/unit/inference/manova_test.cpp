@@ -339,3 +339,81 @@ TEST(ManovaAlternative, UndefinedStatisticIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The restricted and balanced draws: every option set runs, in the parallel
+// test and the serial variant, to probabilities within [1/N, 1], reproduced
+// by the seed, and leaves the dissimilarities symmetric.
+TEST(ManovaPermutations, RestrictionsAndBalancing) {
+  struct Case {
+    const char* name;
+    bool nesting, bundles, bundlesWithin, synchronize, balance, always;
+  };
+  const Case cases[] = {{"nesting", true, false, false, false, false, false},
+                        {"bundles", false, true, false, false, false, false},
+                        {"bundles within nesting", true, true, true, false, false, false},
+                        {"synchronized", true, false, false, true, false, false},
+                        {"balance unequal", false, false, false, false, true, false},
+                        {"always balance", false, false, false, false, true, true}};
+  std::vector<double> x = {0, 1, 3, 7, 2, 9, 4, 4.5, 8, 6, 5, 11};
+  std::vector<int> nesting = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+  std::vector<int> bundles = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6};
+  // unequal groups: 5 and 7 units
+  std::vector<std::vector<int>> factors = {{1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2}};
+  for (const Case& c : cases) {
+    for (bool serial : {false, true}) {
+      auto run = [&]() {
+        Design d(x, factors);
+        d.Contrast({1, -1});
+        d.in.nIterations = 50;
+        d.in.permuteWithinNesting = c.nesting;
+        d.in.permuteBundles = c.bundles;
+        d.in.bundlesWithinNesting = c.bundlesWithin;
+        d.in.synchronizePermutations = c.synchronize;
+        d.in.balance = c.balance;
+        d.in.alwaysBalance = c.always;
+        d.in.nestingLabels = nesting.data();
+        d.in.bundleLabels = bundles.data();
+        RandomizationTestManova test(&d.in);
+        if (serial) test.RandomizationTestManova_NotThreadSafe(&d.in);
+        for (int i = 0; i < 12; ++i)
+          for (int j = i + 1; j < 12; ++j) EXPECT_EQ(d.D[i][j], d.D[j][i]) << c.name;
+        ManovaResults* r = test.GetManovaResults();
+        return std::vector<double>{r->pMatrix[0][0], r->contrasts[0][0][1]};
+      };
+      std::vector<double> first = run();
+      for (double p : first) {
+        EXPECT_GE(p, 1.0 / 50) << c.name;
+        EXPECT_LE(p, 1.0) << c.name;
+      }
+      EXPECT_EQ(first, run()) << c.name << (serial ? " serial" : " parallel");
+    }
+  }
+}
+
+// The intermediate table: heading and observed row, then one row per
+// permutation, printed on one thread.
+TEST(ManovaReports, IntermediateTable) {
+  Design d({0, 1, 4, 5}, {{1, 1, 2, 2}});
+  d.in.nIterations = 4;
+  FILE* f = std::tmpfile();
+  d.in.outStream = f;
+  d.in.printIntermediateTable = true;
+  RandomizationTestManova test(&d.in);
+  std::rewind(f);
+  std::string text;
+  int ch;
+  while ((ch = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(ch));
+  std::fclose(f);
+  EXPECT_NE(text.find("RANDOMIZATION TEST - INTERMEDIATE RESULTS"), std::string::npos);
+  EXPECT_NE(text.find("A\tRandom permutations"), std::string::npos);
+  EXPECT_NE(text.find("\n    16\tu1\tu2\tu3\tu4\t"), std::string::npos) << text;
+  int rows = 0;
+  for (std::size_t at = text.find("\n     "); at != std::string::npos;
+       at = text.find("\n     ", at + 1))
+    ++rows;
+  EXPECT_GE(rows, 1);
+}
+
+}  // namespace
