@@ -1,0 +1,283 @@
+// The merge of two sessions' formatted data into the data set of a new
+// session: the second file is read and checked against the loaded set, its
+// OTUs and communities are appended (W block-diagonal), species of equal
+// names fused, the result checked and written.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/console/console.h"
+#include "app/session/formda.h"
+#include "app/session/formda_internal.h"
+#include "app/session/strict_reader.h"
+#include "app/setup/derived_data.h"
+#include "app/setup/species_checks.h"
+#include "app/state/dataset.h"
+#include "app/state/shell_state.h"
+#include "lib/core/dim.h"
+#include "lib/core/fatal.h"
+#include "lib/core/file_input.h"
+#include "lib/core/progress.h"
+
+namespace {
+
+constexpr const char* kMatrixTag = "25Jun2016";
+constexpr const char* kMatrixTagOld = "18Jan2008";
+constexpr const char* kEnvTag = "97Sep08";
+// Longest second-set community label that still takes the appended "b".
+constexpr int kMergedLabelLength = kLabelLength - 1;
+
+// Appends one blank and `tail` to a name, keeping at most 319 characters.
+void AppendName(std::string& name, const std::string& tail) {
+  name += ' ';
+  name += tail;
+  if (name.size() > static_cast<std::size_t>(kDataNameLength)) name.resize(kDataNameLength);
+}
+
+// The value of characters 2j and 2j + 1 of a legacy trait-code string, as a
+// number (the longest leading numeric part, 0 when there is none).
+double LegacyTraitValue(const std::string& code, int j) {
+  const std::size_t at = 2 * static_cast<std::size_t>(j);
+  const std::string pair = at < code.size() ? code.substr(at, 2) : std::string();
+  return std::strtod(pair.c_str(), nullptr);
+}
+
+// Everything read from the second file.
+struct SecondSet {
+  int c2 = 0, t2 = 0, s2 = 0;
+  Dim2<char> communityLabels;
+  Dim1<int> counts;
+  Dim2<double> B, W, E;
+  std::string envLine;
+  Dim2<char> names, presence, otuMap;
+};
+
+int Refuse(const char* message) {
+  std::fputs(message, out);
+  return 0;
+}
+
+// Reads the second file up to its "SMW" word; returns 0 after a refusal
+// message, 1 when the sets fit together.
+int ReadSecond(StrictReader& r, SecondSet& s) {
+  std::string title;
+  r.Line(title, kDataNameLength);
+
+  int traits = 0;
+  r.Count(traits);
+  if (traits != nch) return Refuse("\nThe number of traits do not match.\n\n");
+  char label[kLabelRoom];
+  for (int j = 0; j < nch; ++j) {
+    r.Label(label, kLabelRoom);
+    if (std::strcmp(label, chLabel[j]) != 0)
+      return Refuse("\nLabels for traits do not match (or their order).\n\n");
+  }
+  for (int j = 0; j < nch; ++j) {
+    int type = 0;
+    r.Int(type);
+    if (type != chtype[j]) return Refuse("\nTrait types do not match.\n\n");
+  }
+  for (int j = 0; j < nch; ++j) {
+    double range = 0.0;
+    r.Real(range);
+  }
+  for (int j = 0; j < nch; ++j) {
+    int states = 0;
+    r.Int(states);
+  }
+
+  r.Count(s.c2);
+  s.communityLabels = Dim2<char>(s.c2, kLabelRoom);
+  for (int c = 0; c < s.c2; ++c) r.Label(s.communityLabels[c], kLabelRoom);
+  for (int i = 0; i < ncsm; ++i) {
+    for (int c = 0; c < s.c2; ++c) {
+      if (std::strcmp(reLabel[i], s.communityLabels[c]) != 0) continue;
+      if (static_cast<int>(std::strlen(s.communityLabels[c])) > kMergedLabelLength) {
+        std::fputs("\b\nThere are releve labels in the second session that are identical to\n", out);
+        std::fputs("labels in the first session. Change them (or reduce the second\n", out);
+        std::fprintf(out, "session labels length to %d letters or digits) and try again.\n",
+                     kMergedLabelLength);
+        return 0;
+      }
+      std::strcat(s.communityLabels[c], "b");
+    }
+  }
+
+  r.Count(s.t2);
+  s.counts = Dim1<int>(s.c2);
+  for (int c = 0; c < s.c2; ++c) r.Int(s.counts[c]);
+  for (int k = 0; k < 7; ++k) {
+    double value = 0.0;
+    r.Real(value);
+    if (value != ca_code[k])
+      return Refuse("\nTranslating values for cover-abundance scale codes do not match.\n\n");
+  }
+
+  std::string tag;
+  r.Word(tag);
+  s.B = Dim2<double>(s.t2, nch);
+  s.W = Dim2<double>(s.t2, s.c2);
+  if (tag == kMatrixTag || tag == kMatrixTagOld) {
+    for (int i = 0; i < s.t2; ++i)
+      for (int j = 0; j < nch; ++j) r.Real(s.B[i][j]);
+    for (int i = 0; i < s.t2; ++i)
+      for (int c = 0; c < s.c2; ++c) r.Real(s.W[i][c]);
+  } else {
+    std::string code = tag;
+    for (int i = 0; i < s.t2; ++i) {
+      if (i > 0) r.Word(code);
+      for (int j = 0; j < nch; ++j) s.B[i][j] = LegacyTraitValue(code, j);
+      for (int c = 0; c < s.c2; ++c) r.Real(s.W[i][c]);
+    }
+  }
+
+  int variables = 0;
+  r.Count(variables);
+  if (variables != nenv) return Refuse("\nThe number of environmental variables do not match.\n\n");
+  if (nenv > 0) {
+    std::string word;
+    r.Word(word);
+    int first = 0;
+    if (word == kEnvTag) {
+      int kind = 0;
+      r.Int(kind);
+      bool same = kind == optEnvVarType;
+      for (int v = 0; v < nenv; ++v) {
+        int type = 0;
+        r.Int(type);
+        same = same && type == envVarType[v];
+      }
+      if (!same) return Refuse("\nThe types of environmental variables do not match.\n\n");
+    } else {
+      // Older layout: the word is the first label.
+      if (word != envLabel[0])
+        return Refuse("\nLabels for environmental variables do not match.\n\n");
+      first = 1;
+    }
+    for (int v = first; v < nenv; ++v) {
+      r.Label(label, kLabelRoom);
+      if (std::strcmp(label, envLabel[v]) != 0)
+        return Refuse("\nLabels for environmental variables do not match.\n\n");
+    }
+    r.Line(s.envLine, kDataNameLength);
+    s.E = Dim2<double>(s.c2, nenv);
+    for (int v = 0; v < nenv; ++v)
+      for (int c = 0; c < s.c2; ++c) r.Real(s.E[c][v]);
+  }
+
+  r.Count(s.s2);
+  if ((nSpp > 0) != (s.s2 > 0))
+    return Refuse("\nOne session has species names and the other not.\nBoth files must have or not "
+                  "have species names.\n\n");
+  if (s.s2 > 0) {
+    std::string speciesFile;
+    r.Line(speciesFile, kSppFileNameLength);
+    s.names = Dim2<char>(s.s2, kLabelRoom);
+    for (int k = 0; k < s.s2; ++k) r.NameLine(s.names[k], kLabelLength);
+    s.presence = Dim2<char>(s.s2, s.c2 + 1);
+    for (int k = 0; k < s.s2; ++k)
+      for (int c = 0; c < s.c2; ++c) s.presence[k][c] = r.MapEntry();
+    s.otuMap = Dim2<char>(s.t2, s.s2 + 1);
+    for (int i = 0; i < s.t2; ++i)
+      for (int k = 0; k < s.s2; ++k) s.otuMap[i][k] = r.MapEntry();
+  }
+  std::string smw;
+  r.Word(smw);
+  return 1;
+}
+
+// Replaces the loaded set with the merged one.
+void Join(SecondSet& s) {
+  const int t = tcst + s.t2;
+  const int c = ncsm + s.c2;
+  Dim2<double> B(t, nch), W(t, c);
+  for (int i = 0; i < tcst; ++i) {
+    for (int j = 0; j < nch; ++j) B[i][j] = csm_Float[i][j];
+    for (int k = 0; k < ncsm; ++k) W[i][k] = cadat[i][k];
+  }
+  for (int i = 0; i < s.t2; ++i) {
+    for (int j = 0; j < nch; ++j) B[tcst + i][j] = s.B[i][j];
+    for (int k = 0; k < s.c2; ++k) W[tcst + i][ncsm + k] = s.W[i][k];
+  }
+  Dim2<char> labels(c, kLabelRoom);
+  Dim1<int> counts(c);
+  for (int k = 0; k < ncsm; ++k) {
+    std::memcpy(labels[k], reLabel[k], kLabelRoom);
+    counts[k] = ncst[k];
+  }
+  for (int k = 0; k < s.c2; ++k) {
+    std::memcpy(labels[ncsm + k], s.communityLabels[k], kLabelRoom);
+    counts[ncsm + k] = s.counts[k];
+  }
+  if (nenv > 0) {
+    Dim2<double> E(c, nenv);
+    for (int k = 0; k < ncsm; ++k)
+      for (int v = 0; v < nenv; ++v) E[k][v] = env[k][v];
+    for (int k = 0; k < s.c2; ++k)
+      for (int v = 0; v < nenv; ++v) E[ncsm + k][v] = s.E[k][v];
+    env = std::move(E);
+    AppendName(envName, s.envLine);
+  }
+  if (s.s2 > 0) {
+    const int n = nSpp + s.s2;
+    Dim2<char> names(n, kLabelRoom), presence(n, c + 1), otuMap(t, n + 1);
+    for (int k = 0; k < n; ++k) std::memset(presence[k], '0', static_cast<std::size_t>(c));
+    for (int i = 0; i < t; ++i) std::memset(otuMap[i], '0', static_cast<std::size_t>(n));
+    for (int k = 0; k < nSpp; ++k) {
+      std::memcpy(names[k], spp[k], kLabelRoom);
+      std::memcpy(presence[k], sppRelMap[k], static_cast<std::size_t>(ncsm));
+    }
+    for (int k = 0; k < s.s2; ++k) {
+      std::memcpy(names[nSpp + k], s.names[k], kLabelRoom);
+      std::memcpy(presence[nSpp + k] + ncsm, s.presence[k], static_cast<std::size_t>(s.c2));
+    }
+    for (int i = 0; i < tcst; ++i) std::memcpy(otuMap[i], cstSppMap[i], static_cast<std::size_t>(nSpp));
+    for (int i = 0; i < s.t2; ++i)
+      std::memcpy(otuMap[tcst + i] + nSpp, s.otuMap[i], static_cast<std::size_t>(s.s2));
+    spp = std::move(names);
+    sppRelMap = std::move(presence);
+    cstSppMap = std::move(otuMap);
+  }
+  // The second file's phylogeny is not read, and the first set's covers only
+  // its own OTUs: the merged set has none.
+  phylogenyRese = {};
+  phylogenyData = {};
+  phylogenyVarType = {};
+  hasPhylogeny = false;
+
+  csm_Float = std::move(B);
+  cadat = std::move(W);
+  reLabel = std::move(labels);
+  ncst = std::move(counts);
+  ncsm = c;
+  tcst = t;
+  nSpp += s.s2;
+  dirtyOrig = 0;
+  AllocateAnalysisArrays();  // partitions and selections for the new sizes
+}
+
+}  // namespace
+
+int MergeFormda(const char* second) {
+  HandleEventInfoWhere("MergeFormda");
+  FILE* file = fopenck(second, volumeName.c_str(), "r");
+  if (file == nullptr) Fatal(kFatalOpenFile);
+  StrictReader reader(file, second);
+  AppendName(dataName, second);
+  SecondSet s;
+  // A refusal leaves the loaded set as it was; the reader closes the file.
+  if (ReadSecond(reader, s) == 0) return 0;
+  reader.Close();
+
+  const bool hadSpecies = s.s2 > 0;
+  Join(s);
+  if (hadSpecies) {
+    CheckSpeciesMerge();
+    CheckCSTsSameSpecies();
+  }
+  CheckData(1);
+  whichFormda = sessionName + formdaExt;
+  WriteFormda(tcst, whichFormda.c_str(), dataName.c_str(), csm_Float, cadat);
+  return 1;
+}
