@@ -70,16 +70,19 @@ TEST_F(DataForSessionTest, ATypedSessionNameIsCutTo100Characters) {
   EXPECT_EQ(tempSession, name.substr(0, 100));
 }
 
-TEST_F(DataForSessionTest, DerivingAndMergingAreNotYetAvailable) {
+TEST_F(DataForSessionTest, ARefusedMergeShowsTheOptionsAgainAndWritesNothing) {
   WriteText("alphaFormda.txt", kSmallFormda);
-  WriteText("gammaFormda.txt", kSmallFormda);
-  Type("2\nalpha\n2\n3\nalpha\ngamma\n3\nalpha\nnosuch\n4\n");
+  std::string twoTraits = kSmallFormda;
+  twoTraits.replace(twoTraits.find("\n1 \n1\t\n3\t\n"), 10, "\n2 \n1\t2\t\n3\t3\t\n");
+  WriteText("gammaFormda.txt", twoTraits);
+  Type("3\nalpha\ngamma\n4\n");
   EXPECT_EQ(SetFormda(), 1);
-  EXPECT_EQ(Errors(), "\ncan't open " + Path("nosuchFormda.txt") + " \n");
+  Errors();
   const std::string screen = Screen();
-  EXPECT_EQ(Count(screen, "not yet available"), 2);
-  EXPECT_EQ(Count(screen, "Options:\n"), 4);
+  EXPECT_EQ(Count(screen, "\nThe number of traits do not match.\n\n"), 1);
+  EXPECT_EQ(Count(screen, "Options:\n"), 2);
   EXPECT_EQ(ReadText("betaTrk.txt"), "");
+  EXPECT_FALSE(Exists("betaFormda.txt"));
   EXPECT_EQ(csm_Float.get(), nullptr);
 }
 
