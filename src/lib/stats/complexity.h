@@ -1,5 +1,5 @@
-// Code-length complexity of profiles (mean length of a Huffman code) and
-// linear interpolation of tables onto a new integer time scale.
+// Code-length complexity of profiles: the mean length of a Huffman code built
+// for the profile.
 #pragma once
 
 // A Huffman code for n symbols; the caller allocates the four arrays with
@@ -30,12 +30,3 @@ double ComplexityRows(int rows, int cols, float** A);
 // (0 for entries that are not > 0; all 0 when the result is 0).
 double ComplexityVectorHuffCode(int n, float* x, unsigned long* L);
 double ComplexityVectorHuffCode(int n, double* x, unsigned long* L);
-
-// Linear interpolation of every column of A (count x cols, observed at times
-// t[0..count-1]) at the new times tNew[0..rows-1]; writes "Interpolated.txt".
-// Returns 1, or 0 when the file cannot be created.
-int Interpolate(int count, int cols, double** A, double* t, int rows, double* tNew, int digits);
-// New times from t[0] by whole steps of ceil(step); then as above.
-int Interpolate(int count, int cols, double** A, double* t, double step, int digits);
-int Interpolate(int count, int cols, float** A, float* t, int rows, float* tNew, int digits);
-int Interpolate(int count, int cols, float** A, float* t, float step, int digits);
