@@ -72,13 +72,14 @@ void UpperCholesky(int p, double** R, double** U) {
   }
 }
 
-// Correlation matrix (p x p) of the rows of D (p x n): rows centred, scaled to
-// unit length, cross products.
-void RowCorrelation(int p, int n, double** D, double** C) {
-  Dim2<double> w(p, n);
-  CenterRows(p, n, D, w);
-  NormalizeRows(p, n, w, w);
-  CrossProductMV(p, n, w, C);
+// Correlation matrix (p x p) of the rows of D (p x n): the rows of D are
+// centred and scaled to unit length in place, then C = their cross products.
+// The projection that follows works on the centred rows, whose eigenvector
+// scores are then exactly orthogonal.
+void RowCorrelationInPlace(int p, int n, double** D, double** C) {
+  CenterRows(p, n, D, D);
+  NormalizeRows(p, n, D, D);
+  CrossProductMV(p, n, D, C);
 }
 
 // Scales every row of V (p x p) to unit length (a zero row stays zero).
@@ -109,7 +110,7 @@ int MatchEigenvalues(int n, int k, int p, double* target, double** X, double* ac
   int passesSinceCheck = 0;
   int converged = 0;
   for (int pass = 0; pass < kMaxEigenPasses; ++pass) {
-    RowCorrelation(p, n, D, A);
+    RowCorrelationInPlace(p, n, D, A);
     EigenHouseholderQL_GSL_D(p, A, V, e);
     UnitRows(p, V);
     MatrixProd(p, p, p, n, V, D, G);
@@ -145,7 +146,7 @@ int MatchEigenvalues(int n, int k, int p, double* target, double** X, double* ac
     }
   }
 
-  RowCorrelation(p, n, D, C);
+  RowCorrelationInPlace(p, n, D, C);
   for (int i = 0; i < p; ++i) C[i][i] = 1.0;
   Dim2<double> vectors(p, p);
   EigenHouseholderQL_GSL_D(p, C, vectors, achieved);
