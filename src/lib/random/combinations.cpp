@@ -4,7 +4,6 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
-#include "lib/core/numeric.h"
 
 namespace {
 
@@ -38,17 +37,15 @@ void FillCombinations(int** M, int rows, int kMax, int n) {
 
 }  // namespace
 
+// Summing C(n, i) for i = 0..n-1 gives 2^n - 1.  Binomials formed from
+// factorials in doubles and truncated lose units from about 24 items on (the
+// count then falls short of the rows the enumeration writes), so each term is
+// formed exactly by the integer recurrence instead.
 int NumberAllCombinations(int n) {
   // Beyond kMaxItems items the count does not fit an int (and no matrix of
   // that many rows can be allocated).
   if (n > kMaxItems) Fatal(1);
-  const double fn = Factorial(static_cast<double>(n));
-  int count = 0;
-  for (int i = 0; i < n; ++i) {
-    const double term = fn / (Factorial(static_cast<double>(i)) * Factorial(static_cast<double>(n - i)));
-    count += static_cast<int>(term);
-  }
-  return count;
+  return static_cast<int>(SubsetCount(n, n));
 }
 
 void AllCombinations(int** M, int rows, int n) { FillCombinations(M, rows, n, n); }
