@@ -337,6 +337,16 @@ void NewCommunityLabels(int count, char** labels) {
   reLabel = std::move(fresh);
 }
 
+// The groups (or pairs) of partition 0 become the communities, with W, their
+// species and their labels.
+void TakeGroupedCommunities(Dim2<double>& W) {
+  RemapSpeciesPresence(nGroups, [](int c, int k) { return groupRel[c] == k + 1; });
+  cadat = std::move(W);
+  NewCommunityLabels(nGroups, grLabel);
+  ncsm = nGroups;
+  RecountCommunities();
+}
+
 void Pool() {
   Dim1<int> otuGroups(tcst);
   for (int i = 0; i < tcst; ++i) otuGroups[i] = i + 1;
@@ -354,11 +364,7 @@ void Pool() {
       temEnvBin = 0;
     }
   }
-  RemapSpeciesPresence(nGroups, [](int c, int k) { return groupRel[c] == k + 1; });
-  cadat = std::move(W);
-  NewCommunityLabels(nGroups, grLabel);
-  ncsm = nGroups;
-  RecountCommunities();
+  TakeGroupedCommunities(W);
 }
 
 void Change() {
@@ -381,11 +387,7 @@ void Change() {
     }
     env = std::move(E);
   }
-  RemapSpeciesPresence(nGroups, [](int c, int k) { return groupRel[c] == k + 1; });
-  cadat = std::move(W);
-  NewCommunityLabels(nGroups, grLabel);
-  ncsm = nGroups;
-  RecountCommunities();
+  TakeGroupedCommunities(W);
 }
 
 void MovingWindow() {

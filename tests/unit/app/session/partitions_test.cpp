@@ -15,75 +15,40 @@
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
+#include "../setup/setup_fixture.h"
 #include "support/text_files.h"
 
 using test_support::FatalCodeOf;
 
 namespace {
 
-class PartitionsTest : public ::testing::Test {
+// The temporary folder and the console driven from memory of the set-up
+// tests, with the clustering-record names and dependent results restored.
+class PartitionsTest : public SetupTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zelcor_partitions_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    savedVolume_ = volumeName;
+    SetupTest::SetUp();
     savedTrack_ = whichTrack;
-    volumeName = dir_ + "/";
-    whichTrack = "pTrk.txt";
     savedReClus_ = whichReClus;
     savedCstClus_ = whichCstClus;
     savedCohe_ = cohe;
+    whichTrack = "pTrk.txt";
     hasReClus = hasCstClus = 0;
     labels_ = Dim2<char>(10, kGroupLabelRoom);
   }
   void TearDown() override {
-    Unbind();
     FreeGlobals1();
-    FreeGlobals2();
     hasReClus = hasCstClus = 0;
     hasRo = hasProbRo = hasAOCScor = 0;
     whichReClus = savedReClus_;
     whichCstClus = savedCstClus_;
     cohe = savedCohe_;
     whichPart = whichCstPart = 0;
-    volumeName = savedVolume_;
     whichTrack = savedTrack_;
-    std::filesystem::remove_all(dir_);
+    SetupTest::TearDown();
   }
-  void Write(const std::string& name, const std::string& text) {
-    test_support::WriteFileText(dir_ + "/" + name, text);
-  }
-  std::string Read(const std::string& name) { return test_support::FileText(dir_ + "/" + name); }
-
-  // Binds the keyboard to the answers; the screen and the error stream to
-  // scratch files.
-  void Type(const std::string& answers) {
-    Unbind();
-    FILE* keys = std::tmpfile();
-    std::fputs(answers.c_str(), keys);
-    std::rewind(keys);
-    screen_ = std::tmpfile();
-    BindConsole(keys, screen_);
-    ::testing::internal::CaptureStderr();
-    capturing_ = true;
-  }
-  std::string Screen() {
-    std::fflush(screen_);
-    return test_support::StreamText(screen_);
-  }
-  std::string Errors() {
-    capturing_ = false;
-    return ::testing::internal::GetCapturedStderr();
-  }
-  void Unbind() {
-    if (capturing_) ::testing::internal::GetCapturedStderr();
-    capturing_ = false;
-    if (in != nullptr && in != stdin) std::fclose(in);
-    if (screen_ != nullptr) std::fclose(screen_);
-    screen_ = nullptr;
-    BindConsole(stdin, stdout);
-  }
+  void Write(const std::string& name, const std::string& text) { WriteText(name, text); }
+  std::string Read(const std::string& name) { return ReadText(name); }
 
   // Five communities c1 .. c5 with their partition tables, no other data.
   static void Communities(int n) {
@@ -105,13 +70,10 @@ class PartitionsTest : public ::testing::Test {
   }
 
   Dim2<char> labels_;
-  std::string dir_;
 
  private:
-  std::string savedVolume_, savedTrack_, savedReClus_, savedCstClus_;
+  std::string savedTrack_, savedReClus_, savedCstClus_;
   int savedCohe_ = 0;
-  FILE* screen_ = nullptr;
-  bool capturing_ = false;
 };
 
 // --- the definition dialog -------------------------------------------------------------
@@ -206,7 +168,7 @@ TEST_F(PartitionsTest, TheOtuTypeRecordIsReadForAnyOtherKind) {
 TEST_F(PartitionsTest, MissingShortOrWrongRecordsAreFatal) {
   whichReClus = "clus.txt";
   std::vector<int> membership(4);
-  ::testing::internal::CaptureStderr();
+  Type("");
   EXPECT_EQ(FatalCodeOf([&] { GetPartition(4, 2, membership.data(), 'r'); }), 4);
   Write("clus.txt", "0.1 2 1 2\n");
   EXPECT_EQ(FatalCodeOf([&] { GetPartition(4, 2, membership.data(), 'r'); }), 2);
@@ -215,7 +177,7 @@ TEST_F(PartitionsTest, MissingShortOrWrongRecordsAreFatal) {
   // The same pair joined twice does not leave two groups.
   Write("clus.txt", "0.1 2 1 2\n0.2 2 1 2\n0.5 4 1 2 3 4\n");
   EXPECT_EQ(FatalCodeOf([&] { GetPartition(4, 2, membership.data(), 'r'); }), 2);
-  ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(Errors().find("\nfile clus.txt "), std::string::npos);
 }
 
 TEST_F(PartitionsTest, TheDialogTakesTheRecordWhenTheTrackNamesOne) {
@@ -270,7 +232,7 @@ TEST_F(PartitionsTest, SelectingShowsAndLeavesWithTheNewCurrentPartition) {
             std::string::npos);
   EXPECT_EQ(whichPart, 1);
   EXPECT_EQ(nGroups, 2);
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/pTrk.txt"));
+  EXPECT_TRUE(Exists("pTrk.txt"));
 }
 
 TEST_F(PartitionsTest, TenPartitionsOfferNoNewOne) {
@@ -283,7 +245,7 @@ TEST_F(PartitionsTest, TenPartitionsOfferNoNewOne) {
   EXPECT_EQ(screen.find("   n  create new\n"), std::string::npos);
   EXPECT_EQ(nPart, 10);
   // Nothing changed: no track file.
-  EXPECT_FALSE(std::filesystem::exists(dir_ + "/pTrk.txt"));
+  EXPECT_FALSE(Exists("pTrk.txt"));
 }
 
 TEST_F(PartitionsTest, OtuTypePartitionsUseTheTypesOfTheirLevel) {
@@ -318,7 +280,7 @@ TEST_F(PartitionsTest, TheCurrentOtuTypePartitionIsShownAndRedefined) {
             std::string::npos);
   EXPECT_EQ(nCstGroups, 1);
   EXPECT_EQ(groupCst[1], 1);
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "/pTrk.txt"));
+  EXPECT_TRUE(Exists("pTrk.txt"));
 }
 
 }  // namespace
