@@ -3,6 +3,7 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <vector>
 
@@ -597,11 +598,24 @@ double LocalDistinctiveness(int rows, int cols, double** A, double alpha) {
   return sum;
 }
 
+int CompareVector(int n, double* x, double* y) {
+  for (int i = 0; i < n; ++i)
+    if (!(x[i] == y[i])) return 0;
+  return 1;
+}
+
 int FlorulaFrequencies(int rows, int cols, double** A, int* k, double* f) {
   HandleEventInfoWhere("FlorulaFrequencies");
-  // Column c as a presence vector: values > 0 become 1, others stay as they are.
-  auto cell = [A](int i, int c) { return IsPresence(A[i][c]) ? 1.0 : A[i][c]; };
-  std::vector<bool> counted(cols, false);
+  // Community c as a presence vector (values > 0 become 1, others stay as
+  // they are), stored contiguously at presence[c * rows].
+  std::vector<double> presence(static_cast<std::size_t>(rows) * (cols > 0 ? cols : 0));
+  for (int c = 0; c < cols; ++c)
+    for (int i = 0; i < rows; ++i)
+      presence[static_cast<std::size_t>(c) * rows + i] = IsPresence(A[i][c]) ? 1.0 : A[i][c];
+  auto column = [&presence, rows](int c) {
+    return presence.data() + static_cast<std::size_t>(c) * rows;
+  };
+  std::vector<bool> counted(cols > 0 ? cols : 0, false);
   int florulas = 0;
   for (int c = 0; c < cols; ++c) {
     f[c] = 0.0;
@@ -611,9 +625,7 @@ int FlorulaFrequencies(int rows, int cols, double** A, int* k, double* f) {
     double size = 1.0;
     for (int d = c + 1; d < cols; ++d) {
       if (counted[d]) continue;
-      bool same = true;
-      for (int i = 0; i < rows && same; ++i) same = cell(i, c) == cell(i, d);
-      if (same) {
+      if (CompareVector(rows, column(c), column(d))) {
         counted[d] = true;
         size += 1.0;
       }

@@ -120,5 +120,8 @@ double LocalDistinctiveness(int rows, int cols, double** A, double alpha);
 // one florula: f[i] = size of the florula first met at community i, 0 for
 // communities already counted; *k = number of florulas; returns 1.
 int FlorulaFrequencies(int rows, int cols, double** A, int* k, double* f);
+// 1 when x[i] == y[i] for every i < n (exact equality; a NaN entry never
+// matches), 0 otherwise.  Two empty vectors (n <= 0) are equal.
+int CompareVector(int n, double* x, double* y);
 // H of the florula sizes.
 double FlorulaDiversity(int rows, int cols, double** A, double alpha);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/core/dim.h"
 #include "lib/core/streams.h"
@@ -301,17 +302,44 @@ TEST(Floristic, EmptyRowOrColumnIsReported) {
 }
 
 TEST(Floristic, FlorulasOfIdenticalPresenceVectors) {
+  struct Case {
+    std::vector<std::vector<double>> A;
+    int k;
+    std::vector<double> f;
+  } cases[] = {
+      {{{1, 2, 0, 1}, {0, 0, 1, 0}}, 2, {3, 0, 1, 0}},
+      // 3 and 1 both count as present; -999 is kept as it is, so it does not
+      // match a 0.
+      {{{3, 0, 1, 0}, {-999, -999, -999, 0}}, 3, {2, 1, 0, 1}},
+  };
+  for (auto& c : cases) {
+    auto A = MakeMatrix(c.A);
+    std::vector<double> f(4, -1.0);
+    int k = 0;
+    EXPECT_EQ(FlorulaFrequencies(2, 4, A, &k, f.data()), 1);
+    EXPECT_EQ(k, c.k);
+    EXPECT_EQ(f, c.f);
+  }
   auto A = MakeMatrix({{1, 2, 0, 1}, {0, 0, 1, 0}});
-  double f[4];
-  int k = 0;
-  EXPECT_EQ(FlorulaFrequencies(2, 4, A, &k, f), 1);
-  EXPECT_EQ(k, 2);
-  EXPECT_EQ(f[0], 3);
-  EXPECT_EQ(f[1], 0);
-  EXPECT_EQ(f[2], 1);
-  EXPECT_EQ(f[3], 0);
   EXPECT_NEAR(FlorulaDiversity(2, 4, A, 1.0), -(0.75 * std::log(0.75) + 0.25 * std::log(0.25)),
               1e-12);
+}
+
+TEST(Floristic, CompareVectorIsExactEqualityOfEveryEntry) {
+  double nan = std::nan("");
+  struct Case {
+    std::vector<double> x, y;
+    int equal;
+  } cases[] = {
+      {{1, 0, -999}, {1, 0, -999}, 1},
+      {{1, 0, 2}, {1, 0, 2.0000000001}, 0},  // no tolerance
+      {{1, 2}, {2, 1}, 0},
+      {{0.0}, {-0.0}, 1},
+      {{nan}, {nan}, 0},
+      {{}, {}, 1},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(CompareVector(static_cast<int>(c.x.size()), c.x.data(), c.y.data()), c.equal);
 }
 
 }  // namespace
