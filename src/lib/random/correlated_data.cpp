@@ -151,7 +151,8 @@ int MatchEigenvalues(int n, int k, int p, double* target, double** X, double* ac
   Dim2<double> vectors(p, p);
   EigenHouseholderQL_GSL_D(p, C, vectors, achieved);
   if (F != nullptr) CopyMatrix(p, p, vectors, F);
-  for (int i = 0; i < k; ++i)
+  // X holds at most the n objects there are.
+  for (int i = 0; i < k && i < n; ++i)
     for (int j = 0; j < p; ++j) X[i][j] = D[j][i];
   if (all != nullptr)
     for (int i = 0; i < n; ++i)
@@ -197,7 +198,7 @@ int EigenToData_D_Noise(int n, int k, int p, int /*unused*/, double* target, dou
   const int converged = MatchEigenvalues(n, k, p, target, X, achieved, eigenvectors, code, all, C,
                                          "\n\nLack of convergence. Bias threshold INCREASED TO %g\n");
   if (noiseSD > 0.0)
-    for (int i = 0; i < k; ++i)
+    for (int i = 0; i < k && i < n; ++i)
       for (int j = 0; j < p; ++j) X[i][j] += gsl_ran_gaussian(r, noiseSD);
   return converged;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "lib/core/dim.h"
@@ -19,6 +20,7 @@
 #include "lib/random/random_generator.h"
 #include "reference_mt19937.h"
 #include "../support/matrix_fixture.h"
+#include "../support/text_files.h"
 
 namespace {
 
@@ -244,6 +246,41 @@ TEST_F(CorrelatedData, NoiseIsAddedToTheFirstRowsOnly) {
       const double cv = e.C[a][0] * e.F[kk][0] + e.C[a][1] * e.F[kk][1];
       EXPECT_NEAR(cv, e.achieved[kk] * e.F[kk][a], 1e-10);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Eigenvalues that no correlation matrix has (they do not sum to p): the
+// threshold is raised twice, with its message, and the matching gives up.
+TEST(EigenMatching, UnreachableTargetRaisesTheThresholdTwiceAndGivesUp) {
+  InitRndNumberGenerator(5);
+  const int n = 8, p = 2, k = 3;
+  double target[2] = {5.0, 5.0};
+  double achieved[2] = {0, 0};
+  Dim2<double> X(k, p), C(p, p), F(p, p);
+  FILE* sink = std::tmpfile();
+  SetCoreConsoleOutput(sink);
+  const int plain = EigenToData_D(n, k, p, 0, target, X, achieved, 2, nullptr, C);
+  const std::string plainText = test_support::StreamText(sink);
+  std::fclose(sink);
+  sink = std::tmpfile();
+  SetCoreConsoleOutput(sink);
+  const int noisy = EigenToData_D_Noise(n, k, p, 0, target, X, achieved, F, 2, nullptr, C, 0.0);
+  const std::string noisyText = test_support::StreamText(sink);
+  SetCoreConsoleOutput(nullptr);
+  std::fclose(sink);
+  EXPECT_EQ(plain, 0);
+  EXPECT_EQ(noisy, 0);
+  EXPECT_EQ(plainText,
+            "\n\nLack of convergence. Bias threshold REDUCED TO 0.0001\n"
+            "\n\nLack of convergence. Bias threshold REDUCED TO 0.001\n");
+  EXPECT_EQ(noisyText,
+            "\n\nLack of convergence. Bias threshold INCREASED TO 0.0001\n"
+            "\n\nLack of convergence. Bias threshold INCREASED TO 0.001\n");
+  EXPECT_EQ(C[0][0], 1.0);
+  EXPECT_EQ(C[1][1], 1.0);
 }
 
 }  // namespace
