@@ -2,9 +2,6 @@
 // removal of empty communities, the analyses with the functional permutation
 // test (once, or for every combination of traits and factors) and the
 // rejection tallies.
-#include "app/simulation/library_ready.h"
-
-#ifdef ZELCOR_SIMULATION_READY
 #include <cmath>
 #include <cstdio>
 
@@ -369,4 +366,3 @@ void FinishStudy(SimulationStudy& st) {
   }
   WriteFinalBlock(st);
 }
-#endif  // ZELCOR_SIMULATION_READY

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/simulation/library_ready.h"
 #include "app/simulation/result_files.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
+#include "lib/random/logistic.h"
 #include "lib/random/random_generator.h"
 #include "lib/stats/conversions.h"
 #include "lib/stats/descriptive.h"
@@ -42,8 +42,6 @@ void BuildInteractionRows(int nFactors, int nPredictors, int nSites, double** E)
       for (int s = 0; s < nSites; ++s) E[p][s] = E[i][s] * E[j][s];
 }
 
-#ifdef ZELCOR_SIMULATION_READY
-#include "lib/random/logistic.h"
 
 namespace {
 
@@ -419,4 +417,3 @@ bool MetacommunitySimulation(MetacommunitySimulation_Input* inPtr) {
   }
   return true;
 }
-#endif  // ZELCOR_SIMULATION_READY

@@ -3,13 +3,6 @@
 // evaluation of each.
 #include "app/simulation/simulation_study.h"
 
-#include "app/simulation/library_ready.h"
-
-#ifndef ZELCOR_SIMULATION_READY
-// Without the random-data routines the study returns to the main menu.
-void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {}
-#else
-
 #include <gsl/gsl_rng.h>
 #include <omp.h>
 
@@ -692,4 +685,3 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   }
   FinishStudy(st);
 }
-#endif  // ZELCOR_SIMULATION_READY
