@@ -8,7 +8,9 @@
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
-#include "app/shell/pending_session_files.h"
+#include "app/session/formda.h"
+#include "app/session/track.h"
+#include "app/state/dataset.h"
 #include "app/shell/shell.h"
 #include "app/simulation/simulation_study.h"
 #include "app/state/options.h"
