@@ -2,6 +2,8 @@
 
 #include <omp.h>
 
+#include <cmath>
+
 #include "lib/algebra/matrix_algebra.h"
 
 namespace {
@@ -24,9 +26,17 @@ inline double Weight(const int* w, int k, int j) {
   }
 }
 
+// True when no cell of U (rows x cols) is infinite or not a number.
+bool AllFinite(int rows, int cols, double** U) {
+  for (int k = 0; k < rows; ++k)
+    for (int j = 0; j < cols; ++j)
+      if (!std::isfinite(U[k][j])) return false;
+  return true;
+}
+
 template <TermWeight mode>
 void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, const int* sel,
-                 const int* w) {
+                 const int* w, bool skipZero) {
   const double* wRow = W[i];
   double* x = X[i];
   double rowWeight = 0.0;
@@ -45,9 +55,17 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
       present[t] = 0;
       selected[t] = sel == nullptr || sel[j0 + t] == 1;
     }
+    bool skippedZero = false;
     for (int k = 0; k < c1; ++k) {
       const double a = wRow[k];
       if (IsMissing(a)) continue;
+      // With a finite U a zero weight adds a signed zero to sums that start
+      // at +0 and so can never be -0: the sums are unchanged.  Only its
+      // presence is still needed, below.
+      if (skipZero && a == 0.0) {
+        skippedZero = true;
+        continue;
+      }
       const double* u = U[k] + j0;
       for (int t = 0; t < width; ++t) {
         const double b = u[t];
@@ -57,6 +75,12 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
         ++present[t];
       }
     }
+    if (skippedZero)
+      for (int t = 0; t < width; ++t) {
+        if (!selected[t] || present[t] != 0) continue;
+        for (int k = 0; k < c1 && present[t] == 0; ++k)
+          if (wRow[k] == 0.0 && !IsMissing(U[k][j0 + t])) present[t] = 1;
+      }
     for (int t = 0; t < width; ++t) {
       const int j = j0 + t;
       if (!selected[t]) {
@@ -75,7 +99,8 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
 template <TermWeight mode>
 void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
                      const int* w) {
-#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w)
+  const bool skipZero = AllFinite(c1, c2, U);
+#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w, skipZero)
   {
     const int threads = omp_get_num_threads();
     const int me = omp_get_thread_num();
@@ -83,7 +108,7 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
     const int extra = r1 % threads;
     const int first = me < extra ? me * (base + 1) : me * base + extra;
     const int count = me < extra ? base + 1 : base;
-    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w);
+    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, skipZero);
   }
 }
 

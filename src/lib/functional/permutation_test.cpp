@@ -318,6 +318,7 @@ class PermutationTest {
   const FunctionalResultTargets* current_ = nullptr;  // results of the current sample
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
+  RaoWorkspace raoWork_;
 
   // Permutation list, eligibility flags, bootstrap list.
   Dim1<int> list_, flags_, bootList_;
@@ -542,14 +543,14 @@ void PermutationTest::RaoPart() {
   if (!Site()) {
     PermuteSquare(nOTUs, in_.Sb, Srnd_, l);
     RaoIndex_Weight_Matrix(n_, nOTUs, in_.W, Srnd_, raoVec_, false, in_.sqrtDissimOpt_RaoTraits,
-                           in_.weight_OTUs, in_.restrictRaoWithinOpt, work_.raoUnitSum);
+                           in_.weight_OTUs, in_.restrictRaoWithinOpt, work_.raoUnitSum, raoWork_);
     for (int i = 0; i < n_; ++i) Rrnd_[i][0] = raoVec_[i];
     if (phyl) {
       PermuteSquare(nOTUs, in_.Sf, Sf_rnd_, l);
       if (in_.F != nullptr) PermuteRowViews(nOTUs, in_.F, Frnd_, l);
       RaoIndex_Weight_Matrix(n_, nOTUs, in_.W, Sf_rnd_, raoVec_, in_.SfIsDissimilarity,
                              in_.sqrtDissimOpt_RaoPhyl, in_.weight_OTUs,
-                             in_.restrictRaoWithinOpt, work_.raoUnitSum);
+                             in_.restrictRaoWithinOpt, work_.raoUnitSum, raoWork_);
       for (int i = 0; i < n_; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
     NNCRD(n_, in_.DE, DXrnd_, nncrdVec_);

@@ -12,6 +12,8 @@
 // sel_i * sel_j, otherwise 1 when at least one of the two is selected, else 0.
 #pragma once
 
+#include "lib/core/dim.h"
+
 // Entropy of one community over all ordered pairs (i = j included).  The
 // upper triangle of D is first copied into its lower triangle (D changes).
 double RaoIndex(int n, double* x, double** D, bool isDissimilarity, bool sqrtOpt);
@@ -33,3 +35,25 @@ double RaoIndex_Weight(int n, double* x, double** D, bool isDissimilarity, bool 
 bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double* R,
                             bool isDissimilarity, bool sqrtOpt, int* sel, bool bothSelected,
                             bool unitSumRows);
+
+// Work arrays of RaoIndex_Weight_Matrix, grown on demand and kept between
+// calls: the pair factors of the resemblance matrix of the call, and one
+// row of abundances.
+class RaoWorkspace {
+ public:
+  void Reserve(int nOTU);
+
+  Dim2<double> factor;      // factor[j][k], j < k: pair weight times dissimilarity
+  Dim2<signed char> kind;   // kind[j][k], j < k: whether the pair has a resemblance
+  Dim1<double> scaled;      // a row divided by its sum
+  Dim1<int> index;          // columns of the nonzero present abundances
+
+ private:
+  int capacity_ = 0;
+};
+
+// As above, with the work arrays of the caller (nothing is allocated once
+// they are large enough).  Both forms give the same bits.
+bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double* R,
+                            bool isDissimilarity, bool sqrtOpt, int* sel, bool bothSelected,
+                            bool unitSumRows, RaoWorkspace& work);

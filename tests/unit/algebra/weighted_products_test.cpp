@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -195,6 +196,54 @@ TEST(WeightedProduct, SameBitsForAnyThreadCount) {
   ExpectThreadInvariant(101, 90, 90, 13u);   // several column tiles
   ExpectThreadInvariant(37, 40, 150, 14u);
   ExpectThreadInvariant(37, 150, 140, 15u);
+}
+
+// Exact zeros in W (some of them -0, against negative U values, so that the
+// terms are -0), columns whose only present terms have a zero weight, rows
+// of zeros, and U with a NaN or an infinity: every cell must carry the bits
+// of the plain sum over all terms.
+TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
+  std::mt19937 gen(21u);
+  std::uniform_real_distribution<double> value(-2.0, 3.0);
+  std::uniform_int_distribution<int> coin(0, 9);
+  const int r1 = 13, otus = 70, c2 = 70;
+  for (int variant = 0; variant < 3; ++variant) {
+    SCOPED_TRACE(variant);
+    Dim2<double> W(r1, otus), U(otus, c2);
+    for (int i = 0; i < r1; ++i)
+      for (int k = 0; k < otus; ++k) {
+        const int c = coin(gen);
+        W[i][k] = c < 6 ? (c % 2 == 0 ? 0.0 : -0.0) : c == 6 ? M : value(gen);
+      }
+    for (int k = 0; k < otus; ++k) W[4][k] = 0.0;  // an empty community
+    for (int k = 0; k < otus; ++k)
+      for (int j = 0; j < c2; ++j) U[k][j] = coin(gen) < 2 ? M : value(gen);
+    // Column 5 is present only where W[0] is zero; column 6 nowhere.
+    for (int k = 0; k < otus; ++k) {
+      U[k][5] = W[0][k] == 0.0 ? 1.5 : M;
+      U[k][6] = M;
+    }
+    if (variant == 1) U[9][3] = std::numeric_limits<double>::quiet_NaN();
+    if (variant == 2) U[9][3] = -std::numeric_limits<double>::infinity();
+    std::vector<int> w(otus), sel(c2);
+    for (int k = 0; k < otus; ++k) w[k] = coin(gen) < 7 ? 1 : coin(gen) % 3;
+    for (int j = 0; j < c2; ++j) sel[j] = coin(gen) < 8 ? 1 : 0;
+    sel[5] = sel[6] = 1;
+    for (int form = 0; form < 3; ++form) {
+      SCOPED_TRACE(form);
+      Dim2<double> want(r1, c2), X(r1, c2);
+      Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), form);
+      const int rc = form == 0 ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
+                                                                  sel.data(), w.data())
+                               : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
+                                                                  sel.data(), w.data(), form == 1);
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(X[0][5], 0.0);
+      EXPECT_EQ(X[0][6], M);
+      for (int i = 0; i < r1; ++i)
+        ASSERT_EQ(std::memcmp(X[i], want[i], sizeof(double) * c2), 0) << "row " << i;
+    }
+  }
 }
 
 }  // namespace

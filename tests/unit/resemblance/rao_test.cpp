@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
 #include "support/matrix_fixture.h"
 
 using matrix_test::MatrixOf;
@@ -102,6 +108,83 @@ TEST(RaoIndexMatrix, FloatSimilarityJustAboveOneUnderTheSquareRoot) {
   double x[] = {1, 1, 1};
   auto single = MatrixOf(3, 3, {1, 1 + 1e-7, 0, 0, 1, 0, 0, 0, 1});
   EXPECT_DOUBLE_EQ(RaoIndex(3, x, single, false), 4.0 / 9);
+}
+
+// The matrix form written as the plain loop over every pair of present
+// abundances, zeros included.
+double PlainRao(int nOTU, const double* x, double** D, bool isDissimilarity, bool sqrtOpt,
+                const int* sel, bool bothSelected, bool unitSum) {
+  std::vector<double> p(x, x + nOTU);
+  if (unitSum) {
+    double sum = 0;
+    for (int j = 0; j < nOTU; ++j)
+      if (x[j] != -999) sum += x[j];
+    for (int j = 0; j < nOTU; ++j)
+      if (x[j] != -999) p[j] = sum > 0 ? x[j] / sum : 0.0;
+  }
+  double q = 0, a = 0, b = 0;
+  for (int j = 0; j < nOTU; ++j) {
+    if (p[j] == -999) continue;
+    for (int k = j + 1; k < nOTU; ++k) {
+      if (p[k] == -999) continue;
+      b += p[j] * p[k];
+      if (D[j][k] == -999) continue;
+      double arg = isDissimilarity ? D[j][k] : 1.0 - D[j][k];
+      if (sqrtOpt) {
+        if (arg <= -1e-6) continue;
+        arg = std::sqrt(arg < 0 ? 0.0 : arg);
+      }
+      const double g = sel == nullptr  ? 1.0
+                       : bothSelected ? static_cast<double>(sel[j] * sel[k])
+                                      : ((sel[j] == 1 || sel[k] == 1) ? 1.0 : 0.0);
+      q += g * arg * p[j] * p[k];
+      a += p[j] * p[k];
+    }
+  }
+  if (a > 0 && b > 0) q *= b / a;
+  return 2 * q;
+}
+
+// Sparse communities (zeros, -0, missing abundances), similarities above 1
+// and missing resemblances, with a NaN, an infinity or a huge value in a row:
+// the matrix form, with and without a kept workspace, carries the bits of
+// the plain loop.
+TEST(RaoIndexMatrix, ZeroAbundancesGiveTheBitsOfThePlainLoop) {
+  std::mt19937 gen(5u);
+  std::uniform_real_distribution<double> value(0.0, 1.2);
+  std::uniform_int_distribution<int> coin(0, 9);
+  const int nComm = 9, nOTU = 40;
+  Dim2<double> D(nOTU, nOTU), W(nComm, nOTU);
+  for (int j = 0; j < nOTU; ++j)
+    for (int k = 0; k < nOTU; ++k) D[j][k] = coin(gen) == 0 ? -999 : value(gen);
+  for (int i = 0; i < nComm; ++i)
+    for (int j = 0; j < nOTU; ++j) {
+      const int c = coin(gen);
+      W[i][j] = c < 5 ? (c % 2 == 0 ? 0.0 : -0.0) : c == 5 ? -999 : 3 * value(gen);
+    }
+  for (int j = 0; j < nOTU; ++j) W[2][j] = 0.0;
+  W[5][7] = std::numeric_limits<double>::quiet_NaN();
+  W[6][7] = std::numeric_limits<double>::infinity();
+  W[7][7] = 1e300;
+  std::vector<int> sel(nOTU);
+  for (int j = 0; j < nOTU; ++j) sel[j] = coin(gen) < 7 ? 1 : 0;
+
+  RaoWorkspace kept;
+  for (int form = 0; form < 16; ++form) {
+    const bool isDiss = form & 1, sqrtOpt = form & 2, both = form & 4, unit = form & 8;
+    SCOPED_TRACE(form);
+    for (const int* s : {static_cast<const int*>(nullptr), static_cast<const int*>(sel.data())}) {
+      std::vector<double> R(nComm), Rk(nComm);
+      int* sp = const_cast<int*>(s);
+      RaoIndex_Weight_Matrix(nComm, nOTU, W, D, R.data(), isDiss, sqrtOpt, sp, both, unit);
+      RaoIndex_Weight_Matrix(nComm, nOTU, W, D, Rk.data(), isDiss, sqrtOpt, sp, both, unit, kept);
+      for (int i = 0; i < nComm; ++i) {
+        const double want = PlainRao(nOTU, W[i], D, isDiss, sqrtOpt, s, both, unit);
+        ASSERT_EQ(std::memcmp(&R[i], &want, sizeof want), 0) << "community " << i;
+        ASSERT_EQ(std::memcmp(&Rk[i], &want, sizeof want), 0) << "community " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
