@@ -34,9 +34,65 @@ bool AllFinite(int rows, int cols, double** U) {
   return true;
 }
 
+bool AnyMissing(int rows, int cols, double** U) {
+  for (int k = 0; k < rows; ++k)
+    for (int j = 0; j < cols; ++j)
+      if (IsMissing(U[k][j])) return true;
+  return false;
+}
+
+// A tile of selected columns of a finite U without missing values.  Every
+// term of a present weight is present, so each column's present weight is
+// the sum of the present W[i][k] in ascending k, which is rowWeight itself;
+// a column has a present term when the row has a present weight.  Zero
+// weights add exact zeros and are left out; so are the terms of weight g = 0
+// (kEither with w[k] != 1 and w[j] != 1).  Each column sums its terms in
+// ascending k, each term formed as a * b * g.
+template <TermWeight mode>
+void CompleteTile(int c1, int j0, int width, const double* wRow, double** U, const int* w,
+                  double rowWeight, double* x) {
+  double sum[kTile];
+  double g[kTile];  // kEither: 1 where w[j] == 1, else 0
+  int wCol[kTile];
+  for (int t = 0; t < width; ++t) {
+    sum[t] = 0.0;
+    wCol[t] = w[j0 + t];
+    g[t] = wCol[t] == 1 ? 1.0 : 0.0;
+  }
+  bool anyPresent = false;
+  for (int k = 0; k < c1; ++k) {
+    const double a = wRow[k];
+    if (IsMissing(a)) continue;
+    anyPresent = true;
+    if (a == 0.0) continue;
+    const double* u = U[k] + j0;
+    if constexpr (mode == TermWeight::kInner) {
+      const double wk = static_cast<double>(w[k]);
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * wk;
+    } else if constexpr (mode == TermWeight::kProduct) {
+      const int wk = w[k];
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * static_cast<double>(wk * wCol[t]);
+    } else if (w[k] == 1) {
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * 1.0;
+    } else {
+      for (int t = 0; t < width; ++t)
+        if (wCol[t] == 1) sum[t] += a * u[t] * g[t];
+    }
+  }
+  for (int t = 0; t < width; ++t) {
+    const int j = j0 + t;
+    if (!anyPresent)
+      x[j] = MissingValue;
+    else if (rowWeight > 0.0)
+      x[j] = sum[t] / (rowWeight / rowWeight);
+    else
+      x[j] = sum[t];
+  }
+}
+
 template <TermWeight mode>
 void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, const int* sel,
-                 const int* w, bool skipZero) {
+                 const int* w, bool skipZero, bool complete) {
   const double* wRow = W[i];
   double* x = X[i];
   double rowWeight = 0.0;
@@ -54,6 +110,12 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
       presentWeight[t] = 0.0;
       present[t] = 0;
       selected[t] = sel == nullptr || sel[j0 + t] == 1;
+    }
+    bool allSelected = true;
+    for (int t = 0; t < width; ++t) allSelected = allSelected && selected[t];
+    if (complete && allSelected) {
+      CompleteTile<mode>(c1, j0, width, wRow, U, w, rowWeight, x);
+      continue;
     }
     bool skippedZero = false;
     for (int k = 0; k < c1; ++k) {
@@ -100,7 +162,8 @@ template <TermWeight mode>
 void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
                      const int* w) {
   const bool skipZero = AllFinite(c1, c2, U);
-#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w, skipZero)
+  const bool complete = skipZero && !AnyMissing(c1, c2, U);
+#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w, skipZero, complete)
   {
     const int threads = omp_get_num_threads();
     const int me = omp_get_thread_num();
@@ -108,7 +171,7 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
     const int extra = r1 % threads;
     const int first = me < extra ? me * (base + 1) : me * base + extra;
     const int count = me < extra ? base + 1 : base;
-    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, skipZero);
+    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, skipZero, complete);
   }
 }
 

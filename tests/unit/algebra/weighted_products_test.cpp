@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -207,7 +208,9 @@ TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
   std::uniform_real_distribution<double> value(-2.0, 3.0);
   std::uniform_int_distribution<int> coin(0, 9);
   const int r1 = 13, otus = 70, c2 = 70;
-  for (int variant = 0; variant < 3; ++variant) {
+  // Variants 3 and 4: U complete, every column selected (the tile path without
+  // missing values), with a NaN and an infinite weight in W in variant 4.
+  for (int variant = 0; variant < 5; ++variant) {
     SCOPED_TRACE(variant);
     Dim2<double> W(r1, otus), U(otus, c2);
     for (int i = 0; i < r1; ++i)
@@ -223,12 +226,21 @@ TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
       U[k][5] = W[0][k] == 0.0 ? 1.5 : M;
       U[k][6] = M;
     }
+    const bool complete = variant >= 3;
+    if (complete)
+      for (int k = 0; k < otus; ++k)
+        for (int j = 0; j < c2; ++j) U[k][j] = value(gen);
+    if (variant == 4) {
+      W[1][3] = std::numeric_limits<double>::quiet_NaN();
+      W[2][8] = std::numeric_limits<double>::infinity();
+    }
     if (variant == 1) U[9][3] = std::numeric_limits<double>::quiet_NaN();
     if (variant == 2) U[9][3] = -std::numeric_limits<double>::infinity();
     std::vector<int> w(otus), sel(c2);
     for (int k = 0; k < otus; ++k) w[k] = coin(gen) < 7 ? 1 : coin(gen) % 3;
     for (int j = 0; j < c2; ++j) sel[j] = coin(gen) < 8 ? 1 : 0;
     sel[5] = sel[6] = 1;
+    if (complete) std::fill(sel.begin(), sel.end(), 1);
     for (int form = 0; form < 3; ++form) {
       SCOPED_TRACE(form);
       Dim2<double> want(r1, c2), X(r1, c2);
@@ -238,8 +250,10 @@ TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
                                : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
                                                                   sel.data(), w.data(), form == 1);
       ASSERT_EQ(rc, 0);
-      EXPECT_EQ(X[0][5], 0.0);
-      EXPECT_EQ(X[0][6], M);
+      if (!complete) {
+        EXPECT_EQ(X[0][5], 0.0);
+        EXPECT_EQ(X[0][6], M);
+      }
       for (int i = 0; i < r1; ++i)
         ASSERT_EQ(std::memcmp(X[i], want[i], sizeof(double) * c2), 0) << "row " << i;
     }
