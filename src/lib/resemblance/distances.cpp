@@ -37,6 +37,45 @@ void EuclideanUpper(int n, double** D, PairSum pairSum) {
   }
 }
 
+// The same cells from the columns of A laid out one after another
+// (columns[k * n + i] = A[i][k]): each thread runs over the variables k in
+// ascending order and, for one row i of its block, adds the k-th squared
+// difference to every D[i][j], j > i.  Every cell sums the same terms in
+// the same order as pairSum would, so the bits are those of EuclideanUpper.
+void EuclideanUpperFromColumns(int n, int p, const double* columns, double** D) {
+  for (int i = 0; i < n; ++i) D[i][i] = 0.0;
+#pragma omp parallel default(none) shared(n, p, columns, D)
+  {
+    int threads = omp_get_num_threads();
+    int t = omp_get_thread_num();
+    int q = n / threads, m = n % threads;
+    int first = t < m ? t * (q + 1) : t * q + m;
+    int count = t < m ? q + 1 : q;
+    for (int i = first; i < first + count; ++i) {
+      double* d = D[i];
+      for (int j = i + 1; j < n; ++j) d[j] = 0.0;
+      for (int k = 0; k < p; ++k) {
+        const double* col = columns + static_cast<std::size_t>(k) * n;
+        const double a = col[i];
+        for (int j = i + 1; j < n; ++j) {
+          const double diff = a - col[j];
+          d[j] += diff * diff;
+        }
+      }
+      for (int j = i + 1; j < n; ++j) d[j] = d[j] > 0 ? std::sqrt(d[j]) : 0.0;
+    }
+  }
+}
+
+// Euclidean distances of complete data through the column layout.
+void CompleteEuclidean(int n, int p, double** A, double** D) {
+  Dim1<double> columns(static_cast<DimExtent>(n) * p);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < p; ++k) columns[static_cast<std::size_t>(k) * n + i] = A[i][k];
+  EuclideanUpperFromColumns(n, p, columns, D);
+  UpperToLowerMatrix(n, D);
+}
+
 bool HasMissing(int n, int p, double** A) {
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < p; ++k)
@@ -69,6 +108,10 @@ double ChordSq(int p, double* x, double* y, bool skipMissing) {
 }  // namespace
 
 void EucliDist(int n, int p, double** A, double** D) {
+  if (n > 0 && p > 0) {
+    CompleteEuclidean(n, p, A, D);
+    return;
+  }
   EuclideanUpper(n, D, [A, p](int i, int j) {
     double sum = 0;
     for (int k = 0; k < p; ++k) {
@@ -81,6 +124,11 @@ void EucliDist(int n, int p, double** A, double** D) {
 }
 
 void EucliDistMV(int n, int p, double** A, double** D) {
+  // Without missing values no term is left out: the complete form.
+  if (n > 0 && p > 0 && !HasMissing(n, p, A)) {
+    CompleteEuclidean(n, p, A, D);
+    return;
+  }
   EuclideanUpper(n, D, [A, p](int i, int j) {
     double sum = 0;
     for (int k = 0; k < p; ++k) {

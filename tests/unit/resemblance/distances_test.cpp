@@ -102,6 +102,45 @@ TEST(Euclidean, ParallelResultIndependentOfThreadCount) {
   }
 }
 
+// Complete data (and data with a NaN, which is not a missing value): both
+// forms give, for every thread count, the bits of the plain sum of squared
+// differences in ascending variable order.
+TEST(Euclidean, CompleteDataGivesTheBitsOfThePlainSum) {
+  const int threads[] = {1, 3, 16};
+  for (int n : {1, 2, 9, 41}) {
+    for (bool withNaN : {false, true}) {
+      const int p = 23;
+      Dim2<double> A(n, p);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < p; ++k) A[i][k] = std::cos(1.9 * i + 0.37 * k) * (k + 1);
+      if (withNaN && n > 1) A[1][4] = std::nan("");
+      Dim2<double> want(n, n);
+      for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+          double sum = 0;
+          for (int k = 0; k < p; ++k) {
+            const double d = A[i][k] - A[j][k];
+            sum += d * d;
+          }
+          want[i][j] = want[j][i] = sum > 0 ? std::sqrt(sum) : 0.0;
+        }
+      const int saved = omp_get_max_threads();
+      for (int t : threads) {
+        SCOPED_TRACE(testing::Message() << "n=" << n << " nan=" << withNaN << " threads=" << t);
+        omp_set_num_threads(t);
+        auto D = Filled(n, n, 7.0), DMV = Filled(n, n, 7.0);
+        EucliDist(n, p, A, D);
+        EucliDistMV(n, p, A, DMV);
+        for (int i = 0; i < n; ++i) {
+          EXPECT_EQ(std::memcmp(want[i], D[i], sizeof(double) * n), 0) << "row " << i;
+          EXPECT_EQ(std::memcmp(want[i], DMV[i], sizeof(double) * n), 0) << "row " << i;
+        }
+      }
+      omp_set_num_threads(saved);
+    }
+  }
+}
+
 TEST(Euclidean, SingleVariableAndSquaredForms) {
   auto A = MatrixOf(3, 2, {1, 0, 4, 2, kNA, 5});
   auto D = Filled(3, 3, 7.0);
