@@ -510,7 +510,10 @@ void GenerateDataSet(SimulationStudy& st) {
             st.scaledTraits[o][st.combPairs[k][0]] * st.scaledTraits[o][st.combPairs[k][1]];
     ZStandardizationColsMV(nO, nT, st.scaledTraits, st.B);
     DescribeTraits(st);
-    CorrelationMV(nO, nT, st.B, st.generatedCorrelation);
+    // CorrelationMV correlates rows: the traits are the rows of the transpose.
+    Dim2<double> traitRows(nT, nO);
+    TransposeMatrix(nO, nT, st.B, traitRows);
+    CorrelationMV(nT, nO, traitRows, st.generatedCorrelation);
     if (st.saveSteps) AppendTraitZScores(st);
   }
   if (!st.dispersal.fromFile) DrawPairs(st.dispersal, nO, st.dispersalParam);
