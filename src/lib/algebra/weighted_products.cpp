@@ -15,14 +15,16 @@ enum class TermWeight { kInner, kProduct, kEither };
 // ascending k, exactly as a cell-by-cell loop would.
 constexpr int kTile = 64;
 
+// w holds the weights of the rows of U (the OTUs), wCols those of its
+// columns; kInner reads only w.
 template <TermWeight mode>
-inline double Weight(const int* w, int k, int j) {
+inline double Weight(const int* w, const int* wCols, int k, int j) {
   if constexpr (mode == TermWeight::kInner) {
     return static_cast<double>(w[k]);
   } else if constexpr (mode == TermWeight::kProduct) {
-    return static_cast<double>(w[k] * w[j]);
+    return static_cast<double>(w[k] * wCols[j]);
   } else {
-    return (w[k] == 1 || w[j] == 1) ? 1.0 : 0.0;
+    return (w[k] == 1 || wCols[j] == 1) ? 1.0 : 0.0;
   }
 }
 
@@ -46,17 +48,17 @@ bool AnyMissing(int rows, int cols, double** U) {
 // the sum of the present W[i][k] in ascending k, which is rowWeight itself;
 // a column has a present term when the row has a present weight.  Zero
 // weights add exact zeros and are left out; so are the terms of weight g = 0
-// (kEither with w[k] != 1 and w[j] != 1).  Each column sums its terms in
+// (kEither with w[k] != 1 and wCols[j] != 1).  Each column sums its terms in
 // ascending k, each term formed as a * b * g.
 template <TermWeight mode>
 void CompleteTile(int c1, int j0, int width, const double* wRow, double** U, const int* w,
-                  double rowWeight, double* x) {
+                  const int* wCols, double rowWeight, double* x) {
   double sum[kTile];
-  double g[kTile];  // kEither: 1 where w[j] == 1, else 0
+  double g[kTile];  // kEither: 1 where wCols[j] == 1, else 0
   int wCol[kTile];
   for (int t = 0; t < width; ++t) {
     sum[t] = 0.0;
-    wCol[t] = w[j0 + t];
+    wCol[t] = mode == TermWeight::kInner ? 0 : wCols[j0 + t];
     g[t] = wCol[t] == 1 ? 1.0 : 0.0;
   }
   bool anyPresent = false;
@@ -92,7 +94,7 @@ void CompleteTile(int c1, int j0, int width, const double* wRow, double** U, con
 
 template <TermWeight mode>
 void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, const int* sel,
-                 const int* w, bool skipZero, bool complete) {
+                 const int* w, const int* wCols, bool skipZero, bool complete) {
   const double* wRow = W[i];
   double* x = X[i];
   double rowWeight = 0.0;
@@ -114,7 +116,7 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
     bool allSelected = true;
     for (int t = 0; t < width; ++t) allSelected = allSelected && selected[t];
     if (complete && allSelected) {
-      CompleteTile<mode>(c1, j0, width, wRow, U, w, rowWeight, x);
+      CompleteTile<mode>(c1, j0, width, wRow, U, w, wCols, rowWeight, x);
       continue;
     }
     bool skippedZero = false;
@@ -132,7 +134,7 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
       for (int t = 0; t < width; ++t) {
         const double b = u[t];
         if (!selected[t] || IsMissing(b)) continue;
-        sum[t] += a * b * Weight<mode>(w, k, j0 + t);
+        sum[t] += a * b * Weight<mode>(w, wCols, k, j0 + t);
         presentWeight[t] += a;
         ++present[t];
       }
@@ -160,10 +162,11 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
 
 template <TermWeight mode>
 void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
-                     const int* w) {
+                     const int* w, const int* wCols) {
   const bool skipZero = AllFinite(c1, c2, U);
   const bool complete = skipZero && !AnyMissing(c1, c2, U);
-#pragma omp parallel default(none) shared(r1, c1, c2, W, U, X, sel, w, skipZero, complete)
+#pragma omp parallel default(none) \
+    shared(r1, c1, c2, W, U, X, sel, w, wCols, skipZero, complete)
   {
     const int threads = omp_get_num_threads();
     const int me = omp_get_thread_num();
@@ -171,7 +174,7 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
     const int extra = r1 % threads;
     const int first = me < extra ? me * (base + 1) : me * base + extra;
     const int count = me < extra ? base + 1 : base;
-    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, skipZero, complete);
+    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, wCols, skipZero, complete);
   }
 }
 
@@ -180,16 +183,23 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w) {
   if (c1 != r2) return 1;
-  AdjustedProduct<TermWeight::kInner>(r1, c1, c2, W, U, X, sel, w);
+  AdjustedProduct<TermWeight::kInner>(r1, c1, c2, W, U, X, sel, w, nullptr);
   return 0;
 }
 
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w, bool restrictWithin) {
-  if (c1 != r2 || c2 > r2) return 1;
+  if (c2 > r2) return 1;
+  return MatrixProdSelectMV_Adjust_Weight(r1, c1, r2, c2, W, U, X, sel, w, restrictWithin, w);
+}
+
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin,
+                                     const int* wColumns) {
+  if (c1 != r2 || wColumns == nullptr) return 1;
   if (restrictWithin)
-    AdjustedProduct<TermWeight::kProduct>(r1, c1, c2, W, U, X, sel, w);
+    AdjustedProduct<TermWeight::kProduct>(r1, c1, c2, W, U, X, sel, w, wColumns);
   else
-    AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w);
+    AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w, wColumns);
   return 0;
 }

@@ -10,8 +10,12 @@
 //   W[i][k]*U[k][j]*g enters the sum and W[i][k] enters the present weight P;
 //   when P > 0 the sum is divided by P / R (scaled up for missing U values);
 //   a cell without a present term is -999.  Deselected columns are 0.
-// Term weight g: nine-argument form w[k]; ten-argument form w[k]*w[j] when
-// restrictWithin is true, otherwise 1 when w[k] == 1 or w[j] == 1 and 0 else.
+// Term weight g: nine-argument form w[k]; with column weights wColumns (one
+// per column of U), w[k]*wColumns[j] when restrictWithin is true, otherwise 1
+// when w[k] == 1 or wColumns[j] == 1 and 0 else.  The ten-argument form takes
+// the OTU weights w as the column weights, which is right only when the
+// columns of U are the OTUs themselves (U OTUs x OTUs); when they are types or
+// taxa, give their own weights (ones when every column takes part).
 //
 // The rows of W are split over the OpenMP team in contiguous blocks (the
 // first r1 mod T threads one row more); each thread writes only its own rows
@@ -26,3 +30,7 @@ int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W,
 // weights (c2 > r2), since g reads w at the column index; else 0.
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w, bool restrictWithin);
+// Returns 1 (X untouched) when c1 != r2 or wColumns is null, else 0.
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin,
+                                     const int* wColumns);

@@ -129,9 +129,63 @@ TEST(WeightedProduct, MismatchesReturnOneAndLeaveOutputAlone) {
   EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(1, 2, 2, 3, W, U2, X, nullptr, w), 0);
 }
 
+// OTUs x types: two communities, four OTUs, OTU 2 (index 1) deselected, U
+// the crisp belonging of the OTUs to two types {1, 2} and {3, 4}.  Type 2
+// sits at column index 1, the index of the deselected OTU: with the types'
+// own weights (ones) it keeps the value of its selected members, whatever
+// the restriction.  Values by hand from W0 (the deselected column zeroed).
+TEST(WeightedProduct, ColumnWeightsAreThoseOfTheColumns) {
+  auto W = MakeMatrix({{0.5, 0.0, 0.25, 0.25}, {0.2, 0.0, 0.0, 0.8}});
+  auto U = MakeMatrix({{1, 0}, {1, 0}, {0, 1}, {0, 1}});
+  int w[4] = {1, 0, 1, 1};
+  int ones[2] = {1, 1};
+  for (bool restrict : {true, false}) {
+    SCOPED_TRACE(restrict);
+    Dim2<double> X(2, 2);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 2, W, U, X, nullptr, w, restrict, ones),
+              0);
+    EXPECT_DOUBLE_EQ(X[0][0], 0.5);
+    EXPECT_DOUBLE_EQ(X[0][1], 0.5);
+    EXPECT_DOUBLE_EQ(X[1][0], 0.2);
+    EXPECT_DOUBLE_EQ(X[1][1], 0.8);
+  }
+  // Read at the column index, w makes type 2 vanish under the restriction.
+  Dim2<double> X(2, 2);
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 2, W, U, X, nullptr, w, true), 0);
+  EXPECT_EQ(X[0][1], 0.0);
+  EXPECT_EQ(X[1][1], 0.0);
+  // The restriction still removes a deselected OTU's own term: with W not
+  // zeroed, OTU 2's abundance enters R and P but not the sum, as in the
+  // nine-argument form.
+  W[0][1] = 0.5;
+  Dim2<double> X9(2, 2);
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 2, W, U, X, nullptr, w, true, ones), 0);
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 2, W, U, X9, nullptr, w), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 0.5);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(std::memcmp(X[i], X9[i], sizeof(double) * 2), 0) << "row " << i;
+  // Without the restriction every term counts (g = 1 through the columns).
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 2, W, U, X, nullptr, w, false, ones), 0);
+  EXPECT_DOUBLE_EQ(X[0][0], 1.0);
+  // More types than OTUs is fine with column weights of their own.
+  auto Uwide = MakeMatrix({{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 1}});
+  int ones5[5] = {1, 1, 1, 1, 1};
+  Dim2<double> Xw(2, 5);
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 5, W, Uwide, Xw, nullptr, w, true, ones5),
+            0);
+  EXPECT_DOUBLE_EQ(Xw[1][4], 0.8);
+  Xw[0][0] = 9;
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 4, 4, 5, W, Uwide, Xw, nullptr, w, true, nullptr),
+            1);
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(2, 3, 4, 5, W, Uwide, Xw, nullptr, w, true, ones5),
+            1);
+  EXPECT_EQ(Xw[0][0], 9);
+}
+
 // Straightforward cell-by-cell form of the rule, for comparison bit by bit.
 void Reference(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
-               const int* w, int form) {
+               const int* w, int form, const int* wc = nullptr) {
+  if (wc == nullptr) wc = w;
   for (int i = 0; i < r1; ++i)
     for (int j = 0; j < c2; ++j) {
       X[i][j] = 0;
@@ -142,8 +196,8 @@ void Reference(int r1, int c1, int c2, double** W, double** U, double** X, const
         if (W[i][k] != M) R += W[i][k];
         if (W[i][k] != M && U[k][j] != M) {
           double g = form == 0   ? w[k]
-                     : form == 1 ? static_cast<double>(w[k] * w[j])
-                                 : ((w[k] == 1 || w[j] == 1) ? 1.0 : 0.0);
+                     : form == 1 ? static_cast<double>(w[k] * wc[j])
+                                 : ((w[k] == 1 || wc[j] == 1) ? 1.0 : 0.0);
           X[i][j] += W[i][k] * U[k][j] * g;
           P += W[i][k];
         } else {
@@ -168,21 +222,31 @@ void ExpectThreadInvariant(int r1, int otus, int c2, unsigned seed) {
   for (int k = 0; k < otus; ++k) w[k] = coin(gen) < 7 ? 1 : coin(gen) % 3;
   for (int j = 0; j < c2; ++j) sel[j] = coin(gen) < 8 ? 1 : 0;
 
+  std::vector<int> wc(c2);
+  for (int j = 0; j < c2; ++j) wc[j] = coin(gen) < 7 ? 1 : coin(gen) % 3;
+
   const int previous = omp_get_max_threads();
+  // Forms 0 to 2: nine- and ten-argument; 3 and 4: with column weights wc.
   // The ten-argument forms read w at the column index: only for c2 <= otus.
-  const int forms = c2 <= otus ? 3 : 1;
-  for (int form = 0; form < forms; ++form) {
+  for (int form = 0; form < 5; ++form) {
+    if ((form == 1 || form == 2) && c2 > otus) continue;
     SCOPED_TRACE(form);
+    const bool ownColumns = form >= 3;
+    const int rule = ownColumns ? form - 2 : form;
     Dim2<double> want(r1, c2);
-    Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), form);
+    Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), rule,
+              ownColumns ? wc.data() : nullptr);
     for (int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(threads);
       omp_set_num_threads(threads);
       Dim2<double> X(r1, c2);
       int rc = form == 0 ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
                                                             sel.data(), w.data())
-                         : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
-                                                            sel.data(), w.data(), form == 1);
+               : ownColumns
+                   ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X, sel.data(),
+                                                      w.data(), rule == 1, wc.data())
+                   : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X, sel.data(),
+                                                      w.data(), rule == 1);
       ASSERT_EQ(rc, 0);
       for (int i = 0; i < r1; ++i)
         ASSERT_EQ(std::memcmp(X[i], want[i], sizeof(double) * c2), 0) << "row " << i;
@@ -241,14 +305,24 @@ TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
     for (int j = 0; j < c2; ++j) sel[j] = coin(gen) < 8 ? 1 : 0;
     sel[5] = sel[6] = 1;
     if (complete) std::fill(sel.begin(), sel.end(), 1);
-    for (int form = 0; form < 3; ++form) {
+    // Column weights of their own for forms 3 and 4 (the rules of 1 and 2).
+    std::vector<int> wc(c2);
+    for (int j = 0; j < c2; ++j) wc[j] = coin(gen) < 7 ? 1 : coin(gen) % 3;
+    for (int form = 0; form < 5; ++form) {
       SCOPED_TRACE(form);
+      const bool ownColumns = form >= 3;
+      const int rule = ownColumns ? form - 2 : form;
       Dim2<double> want(r1, c2), X(r1, c2);
-      Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), form);
-      const int rc = form == 0 ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
-                                                                  sel.data(), w.data())
-                               : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X,
-                                                                  sel.data(), w.data(), form == 1);
+      Reference(r1, otus, c2, W, U, want, sel.data(), w.data(), rule,
+                ownColumns ? wc.data() : nullptr);
+      const int rc =
+          form == 0 ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X, sel.data(),
+                                                       w.data())
+          : ownColumns
+              ? MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X, sel.data(),
+                                                 w.data(), rule == 1, wc.data())
+              : MatrixProdSelectMV_Adjust_Weight(r1, otus, otus, c2, W, U, X, sel.data(),
+                                                 w.data(), rule == 1);
       ASSERT_EQ(rc, 0);
       if (!complete) {
         EXPECT_EQ(X[0][5], 0.0);
