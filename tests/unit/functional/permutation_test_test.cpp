@@ -333,10 +333,11 @@ TEST(PermTest, UncomputedStatisticsCarryNaN) {
   d.in.optTaxaSiteShuffle = 's';
   RunTest(d, 2);
   for (const ReportedStatistic& s : kReportedStatistics) {
-    if (s.needsPhylogeny || s.usesEnvironment)
+    if (s.needsPhylogeny || s.usesEnvironment) {
       EXPECT_TRUE(std::isnan(d.in.pValue[s.orderA])) << s.name;
-    else if (s.slot != kStatVY)  // V is referenced on E
+    } else if (s.slot != kStatVY) {  // V is referenced on E
       EXPECT_FALSE(std::isnan(d.in.pValue[s.orderA])) << s.name;
+    }
   }
   // BF under the site shuffle: its observed value only.
   sz.env = 2;

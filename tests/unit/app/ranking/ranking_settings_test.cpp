@@ -90,7 +90,7 @@ class RankingDialogTest : public ConsoleTest {
     chtype = Dim1<int>(nch);
     chtype[0] = chtype[1] = 3;
     optmain = 'K';
-    sessionName = "s";
+    sessionName.assign(1, 's');  // (a one-character literal trips a false GCC 12 -Wrestrict)
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
