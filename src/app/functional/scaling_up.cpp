@@ -82,6 +82,10 @@ void AllocateScalingUp(ScalingUpData& d) {
   d.typeSizes = Dim1<int>(k);
   d.typeMeans = Dim2<double>(k, nch);
 
+  const int pooledColumns = std::max(k, includePhylogeny ? nTaxa : 0);
+  d.poolColumnWeights = Dim1<int>(pooledColumns);
+  for (int j = 0; j < pooledColumns; ++j) d.poolColumnWeights[j] = 1;
+
   if (includePhylogeny) {
     d.F = Dim2<double>(tcst, tcst);
     d.Q = Dim2<double>(tcst, nTaxa);
@@ -187,7 +191,7 @@ void BuildPhylogeny(ScalingUpData& d) {
     UnitSumRowsAdjMV(tcst, nTaxa, d.Q, d.Q);
   }
   MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, nTaxa, d.W0, d.Q, d.P, nullptr, weight_OTUs,
-                                   restrictRaoWithinOpt);
+                                   restrictRaoWithinOpt, d.poolColumnWeights);
   RaoIndex_Weight_Matrix(ncsm, tcst, d.W, phylogenyRese, d.Rf, d.SfDiss, sqrtDissimOpt_RaoPhyl,
                          weight_OTUs, restrictRaoWithinOpt, false);
   NominalReseNonHier(ncsm, nTaxa, d.P, d.DP, rese_opt);
@@ -245,7 +249,7 @@ void BuildTypes(ScalingUpData& d) {
     UnitSumRowsAdjMV(tcst, d.nTypes, d.U, d.U);
   }
   MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, d.nTypes, d.W0, d.Uc, d.Xp, nullptr,
-                                   weight_OTUs, restrictRaoWithinOpt);
+                                   weight_OTUs, restrictRaoWithinOpt, d.poolColumnWeights);
 
   RaoIndex_Weight_Matrix(ncsm, tcst, d.W, d.Sb, d.R, false, sqrtDissimOpt_RaoTraits, weight_OTUs,
                          restrictRaoWithinOpt, false);

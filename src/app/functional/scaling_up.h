@@ -58,6 +58,10 @@ struct ScalingUpData {
   Dim1<int> typeLabels;     // distinct labels, ascending
   Dim1<int> typeSizes;
   Dim2<double> typeMeans;   // nTypes x nch
+
+  // Column weights of the pooled products X' = W0 * Uc and P = W0 * Q: every
+  // type and taxon takes part (the OTU weights apply to the rows).
+  Dim1<int> poolColumnWeights;  // [max(nTypes, nTaxa)], all 1
 };
 
 // The sizes the steps allocate for; call first.  Sets someExcluded and

@@ -91,6 +91,10 @@ void AllocateRanking(RankingData& d, bool withY, bool withP) {
   d.typeMeans = Dim2<double>(g, p);
   d.residualsP = Dim2<double>(n, n);
   d.residualsX = Dim2<double>(n, n);
+  // X = W0 * U weights its type columns by these, all 1 (the OTU weights
+  // apply to the rows of U).
+  s.poolColumnWeights = Dim1<int>(g);
+  for (int j = 0; j < g; ++j) s.poolColumnWeights[j] = 1;
   if (g >= 1) CrispBelonging(N, g, partition_OTUs, d.Ucrisp);
 }
 
@@ -178,7 +182,7 @@ void RankingTypes(RankingData& d, bool tenArgument) {
     CrispBelonging(d.N, d.g, partition_OTUs, d.U);
   if (tenArgument)
     MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
-                                     weight_OTUs, restrictRaoWithinOpt);
+                                     weight_OTUs, restrictRaoWithinOpt, d.site.poolColumnWeights);
   else
     MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
                                      weight_OTUs);

@@ -79,7 +79,8 @@ void RankingCommunityTraits(RankingData& d, bool withDT);
 // SO: the mean partial similarity over the selected traits, full symmetric.
 void RankingOTUSimilarity(RankingData& d);
 // U (fuzzy with fuzzy 3, crisp otherwise), the crisp belonging and X = W0 * U
-// (ten-argument weighted product when restrictWithin is given, else nine).
+// (with tenArgument the pairwise term weights of restrictRaoWithinOpt, the
+// types weighted 1; else the nine-argument weighted product).
 void RankingTypes(RankingData& d, bool tenArgument);
 // R: Rao entropy of every community over the OTUs (dissimilarity 1 - SO).
 void RankingRao(RankingData& d);

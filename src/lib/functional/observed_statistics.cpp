@@ -110,7 +110,7 @@ class ObservedPass {
   void PooledComposition(int cols, double** belonging, double** result) {
     if (MatrixProdSelectMV_Adjust_Weight(n_, in_.nOTUs, in_.nOTUs, cols, in_.W0, belonging,
                                          result, nullptr, in_.weight_OTUs,
-                                         in_.restrictRaoWithinOpt) != 0)
+                                         in_.restrictRaoWithinOpt, w_.poolColumnWeights) != 0)
       FillMatrix(n_, cols, result, kNaN);
   }
 

@@ -286,7 +286,7 @@ class PermutationTest {
   void PooledProduct(int cols, double** belonging, double** result) {
     if (MatrixProdSelectMV_Adjust_Weight(n_, in_.nOTUs, in_.nOTUs, cols, in_.W0, belonging,
                                          result, nullptr, in_.weight_OTUs,
-                                         in_.restrictRaoWithinOpt) != 0)
+                                         in_.restrictRaoWithinOpt, work_.poolColumnWeights) != 0)
       FillMatrix(n_, cols, result, kNaN);
   }
 

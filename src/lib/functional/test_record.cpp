@@ -85,6 +85,11 @@ FunctionalPhyl_Stats_Lib_Input::FunctionalPhyl_Stats_Lib_Input(
   Bn.reset(in.nOTUs, in.nch);
   T.reset(n, in.nch + 2);
   X.reset(n, in.nPFT);
+  {
+    const int columns = in.nTaxa > in.nPFT ? in.nTaxa : in.nPFT;
+    poolColumnWeights.reset(columns);
+    for (int j = 0; j < columns; ++j) poolColumnWeights[j] = 1;
+  }
   raoWork.reset(n);
   R.reset(n, 1);
   Rrow.reset(1, n);

@@ -314,6 +314,9 @@ struct FunctionalPhyl_Stats_Lib_Input {
   Dim2<double> T;         // nCommunities x (nch + 2)
   Dim2<double> X;         // nCommunities x nPFT
   Dim2<double> P;         // nCommunities x nTaxa (phylogeny only)
+  // Column weights of the pooled products X = W0 U and P = W0 Q: every type
+  // and taxon takes part (the OTU weights apply to the rows of U and Q).
+  Dim1<int> poolColumnWeights;  // [max(nPFT, nTaxa)], all 1
   Dim1<double> raoWork;   // [nCommunities] Rao entropies as computed
   Dim2<double> R;         // nCommunities x 1
   Dim2<double> Rrow;      // 1 x nCommunities

@@ -61,17 +61,20 @@ Matrix CommunityTraits(const Matrix& W, const Matrix& B, const std::vector<int>&
   return T;
 }
 
-// X[i][t] = sum over k of W0[i][k] U[src[k]][t] g, g = 1 when OTU k or the
-// entry w[t] is selected, else 0 (the unrestricted pooled product).
+// X[i][t] = sum over k of W0[i][k] U[src[k]][t] g, g = 1 when OTU k or type t
+// is selected, else 0 (the unrestricted pooled product).  The columns are
+// types, not OTUs: every type takes part, so its weight is 1 whatever the
+// weight of the OTU that shares its index.
 Matrix PooledTypes(const Matrix& W0, const Matrix& U, const std::vector<int>& src,
                    const std::vector<int>& w) {
   const int n = static_cast<int>(W0.size()), m = static_cast<int>(U.size());
   const int g = static_cast<int>(U[0].size());
+  const std::vector<int> typeWeight(g, 1);
   Matrix X = Zeros(n, g);
   for (int i = 0; i < n; ++i)
     for (int t = 0; t < g; ++t)
       for (int k = 0; k < m; ++k)
-        if (w[k] == 1 || w[t] == 1) X[i][t] += W0[i][k] * U[src[k]][t];
+        if (w[k] == 1 || typeWeight[t] == 1) X[i][t] += W0[i][k] * U[src[k]][t];
   return X;
 }
 
