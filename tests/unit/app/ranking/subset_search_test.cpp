@@ -99,11 +99,13 @@ double ExpectedTE(const std::vector<int>& traits) {
   return Mantel(Distances(NormalizedMeans(traits)), EnvironmentDistances());
 }
 
-// Crisp X: the summed abundances of each type's OTUs, types {1, 2} {3, 4, 5}.
-double ExpectedXE() {
+// Crisp X: the summed abundances of each type's OTUs, types {1, 2} {3, 4, 5},
+// without the OTU left out (0-based; -1 keeps all).
+double ExpectedXE(int leftOut = -1) {
   Matrix x(kComm, std::vector<double>(2, 0.0));
   for (int c = 0; c < kComm; ++c)
-    for (int j = 0; j < kOTUs; ++j) x[c][j < 2 ? 0 : 1] += kW[j][c];
+    for (int j = 0; j < kOTUs; ++j)
+      if (j != leftOut) x[c][j < 2 ? 0 : 1] += kW[j][c];
   return Mantel(Distances(x), EnvironmentDistances());
 }
 
@@ -260,6 +262,18 @@ TEST_F(SubsetSearchTest, EqualValuesKeepTheFirstSubsetAndCrispXIsTraitFree) {
   EXPECT_EQ(l2, "t1\tt2\t");
   EXPECT_NE(text.find("Fuzzy transformation: "), std::string::npos);
   EXPECT_NE(text.find("Resemblance option between communities: "), std::string::npos);
+}
+
+TEST_F(SubsetSearchTest, DeselectedOtuLeavesTheTypeAtItsIndexWhole) {
+  // OTU 2 is deselected and the pooling restricted to the selected OTUs: it
+  // drops out of type 1, while type 2 (the column of the same index) keeps
+  // the abundances of its three selected members.
+  weight_OTUs[1] = 0;
+  restrictRaoWithinOpt = true;
+  ChRankLib(kRankXE);
+  auto [v1, l1] = SizeLine(Report(), 1);
+  EXPECT_NEAR(v1, ExpectedXE(1), 1e-5);
+  EXPECT_GT(std::fabs(ExpectedXE(1) - ExpectedXE()), 1e-3);
 }
 
 TEST_F(SubsetSearchTest, SubsetsWithAnUnweightedTraitAreSkipped) {
