@@ -34,19 +34,7 @@ constexpr const char* kStatisticsLine =
 bool NicheCorrelationDefined() { return opt_MatrixCorr == 'm' || opt_MatrixCorr == 'r'; }
 
 void ReportHeader(FILE* f) {
-  std::fprintf(f, "%s\n\n", version);
-  std::fprintf(f, "%s\n", lineL);
-  std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
-  std::fprintf(f, "%s\n", lineL);
-  TimeStamp(f);
-  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
-  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
-  std::fputs(optUnitTotalAdjust1
-                 ? "Community data matrix W adjusted to unit totals prior to trait convergence "
-                   "evaluation.\n"
-                 : "Community data matrix W NOT adjusted to unit totals prior to trait "
-                   "convergence evaluation.\n",
-             f);
+  ReportRankingOpening(f);
   std::fputs(optUnitTotalAdjust2
                  ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
                  : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n",
@@ -129,36 +117,14 @@ void NicheSearch::Score(int k) {
   RankingData& d = d_;
   RankingCommunityTraits(d, true);
   if (str_ != nullptr) {
-    std::fputs("\nTraits:\t", str_);
-    PrintTraitLabels(str_, k, d.subset);
-    std::fputs("\n", str_);
-    std::fprintf(str_,
-                 optUnitTotalAdjust1
-                     ? "\nMatrix with trait averages at community level (%d communities x %d "
-                       "traits):\n"
-                     : "\nMatrix with trait totals at community level (%d communities x %d "
-                       "traits):\n",
-                 d.n, d.p);
-    StructMatrix(str_, d.n, d.p, d.Traw);
-    std::fprintf(str_,
-                 "\nMatrix with normalized traits at community level (%d communities x %d "
-                 "traits adjusted to unit length):\n",
-                 d.n, d.p);
-    StructMatrix(str_, d.n, d.p, d.T);
+    StructRankingTraits(str_, d, k);
     std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
                str_);
     StructResemblance(str_, d.n, d.DT);
   }
   if (reseCSTopt == 1) {
     RankingOTUSimilarity(d);
-    if (str_ != nullptr) {
-      std::fprintf(str_, "\nSimilarity matrix between %d populations, based on %d traits:\n",
-                   d.N, k);
-      std::fputs("Traits:\t", str_);
-      PrintTraitLabels(str_, k, d.subset);
-      std::fputs("\n", str_);
-      StructResemblance(str_, d.N, d.SO);
-    }
+    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d, k);
   }
   if (d.g < 2) return;
 
@@ -168,17 +134,7 @@ void NicheSearch::Score(int k) {
   NominalReseNonHier(d.n, d.g, d.X, d.DX, rese_opt);
   UpperToLowerMatrix(d.n, d.DX);
   if (str_ != nullptr) {
-    std::fprintf(str_, "\nPartition vector of %d populations in %d specified groups (types):\n",
-                 d.N, d.g);
-    PrintVectorTab(str_, d.N, partition_OTUs.get());
-    std::fprintf(str_, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
-                 d.N, d.g);
-    StructMatrix(str_, d.N, d.g, d.U);
-    std::fprintf(str_,
-                 "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
-                 "(columns):\n",
-                 d.N, d.g);
-    StructMatrix(str_, d.N, d.g, d.Ucrisp);
+    StructRankingTypes(str_, d);
     std::fputs("\nGroup sizes:\n", str_);
     PrintVectorTab(str_, d.g, d.groupSizes.get());
     std::fputs("\n", str_);

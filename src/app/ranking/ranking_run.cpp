@@ -127,3 +127,60 @@ void StructPhylogeny(FILE* f, RankingData& d) {
              "OTUs weighted by their phylogeny:\n", f);
   StructResemblance(f, d.n, d.DP);
 }
+
+void ReportRankingOpening(FILE* f) {
+  std::fprintf(f, "%s\n\n", version);
+  std::fprintf(f, "%s\n", lineL);
+  std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
+  std::fprintf(f, "%s\n", lineL);
+  TimeStamp(f);
+  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
+  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
+  std::fputs(optUnitTotalAdjust1
+                 ? "Community data matrix W adjusted to unit totals prior to trait convergence "
+                   "evaluation.\n"
+                 : "Community data matrix W NOT adjusted to unit totals prior to trait "
+                   "convergence evaluation.\n",
+             f);
+}
+
+void StructRankingTraits(FILE* f, RankingData& d, int k) {
+  std::fputs("\nTraits:\t", f);
+  PrintTraitLabels(f, k, d.subset);
+  std::fputs("\n", f);
+  std::fprintf(f,
+               optUnitTotalAdjust1
+                   ? "\nMatrix with trait averages at community level (%d communities x %d "
+                     "traits):\n"
+                   : "\nMatrix with trait totals at community level (%d communities x %d "
+                     "traits):\n",
+               d.n, d.p);
+  StructMatrix(f, d.n, d.p, d.Traw);
+  std::fprintf(f,
+               "\nMatrix with normalized traits at community level (%d communities x %d traits "
+               "adjusted to unit length):\n",
+               d.n, d.p);
+  StructMatrix(f, d.n, d.p, d.T);
+}
+
+void StructRankingOTUSimilarity(FILE* f, RankingData& d, int k) {
+  std::fprintf(f, "\nSimilarity matrix between %d populations, based on %d traits:\n", d.N, k);
+  std::fputs("Traits:\t", f);
+  PrintTraitLabels(f, k, d.subset);
+  std::fputs("\n", f);
+  StructResemblance(f, d.N, d.SO);
+}
+
+void StructRankingTypes(FILE* f, RankingData& d) {
+  std::fprintf(f, "\nPartition vector of %d populations in %d specified groups (types):\n", d.N,
+               d.g);
+  PrintVectorTab(f, d.N, partition_OTUs.get());
+  std::fprintf(f, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
+               d.N, d.g);
+  StructMatrix(f, d.N, d.g, d.U);
+  std::fprintf(f,
+               "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
+               "(columns):\n",
+               d.N, d.g);
+  StructMatrix(f, d.N, d.g, d.Ucrisp);
+}

@@ -73,3 +73,11 @@ const char* ReseOptLabel();
 void SetRankingCorrelationKind();
 // The phylogeny blocks: resemblance between OTUs, taxa, Q, P and DP.
 void StructPhylogeny(FILE* f, RankingData& d);
+// The opening lines of a search report: version, title, time stamp, session,
+// formatted data and the unit-totals line of the trait convergence step.
+void ReportRankingOpening(FILE* f);
+// The structures-file blocks of one scored subset of k traits: its labels
+// with Traw and T; the OTU similarity SO; the partition, U and the crisp U.
+void StructRankingTraits(FILE* f, RankingData& d, int k);
+void StructRankingOTUSimilarity(FILE* f, RankingData& d, int k);
+void StructRankingTypes(FILE* f, RankingData& d);

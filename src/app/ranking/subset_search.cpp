@@ -80,19 +80,7 @@ bool SomeTraitUnweighted() {
 }
 
 void ReportHeader(FILE* f, int statistic) {
-  std::fprintf(f, "%s\n\n", version);
-  std::fprintf(f, "%s\n", lineL);
-  std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
-  std::fprintf(f, "%s\n", lineL);
-  TimeStamp(f);
-  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
-  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
-  std::fputs(optUnitTotalAdjust1
-                 ? "Community data matrix W adjusted to unit totals prior to trait convergence "
-                   "evaluation.\n"
-                 : "Community data matrix W NOT adjusted to unit totals prior to trait "
-                   "convergence evaluation.\n",
-             f);
+  ReportRankingOpening(f);
   std::fputs(optUnitTotalAdjust2
                  ? "Community data matrix W adjusted to unit totals prior to fuzzy weighting.\n"
                  : "Community data matrix W NOT adjusted to unit totals prior to fuzzy "
@@ -156,7 +144,6 @@ class SubsetSearch {
   double Corr(double** A, int pa, double** DA, double** B, int pb, double** DB) {
     return RankingCorr(d_, A, pa, DA, B, pb, DB);
   }
-  void StructTraits(int k);
 
   int stat_;
   bool partial_;
@@ -167,31 +154,11 @@ class SubsetSearch {
   RankingTopList top_;
 };
 
-void SubsetSearch::StructTraits(int k) {
-  if (str_ == nullptr) return;
-  std::fputs("\nTraits:\t", str_);
-  PrintTraitLabels(str_, k, d_.subset);
-  std::fputs("\n", str_);
-  std::fprintf(str_,
-               optUnitTotalAdjust1
-                   ? "\nMatrix with trait averages at community level (%d communities x %d "
-                     "traits):\n"
-                   : "\nMatrix with trait totals at community level (%d communities x %d "
-                     "traits):\n",
-               d_.n, d_.p);
-  StructMatrix(str_, d_.n, d_.p, d_.Traw);
-  std::fprintf(str_,
-               "\nMatrix with normalized traits at community level (%d communities x %d traits "
-               "adjusted to unit length):\n",
-               d_.n, d_.p);
-  StructMatrix(str_, d_.n, d_.p, d_.T);
-}
-
 void SubsetSearch::Score(int k) {
   const bool mantelRd = opt_ro == 1;
   if (StatisticUsesT(stat_)) {
     RankingCommunityTraits(d_, mantelRd);
-    StructTraits(k);
+    if (str_ != nullptr) StructRankingTraits(str_, d_, k);
     if (str_ != nullptr && mantelRd) {
       std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
                  str_);
@@ -200,31 +167,12 @@ void SubsetSearch::Score(int k) {
   }
   if (reseCSTopt == 1) {
     RankingOTUSimilarity(d_);
-    if (str_ != nullptr) {
-      std::fprintf(str_, "\nSimilarity matrix between %d populations, based on %d traits:\n",
-                   d_.N, k);
-      std::fputs("Traits:\t", str_);
-      PrintTraitLabels(str_, k, d_.subset);
-      std::fputs("\n", str_);
-      StructResemblance(str_, d_.N, d_.SO);
-    }
+    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d_, k);
   }
   if (d_.g < 2) return;
 
   RankingTypes(d_, true);
-  if (str_ != nullptr) {
-    std::fprintf(str_, "\nPartition vector of %d populations in %d specified groups (types):\n",
-                 d_.N, d_.g);
-    PrintVectorTab(str_, d_.N, partition_OTUs.get());
-    std::fprintf(str_, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
-                 d_.N, d_.g);
-    StructMatrix(str_, d_.N, d_.g, d_.U);
-    std::fprintf(str_,
-                 "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
-                 "(columns):\n",
-                 d_.N, d_.g);
-    StructMatrix(str_, d_.N, d_.g, d_.Ucrisp);
-  }
+  if (str_ != nullptr) StructRankingTypes(str_, d_);
   if (stat_ == kRankRE || stat_ == kRankXE_TR) RankingRao(d_);
   if (stat_ == kRankSE) RankingDarkDiversity(d_);
   if (mantelRd) {
