@@ -112,13 +112,7 @@ void RunBealsTests(int c, int s, int N, double** W, double* stats, double* P, in
     const int t = omp_get_thread_num();
 #pragma omp single
     {
-      std::vector<long long> turns(T);
-      for (int u = 0; u < T; ++u) {
-        long long b, e;
-        ThreadBlock(s, u, T, &b, &e);
-        turns[u] = (e - b) * (N > 1 ? N - 1 : 0);
-      }
-      draws = std::make_unique<OrderedDraws>(turns);
+      draws = std::make_unique<OrderedDraws>(BlockTurns(s, T, N > 1 ? N - 1 : 0));
     }
     long long begin, end;
     ThreadBlock(s, t, T, &begin, &end);

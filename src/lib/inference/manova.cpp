@@ -34,26 +34,23 @@ double Square(T d, bool squared) {
 
 // --- sums of squares ----------------------------------------------------------
 
-double RandomizationTestManova::WithinGrSqDissim(int n, double** D, bool* mask1, bool* mask2,
-                                                 bool squared) {
-  double sum = 0.0;
-  int m = 0;
-  for (int u = 0; u < n; ++u) {
-    if (!mask1[u] || !mask2[u]) continue;
-    ++m;
-    for (int v = u + 1; v < n; ++v)
-      if (mask1[v] && mask2[v]) sum += Square(D[u][v], squared);
-  }
-  return m == 0 ? 0.0 : sum / m;
-}
+namespace {
 
-double RandomizationTestManova::WithinGrSqDissim(int n, double** D, bool* mask1, bool* mask2,
-                                                 int* perm, bool squared) {
+// Mean over the m marked units of the summed squared dissimilarities of the
+// marked pairs (u < v), read through perm when one is given.
+template <class T>
+double WithinSquares(int n, T** D, const bool* mask1, const bool* mask2, const int* perm,
+                     bool squared) {
   double sum = 0.0;
   int m = 0;
   for (int u = 0; u < n; ++u) {
     if (!mask1[u] || !mask2[u]) continue;
     ++m;
+    if (perm == nullptr) {
+      for (int v = u + 1; v < n; ++v)
+        if (mask1[v] && mask2[v]) sum += Square(D[u][v], squared);
+      continue;
+    }
     const int pu = perm[u] - 1;
     for (int v = u + 1; v < n; ++v) {
       if (!mask1[v] || !mask2[v]) continue;
@@ -64,74 +61,59 @@ double RandomizationTestManova::WithinGrSqDissim(int n, double** D, bool* mask1,
   return m == 0 ? 0.0 : sum / m;
 }
 
+// The contrast's sum of squares: all its units less its positive and its
+// negative side; *sides gets the two sides' sum.
+template <class T>
+double ContrastSquares(int n, T** D, bool** masks, const bool* selection, const int* perm,
+                       bool squared, double* sides) {
+  HandleEventInfoWhere("GrContrastSS");
+  double all = WithinSquares(n, D, masks[0], selection, perm, squared);
+  double pos = WithinSquares(n, D, masks[1], selection, perm, squared);
+  double neg = WithinSquares(n, D, masks[2], selection, perm, squared);
+  *sides = pos + neg;
+  return all - pos - neg;
+}
+
+}  // namespace
+
+double RandomizationTestManova::WithinGrSqDissim(int n, double** D, bool* mask1, bool* mask2,
+                                                 bool squared) {
+  return WithinSquares(n, D, mask1, mask2, nullptr, squared);
+}
+
+double RandomizationTestManova::WithinGrSqDissim(int n, double** D, bool* mask1, bool* mask2,
+                                                 int* perm, bool squared) {
+  return WithinSquares(n, D, mask1, mask2, perm, squared);
+}
+
 double RandomizationTestManova::WithinGrSqDissim(int n, float** D, bool* mask1, bool* mask2,
                                                  bool squared) {
-  double sum = 0.0;
-  int m = 0;
-  for (int u = 0; u < n; ++u) {
-    if (!mask1[u] || !mask2[u]) continue;
-    ++m;
-    for (int v = u + 1; v < n; ++v)
-      if (mask1[v] && mask2[v]) sum += Square(D[u][v], squared);
-  }
-  return m == 0 ? 0.0 : sum / m;
+  return WithinSquares(n, D, mask1, mask2, nullptr, squared);
 }
 
 double RandomizationTestManova::WithinGrSqDissim(int n, float** D, bool* mask1, bool* mask2,
                                                  int* perm, bool squared) {
-  double sum = 0.0;
-  int m = 0;
-  for (int u = 0; u < n; ++u) {
-    if (!mask1[u] || !mask2[u]) continue;
-    ++m;
-    const int pu = perm[u] - 1;
-    for (int v = u + 1; v < n; ++v) {
-      if (!mask1[v] || !mask2[v]) continue;
-      const int pv = perm[v] - 1;
-      sum += Square(pu >= pv ? D[pu][pv] : D[pv][pu], squared);
-    }
-  }
-  return m == 0 ? 0.0 : sum / m;
+  return WithinSquares(n, D, mask1, mask2, perm, squared);
 }
 
 double RandomizationTestManova::GrContrastSS(int n, double** D, bool** masks, bool* selection,
                                              bool squared, double* sides) {
-  HandleEventInfoWhere("GrContrastSS");
-  double all = WithinGrSqDissim(n, D, masks[0], selection, squared);
-  double pos = WithinGrSqDissim(n, D, masks[1], selection, squared);
-  double neg = WithinGrSqDissim(n, D, masks[2], selection, squared);
-  *sides = pos + neg;
-  return all - pos - neg;
+  return ContrastSquares(n, D, masks, selection, nullptr, squared, sides);
 }
 
 double RandomizationTestManova::GrContrastSS(int n, double** D, bool** masks, bool* selection,
                                              int* perm, bool squared, double* sides) {
-  HandleEventInfoWhere("GrContrastSS");
-  double all = WithinGrSqDissim(n, D, masks[0], selection, perm, squared);
-  double pos = WithinGrSqDissim(n, D, masks[1], selection, perm, squared);
-  double neg = WithinGrSqDissim(n, D, masks[2], selection, perm, squared);
-  *sides = pos + neg;
-  return all - pos - neg;
+  return ContrastSquares(n, D, masks, selection, perm, squared, sides);
 }
 
 double RandomizationTestManova::GrContrastSS(int n, float** D, bool** masks, bool* selection,
                                              bool squared, double* sides) {
-  HandleEventInfoWhere("GrContrastSS");
-  double all = WithinGrSqDissim(n, D, masks[0], selection, squared);
-  double pos = WithinGrSqDissim(n, D, masks[1], selection, squared);
-  double neg = WithinGrSqDissim(n, D, masks[2], selection, squared);
-  *sides = pos + neg;
-  return all - pos - neg;
+  return ContrastSquares(n, D, masks, selection, nullptr, squared, sides);
 }
 
 double RandomizationTestManova::GrContrastSS(int n, float** D, bool** masks, bool* selection,
                                              int* perm, bool squared, double* sides) {
-  HandleEventInfoWhere("GrContrastSS");
-  double all = WithinGrSqDissim(n, D, masks[0], selection, perm, squared);
-  double pos = WithinGrSqDissim(n, D, masks[1], selection, perm, squared);
-  double neg = WithinGrSqDissim(n, D, masks[2], selection, perm, squared);
-  *sides = pos + neg;
-  return all - pos - neg;
+  return ContrastSquares(n, D, masks, selection, perm, squared, sides);
 }
 
 void RandomizationTestManova::GroupSqDissim(const Partition& part, int* perm, bool* selection,
@@ -557,9 +539,9 @@ static void StartCounts(int f, double** P, double* p3) {
   *p3 = 1.0;
 }
 
-void RandomizationTestManova::RunParallel() {
-  Seed();
-  const double mark = omp_get_wtime();
+// The observed statistics, their counts at 1 (pseudo-F of the contrasts
+// after their sides' Qw is known) and the output of the observed data set.
+void RandomizationTestManova::ObservedStatistics() {
   const bool contrasts = maxContrasts_ > 0;
   SumOfSquaresStats(allUnits_, observed_);
   for (int i = 0; i < f_ && contrasts; ++i)
@@ -568,7 +550,6 @@ void RandomizationTestManova::RunParallel() {
       observed_.contrasts[i][j][1] = 1.0;
     }
   StartCounts(f_, pMatrix_, &p3_);
-  // Pseudo-F of the observed values (contrasts after their sides' Qw is known).
   if (in_.usePseudoF) {
     PseudoF(observed_);
     for (int i = 0; i < f_ && contrasts; ++i)
@@ -576,11 +557,18 @@ void RandomizationTestManova::RunParallel() {
         if (observed_.contrasts[i][j][2] > 0.0)
           observed_.contrasts[i][j][0] /= observed_.contrasts[i][j][2];
   }
-  const bool printing = in_.printEachPermutation || in_.printIntermediateTable;
   if (in_.printEachPermutation && !subsampling_)
     PrintManovaResults(report_, in_.unitNames, in_.digits, in_.dataKind, in_.removedFactors,
                        false, true, 0);
   if (in_.printIntermediateTable) PrintManovaIntermResults(report_, in_.digits, 0);
+}
+
+void RandomizationTestManova::RunParallel() {
+  Seed();
+  const double mark = omp_get_wtime();
+  const bool contrasts = maxContrasts_ > 0;
+  ObservedStatistics();
+  const bool printing = in_.printEachPermutation || in_.printIntermediateTable;
 
   const long long iterations = N_ - 1;
   const int maxThreads = printing ? 1 : omp_get_max_threads();
@@ -618,13 +606,7 @@ void RandomizationTestManova::RunParallel() {
     const int t = omp_get_thread_num();
 #pragma omp single
     {
-      std::vector<long long> turns(T);
-      for (int u = 0; u < T; ++u) {
-        long long b, e;
-        ThreadBlock(iterations, u, T, &b, &e);
-        turns[u] = e - b;
-      }
-      draws = std::make_unique<OrderedDraws>(turns);
+      draws = std::make_unique<OrderedDraws>(BlockTurns(iterations, T, 1));
     }
     long long begin, end;
     ThreadBlock(iterations, t, T, &begin, &end);
@@ -720,24 +702,7 @@ void RandomizationTestManova::RunSerial() {
   const long mark = static_cast<long>(std::clock());
   const bool contrasts = maxContrasts_ > 0;
   double** D = in_.dissimilarity;
-  SumOfSquaresStats(allUnits_, observed_);
-  for (int i = 0; i < f_ && contrasts; ++i)
-    for (int j = 0; j < in_.nContrasts[i]; ++j) {
-      ContrastStats(i, j, perm_, contrastSelection_[i * maxContrasts_ + j][0], observed_, true);
-      observed_.contrasts[i][j][1] = 1.0;
-    }
-  StartCounts(f_, pMatrix_, &p3_);
-  if (in_.usePseudoF) {
-    PseudoF(observed_);
-    for (int i = 0; i < f_ && contrasts; ++i)
-      for (int j = 0; j < in_.nContrasts[i]; ++j)
-        if (observed_.contrasts[i][j][2] > 0.0)
-          observed_.contrasts[i][j][0] /= observed_.contrasts[i][j][2];
-  }
-  if (in_.printEachPermutation && !subsampling_)
-    PrintManovaResults(report_, in_.unitNames, in_.digits, in_.dataKind, in_.removedFactors,
-                       false, true, 0);
-  if (in_.printIntermediateTable) PrintManovaIntermResults(report_, in_.digits, 0);
+  ObservedStatistics();
 
   ManovaCounts counts(f_, maxContrasts_);
   for (int a = 1; a < N_; ++a) {

@@ -164,6 +164,11 @@ class RandomizationTestManova {
   void ComputeGroupMeans();
   void MirrorLowerToUpper();
   void FinishProbabilities();
+  void ObservedStatistics();
+  // Report pieces: the generator seed with the sampling-unit names, and the
+  // mean vectors of every factor's groups.
+  void PrintSeedAndUnits(FILE* s, char** unitNames);
+  void PrintFactorMeans(FILE* s, int p, int digits);
   void PrintFor(int a);
   void RunParallel();
   void RunSerial();

@@ -32,6 +32,27 @@ int DefaultThreads() {
 
 }  // namespace
 
+void RandomizationTestManova::PrintSeedAndUnits(FILE* s, char** unitNames) {
+  Put(s, std::fprintf(s, L("Random number generation initializer: %u\n",
+                           "Inicializador da geracao de numeros aleatorios: %u\n"),
+                      in_.seed));
+  Put(s, std::fprintf(s, "%s", L("Group partition of sampling units:\n",
+                                 "Particao das unidades amostrais em grupos:\n")));
+  Put(s, std::fprintf(s, "%s", L("Sampling units:   ", "Unidades amostrais: ")));
+  for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %s", unitNames[u]));
+}
+
+void RandomizationTestManova::PrintFactorMeans(FILE* s, int p, int digits) {
+  for (int i = 0; i < f_; ++i) {
+    Put(s, std::fprintf(s, L("Factor %s:\n", "Fator %s:\n"), in_.factorNames[i]));
+    for (int g = 0; g < parts_[i].groups(); ++g) {
+      Put(s, std::fprintf(s, L("Group %d (n=%d):\t", "Grupo %d (n=%d):\t"), parts_[i].distinct[g],
+                          groupSizes_[i][g]));
+      PrintVector(s, p, groupMeans_[i][g], digits, 0, 0);
+    }
+  }
+}
+
 bool RandomizationTestManova::ShowPair(int i, int k) const {
   if (!in_.poolBlockInteractions) return true;
   return i != in_.blockFactor - 1 && k != in_.blockFactor - 1;
@@ -65,13 +86,7 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
     Put(s, std::fprintf(s, L("Number of random permutations plus observed data set: %d\n",
                              "Numero de permutacoes aleatorias mais dados observados: %d\n"),
                         N_));
-    Put(s, std::fprintf(s, L("Random number generation initializer: %u\n",
-                             "Inicializador da geracao de numeros aleatorios: %u\n"),
-                        in_.seed));
-    Put(s, std::fprintf(s, "%s", L("Group partition of sampling units:\n",
-                                   "Particao das unidades amostrais em grupos:\n")));
-    Put(s, std::fprintf(s, "%s", L("Sampling units:   ", "Unidades amostrais: ")));
-    for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %s", unitNames[u]));
+    PrintSeedAndUnits(s, unitNames);
     for (int i = 0; i < f_; ++i) {
       Put(s, std::fprintf(s, L("\nFactor %s: ", "\nFator %s: "), in_.factorNames[i]));
       Put(s, std::fprintf(s, "%s", L("\nGroups:           ", "\nGrupos:             ")));
@@ -258,14 +273,7 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
   if (!intermediate && in_.computeGroupMeans && dataKind == 0 && in_.rawData != nullptr) {
     const int p = in_.nVariables;
     Put(s, std::fprintf(s, "%s", L("\nMean vectors of each group:\n", "\nVetores medios em cada grupo:\n")));
-    for (int i = 0; i < f_; ++i) {
-      Put(s, std::fprintf(s, L("Factor %s:\n", "Fator %s:\n"), in_.factorNames[i]));
-      for (int g = 0; g < parts_[i].groups(); ++g) {
-        Put(s, std::fprintf(s, L("Group %d (n=%d):\t", "Grupo %d (n=%d):\t"), parts_[i].distinct[g],
-                            groupSizes_[i][g]));
-        PrintVector(s, p, groupMeans_[i][g], digits, 0, 0);
-      }
-    }
+    PrintFactorMeans(s, p, digits);
     if (f_ > 1) {
       Put(s, std::fprintf(s, "\n"));
       for (const Pair& pair : pairs_) {
@@ -319,13 +327,7 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
     Put(s, std::fprintf(s, L("Number of random permutations plus observed data: %d\n",
                              "Numero de permutacoes aleatorias mais dados observados: %d\n"),
                         N_));
-    Put(s, std::fprintf(s, L("Random number generation initializer: %u\n",
-                             "Inicializador da geracao de numeros aleatorios: %u\n"),
-                        in_.seed));
-    Put(s, std::fprintf(s, "%s", L("Group partition of sampling units:\n",
-                                   "Particao das unidades amostrais em grupos:\n")));
-    Put(s, std::fprintf(s, "%s", L("Sampling units:   ", "Unidades amostrais: ")));
-    for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %s", unitNames[u]));
+    PrintSeedAndUnits(s, unitNames);
     for (int i = 0; i < f_; ++i) {
       Put(s, std::fprintf(s, L("\nFactor %s: ", "\nFator %s: "), in_.factorNames[i]));
       Put(s, std::fprintf(s, "%s", L("\nGroups:             ", "\nGrupos:             ")));
@@ -388,14 +390,7 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
   if (!intermediate && in_.computeGroupMeans && in_.rawData != nullptr) {
     const int p = in_.nVariables;
     Put(s, std::fprintf(s, "%s", L("\nMean vectors of each group:\n", "\nVetores medios de cada grupo:\n")));
-    for (int i = 0; i < f_; ++i) {
-      Put(s, std::fprintf(s, L("Factor %s:\n", "Fator %s:\n"), in_.factorNames[i]));
-      for (int g = 0; g < parts_[i].groups(); ++g) {
-        Put(s, std::fprintf(s, L("Group %d (n=%d):\t", "Grupo %d (n=%d):\t"), parts_[i].distinct[g],
-                            groupSizes_[i][g]));
-        PrintVector(s, p, groupMeans_[i][g], in_.digits, 0, 0);
-      }
-    }
+    PrintFactorMeans(s, p, in_.digits);
     if (f_ > 1) {
       Put(s, std::fprintf(s, "\n"));
       for (int i = 0; i < f_; ++i)

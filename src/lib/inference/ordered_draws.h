@@ -71,3 +71,15 @@ inline void ThreadBlock(long long n, int t, int T, long long* begin, long long* 
   *begin = t * q + (t < extra ? t : extra);
   *end = *begin + q + (t < extra ? 1 : 0);
 }
+
+// The turns of each of T threads whose contiguous blocks of n items (as
+// ThreadBlock splits them) take turnsPerItem turns an item.
+inline std::vector<long long> BlockTurns(long long n, int T, long long turnsPerItem) {
+  std::vector<long long> turns(T);
+  for (int t = 0; t < T; ++t) {
+    long long begin, end;
+    ThreadBlock(n, t, T, &begin, &end);
+    turns[t] = (end - begin) * turnsPerItem;
+  }
+  return turns;
+}
