@@ -58,6 +58,17 @@ void EffectBlock(FILE* f, const SimulationStudy& st) {
   Matrix(f, st.nFactors, st.nTraits, st.effectParam);
 }
 
+// The standardized trait matrix B, then the trait means and standard
+// deviations.
+void StandardizedTraits(FILE* f, SimulationStudy& st) {
+  const int nO = st.nOTUs, nT = st.nTraits;
+  Matrix(f, nO, nT, st.B);
+  std::fprintf(f, "\nTrait means (%d traits):\n", nT);
+  Vector(f, nT, st.traitMean);
+  std::fprintf(f, "\nTrait standard deviations (%d traits):\n", nT);
+  Vector(f, nT, st.traitSd);
+}
+
 void WriteHeader(FILE* f, SimulationStudy& st) {
   std::fprintf(f, "%s\n", lineL);
   std::fprintf(f, "%s\n", "SIMULATION OF COMMUNITY ASSEMBLY");
@@ -84,11 +95,7 @@ void WriteHeader(FILE* f, SimulationStudy& st) {
                  "\nSpecified trait data (standardized to Z scores, %d OTUs in rows and %d traits in "
                  "columns):\n",
                  nO, nT);
-    Matrix(f, nO, nT, st.B);
-    std::fprintf(f, "\nTrait means (%d traits):\n", nT);
-    Vector(f, nT, st.traitMean);
-    std::fprintf(f, "\nTrait standard deviations (%d traits):\n", nT);
-    Vector(f, nT, st.traitSd);
+    StandardizedTraits(f, st);
   }
   if (st.dispersal.fromFile) {
     std::fprintf(f,
@@ -221,6 +228,16 @@ void TraceFileWithLine(const char* name, const char* line) {
   CloseResultFile(f, name);
 }
 
+// A heading that names the threshold step: start (with its "%d"), then the
+// sentence on the two threshold proportions.
+void ThresholdHeading(FILE* f, const char* start, const SimulationStudy& st) {
+  const std::string text =
+      std::string(start) +
+      "when either %g of the average maximum number of individuals per community or %g of the "
+      "specified maximum number of individual colonization/extinction iterations were reached):\n";
+  std::fprintf(f, text.c_str(), st.sim.thresholdStep, st.threshold, st.threshold);
+}
+
 void MinMaxRichness(FILE* f, int n, int* x) {
   std::fprintf(f, "\nMinimum richness:\t%d\tMaximum richness:\t%d\n", minVector(n, x), maxVector(n, x));
 }
@@ -317,7 +334,6 @@ void WriteTraceNotices(const SimulationStudy& st) {
 
 void WriteDataSetBlock(SimulationStudy& st) {
   const int nO = st.nOTUs, nT = st.nTraits, nS = st.nSites, nF = st.nFactors;
-  const double th = st.threshold;
   FILE* f = OpenResultFile(kFinal, "a");
   std::fprintf(f, "\n\nSIMULATED DATA %d", st.dataSet);
   if (st.traitSource == 'c') {
@@ -328,11 +344,7 @@ void WriteDataSetBlock(SimulationStudy& st) {
                  "\n\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in "
                  "columns):\n",
                  nO, nT);
-    Matrix(f, nO, nT, st.B);
-    std::fprintf(f, "\nTrait means (%d traits):\n", nT);
-    Vector(f, nT, st.traitMean);
-    std::fprintf(f, "\nTrait standard deviations (%d traits):\n", nT);
-    Vector(f, nT, st.traitSd);
+    StandardizedTraits(f, st);
     std::fprintf(f, "\nCorrelation matrix between traits in generated trait data:\n");
     Matrix(f, nT, nT, st.generatedCorrelation);
   }
@@ -389,15 +401,10 @@ void WriteDataSetBlock(SimulationStudy& st) {
   std::fprintf(f, "\nAbundance in each community:\n");
   PrintVectorTab(f, nS, st.abundance.get());
   std::fprintf(f, "Total abundance:\t%d\n", st.sim.totalAbundance);
-  const char* when =
-      "when either %g of the average maximum number of individuals per community or %g of the "
-      "specified maximum number of individual colonization/extinction iterations were reached):\n";
-  std::string text = std::string("\nOTU richness in each community (at step %d, ") + when;
-  std::fprintf(f, text.c_str(), st.sim.thresholdStep, th, th);
+  ThresholdHeading(f, "\nOTU richness in each community (at step %d, ", st);
   PrintVectorTab(f, nS, st.richnessAtThreshold.get());
   MinMaxRichness(f, nS, st.richnessAtThreshold);
-  text = std::string("\nAbundance of each OTU in the metacommunity (at step %d, ") + when;
-  std::fprintf(f, text.c_str(), st.sim.thresholdStep, th, th);
+  ThresholdHeading(f, "\nAbundance of each OTU in the metacommunity (at step %d, ", st);
   Vector(f, nO, st.W[nS]);
   std::fprintf(f, "\nAverage age matrix at step %d, for %d community sites in rows and %d OTUs in columns:\n",
                st.nSteps, nS, nO);
@@ -412,11 +419,9 @@ void WriteDataSetBlock(SimulationStudy& st) {
   std::fprintf(f, "\nAverage age of individuals of each OTU across communities:\n");
   for (int o = 0; o < nO; ++o) std::fprintf(f, "%.*g\t", digits, st.meanAge[nS][o]);
   std::fprintf(f, "\n");
-  text = std::string("\nTotal number of OTU extinctions in each community (after step %d, ") + when;
-  std::fprintf(f, text.c_str(), st.sim.thresholdStep, th, th);
+  ThresholdHeading(f, "\nTotal number of OTU extinctions in each community (after step %d, ", st);
   PrintVectorTab(f, nS, st.extinctions.get());
-  text = std::string("\nTotal number of OTU colonizations in each community (after step %d, ") + when;
-  std::fprintf(f, text.c_str(), st.sim.thresholdStep, th, th);
+  ThresholdHeading(f, "\nTotal number of OTU colonizations in each community (after step %d, ", st);
   PrintVectorTab(f, nS, st.colonizations.get());
   std::fprintf(f, "\nOTU richness in each community (at final step %d):\n", st.nSteps);
   PrintVectorTab(f, nS, st.finalRichness.get());
@@ -665,6 +670,20 @@ void FactorLine(FILE* f, const char* prefix, const std::string& label, const cha
                what, v, p, ses, e);
 }
 
+// The pseudo-F line of every selected predictor, in the results block and,
+// after prefix, in the summary.
+void PseudoFLines(FILE* f, FILE* sum, const char* prefix, const SimulationStudy& st,
+                  const double* v, const double* p, const double* ses, const double* e) {
+  int l = 0;
+  for (int q = 0; q < st.nPredictors; ++q) {
+    if (st.factorSel[q] != 1) continue;
+    const std::string label = PredictorLabel(st, q);
+    FactorLine(f, "", label, "Pseudo-F", v[l], p[l], ses[l], e[l]);
+    FactorLine(sum, prefix, label, "Pseudo-F", v[l], p[l], ses[l], e[l]);
+    ++l;
+  }
+}
+
 }  // namespace
 
 void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test) {
@@ -832,25 +851,9 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
     std::fputs("\nMANOVA using matrix X (fuzzy-weighted community composition using all selected traits) "
                "as multivariate response:\n",
                f);
-    l = 0;
-    for (int p = 0; p < st.nPredictors; ++p) {
-      if (st.factorSel[p] != 1) continue;
-      const std::string label = PredictorLabel(st, p);
-      FactorLine(f, "", label, "Pseudo-F", st.anovaFX[l], st.anovaFXP[l], st.anovaFXSES[l], st.anovaFXExp[l]);
-      FactorLine(sum, prefix, label, "Pseudo-F", st.anovaFX[l], st.anovaFXP[l], st.anovaFXSES[l],
-                 st.anovaFXExp[l]);
-      ++l;
-    }
+    PseudoFLines(f, sum, prefix, st, st.anovaFX, st.anovaFXP, st.anovaFXSES, st.anovaFXExp);
     std::fputs("\nANOVA using Rao funtional diversity (using all selected traits) as univariate response:\n", f);
-    l = 0;
-    for (int p = 0; p < st.nPredictors; ++p) {
-      if (st.factorSel[p] != 1) continue;
-      const std::string label = PredictorLabel(st, p);
-      FactorLine(f, "", label, "Pseudo-F", st.anovaFR[l], st.anovaFRP[l], st.anovaFRSES[l], st.anovaFRExp[l]);
-      FactorLine(sum, prefix, label, "Pseudo-F", st.anovaFR[l], st.anovaFRP[l], st.anovaFRSES[l],
-                 st.anovaFRExp[l]);
-      ++l;
-    }
+    PseudoFLines(f, sum, prefix, st, st.anovaFR, st.anovaFRP, st.anovaFRSES, st.anovaFRExp);
   }
   CloseResultFile(sum, kSummary);
   CloseResultFile(f, kFinal);
