@@ -40,16 +40,19 @@ void WeightColumns(int rows, int cols, double** M, const int* w) {
 
 }  // namespace
 
-void AllocateScalingUp(ScalingUpData& d) {
+void CountScalingUpSelections(ScalingUpData& d) {
   d.someExcluded = false;
   for (int j = 0; j < tcst; ++j)
     if (weight_OTUs[j] <= 0) d.someExcluded = true;
   d.scaleKept = d.someExcluded && !keepAdditivity;
 
   d.nEnvSel = 0;
-  if (nenv > 0)
-    for (int v = 0; v < nenv; ++v)
-      if (eVarSelect[v] == 1) ++d.nEnvSel;
+  for (int v = 0; v < nenv; ++v)
+    if (eVarSelect[v] == 1) ++d.nEnvSel;
+}
+
+void AllocateScalingUp(ScalingUpData& d) {
+  CountScalingUpSelections(d);
   d.Ep = Dim2<double>(ncsm, d.nEnvSel);
   d.Egroups = Dim2<double>(ncsm, d.nEnvSel);
   d.EpType = Dim1<int>(d.nEnvSel);

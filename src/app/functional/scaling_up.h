@@ -67,6 +67,9 @@ struct ScalingUpData {
 // The sizes the steps allocate for; call first.  Sets someExcluded and
 // scaleKept and allocates every array of the data model.
 void AllocateScalingUp(ScalingUpData& d);
+// someExcluded (an OTU of weight 0 or less), scaleKept and nEnvSel, the
+// number of selected environmental variables; AllocateScalingUp calls it.
+void CountScalingUpSelections(ScalingUpData& d);
 
 // E': the columns of E whose eVarSelect entry is 1, in variable order, with
 // their type codes (Ep and Egroups both receive the values as read).

@@ -40,13 +40,7 @@ void AllocateRanking(RankingData& d, bool withY, bool withP) {
   const int n = d.n, N = d.N, p = d.p, g = d.g;
 
   ScalingUpData& s = d.site;
-  s.someExcluded = false;
-  for (int j = 0; j < N; ++j)
-    if (weight_OTUs[j] <= 0) s.someExcluded = true;
-  s.scaleKept = s.someExcluded && !keepAdditivity;
-  s.nEnvSel = 0;
-  for (int v = 0; v < nenv; ++v)
-    if (eVarSelect[v] == 1) ++s.nEnvSel;
+  CountScalingUpSelections(s);
   d.q = s.nEnvSel;
   s.Ep = Dim2<double>(n, d.q);
   s.Egroups = Dim2<double>(n, d.q);
