@@ -103,81 +103,63 @@ void RunBealsTests(int c, int s, int N, double** W, double* stats, double* P, in
     work.push_back(std::make_unique<ThreadWork>(c, s));
     CopyMatrix(c, s, W, work.back()->Wp);
   }
-  std::unique_ptr<OrderedDraws> draws;
-  int failure = 0;
-
-#pragma omp parallel num_threads(maxThreads)
-  {
-    const int T = omp_get_num_threads();
-    const int t = omp_get_thread_num();
-#pragma omp single
-    {
-      draws = std::make_unique<OrderedDraws>(BlockTurns(s, T, N > 1 ? N - 1 : 0));
-    }
-    long long begin, end;
-    ThreadBlock(s, t, T, &begin, &end);
+  RunOrderedBlocks(s, N > 1 ? N - 1 : 0, maxThreads,
+                   [&](int t, int, long long begin, long long end, OrderedDraws& draws) {
     ThreadWork& w = *work[t];
     long long turn = 0;
-    try {
-      for (long long ii = begin; ii < end; ++ii) {
-        const int i = static_cast<int>(ii);
-        int nPres = 0, nAbs = 0;
-        for (int k = 0; k < c; ++k) {
-          double v = W[k][i];
-          w.pres[k] = v != kMissing && v > 0.0 ? 1 : 0;
-          w.abs[k] = v == 0.0 ? 1 : 0;
-          nPres += w.pres[k];
-          nAbs += w.abs[k];
-          w.eligible[k] = v != kMissing && !AlmostEqual2sComplement(F[k][i], 0.0, 1);
-          w.eligibleInt[k] = w.eligible[k] ? 1 : 0;
-          w.y[k] = E[k][i];
-          w.x[k] = v;
-          w.perm[k] = k + 1;
-        }
-        const double observed =
-            ComputeStatistic(form, c, w.y, w.x, w.pres, w.abs, nPres, nAbs, w.eligibleInt);
-        int hits = 1;
-        for (int k = 2; k <= N; ++k) {
-          bool drawn = draws->Take(t, turn++, [&] {
-            char text[96];
-            std::snprintf(text, sizeof text, "Taxon: %d %d Permutation: %d %d", s, i + 1, N, k);
-            HandleEventInfoWhere2(text);
-            RndListSelect(c, w.perm, w.eligible);
-          });
-          if (!drawn) break;
-          for (int j = 0; j < c; ++j) {
-            int from = w.perm[j] - 1;
-            w.Wp[j][i] = W[from][i];
-            w.presPerm[j] = w.pres[from];
-            w.absPerm[j] = w.abs[from];
-            w.x[j] = W[from][i];
-          }
-          if (form.resmoothAll) {
-            SmoothFull(form, c, s, w.Wp, w.Ep, false, type);
-          } else {
-            CopyMatrix(c, s, E, w.Ep);
-            SmoothStored(form, c, s, w.Wp, w.Ep, true, i, Cstored, type);
-          }
-          for (int j = 0; j < c; ++j) w.y[j] = w.Ep[j][i];
-          const double random =
-              ComputeStatistic(form, c, w.y, w.x, w.presPerm, w.absPerm, nPres, nAbs, w.eligibleInt);
-          // An undefined statistic (a correlation without variance) stays
-          // undefined under the permutation: it counts as equal.
-          if (AlmostEqual2sComplement(random, observed, 1) || random > observed ||
-              (std::isnan(random) && std::isnan(observed)))
-            ++hits;
-        }
-        stats[i] = observed;
-        P[i] = static_cast<double>(hits) / N;
-        for (int j = 0; j < c; ++j) w.Wp[j][i] = W[j][i];
+    for (long long ii = begin; ii < end; ++ii) {
+      const int i = static_cast<int>(ii);
+      int nPres = 0, nAbs = 0;
+      for (int k = 0; k < c; ++k) {
+        double v = W[k][i];
+        w.pres[k] = v != kMissing && v > 0.0 ? 1 : 0;
+        w.abs[k] = v == 0.0 ? 1 : 0;
+        nPres += w.pres[k];
+        nAbs += w.abs[k];
+        w.eligible[k] = v != kMissing && !AlmostEqual2sComplement(F[k][i], 0.0, 1);
+        w.eligibleInt[k] = w.eligible[k] ? 1 : 0;
+        w.y[k] = E[k][i];
+        w.x[k] = v;
+        w.perm[k] = k + 1;
       }
-    } catch (const FatalError& error) {
-#pragma omp critical(beals_failure)
-      failure = error.code();
-      draws->Abort();
+      const double observed =
+          ComputeStatistic(form, c, w.y, w.x, w.pres, w.abs, nPres, nAbs, w.eligibleInt);
+      int hits = 1;
+      for (int k = 2; k <= N; ++k) {
+        bool drawn = draws.Take(t, turn++, [&] {
+          char text[96];
+          std::snprintf(text, sizeof text, "Taxon: %d %d Permutation: %d %d", s, i + 1, N, k);
+          HandleEventInfoWhere2(text);
+          RndListSelect(c, w.perm, w.eligible);
+        });
+        if (!drawn) break;
+        for (int j = 0; j < c; ++j) {
+          int from = w.perm[j] - 1;
+          w.Wp[j][i] = W[from][i];
+          w.presPerm[j] = w.pres[from];
+          w.absPerm[j] = w.abs[from];
+          w.x[j] = W[from][i];
+        }
+        if (form.resmoothAll) {
+          SmoothFull(form, c, s, w.Wp, w.Ep, false, type);
+        } else {
+          CopyMatrix(c, s, E, w.Ep);
+          SmoothStored(form, c, s, w.Wp, w.Ep, true, i, Cstored, type);
+        }
+        for (int j = 0; j < c; ++j) w.y[j] = w.Ep[j][i];
+        const double random =
+            ComputeStatistic(form, c, w.y, w.x, w.presPerm, w.absPerm, nPres, nAbs, w.eligibleInt);
+        // An undefined statistic (a correlation without variance) stays
+        // undefined under the permutation: it counts as equal.
+        if (AlmostEqual2sComplement(random, observed, 1) || random > observed ||
+            (std::isnan(random) && std::isnan(observed)))
+          ++hits;
+      }
+      stats[i] = observed;
+      P[i] = static_cast<double>(hits) / N;
+      for (int j = 0; j < c; ++j) w.Wp[j][i] = W[j][i];
     }
-  }
-  if (failure != 0) Fatal(failure);
+  });
   ClearLine();
 }
 

@@ -597,91 +597,73 @@ void RandomizationTestManova::RunParallel() {
     for (int idx = 0; idx < f_ * maxContrasts_; ++idx)
       for (int u = 0; u < n_; ++u) s.contrastSelection[idx][0][u] = contrastSelection_[idx][0][u];
   }
-  std::unique_ptr<OrderedDraws> draws;
-  int failure = 0;
-
-#pragma omp parallel num_threads(maxThreads)
-  {
-    const int T = omp_get_num_threads();
-    const int t = omp_get_thread_num();
-#pragma omp single
-    {
-      draws = std::make_unique<OrderedDraws>(BlockTurns(iterations, T, 1));
-    }
-    long long begin, end;
-    ThreadBlock(iterations, t, T, &begin, &end);
+  RunOrderedBlocks(iterations, 1, maxThreads,
+                   [&](int t, int T, long long begin, long long end, OrderedDraws& draws) {
     ThreadState& s = *states[t];
     long long turn = 0;
-    try {
-      for (long long it = begin; it < end; ++it) {
-        bool drawn = draws->Take(t, turn++, [&] {
-          if (in_.showProgress) {
-            ++runningCount_;
-            char text[96];
-            if (in_.testNumber != 1)
-              std::snprintf(text, sizeof text,
-                            L("Test: %d %d Permutation: %d %d   CPUs: %d",
-                              "Teste: %d %d Permutacao: %d %d   CPUs: %d"),
-                            in_.testNumber, in_.nTests, N_, static_cast<int>(runningCount_), T);
-            else
-              std::snprintf(text, sizeof text,
-                            L("Permutation: %d %d   CPUs: %d", "Permutacao: %d %d   CPUs: %d"),
-                            N_, static_cast<int>(runningCount_), T);
-            HandleEventInfoWhere2(text);
-          }
-          if (subsampling_) SampleObjSelect(s.selection, s.scratch);
-          DrawPermutation(s.perm, s.selection);
-          if (contrasts && subsampling_) SampleObjSelect_Contrasts(s.contrastSelection, s.scratch);
-          for (int i = 0; i < f_ && contrasts; ++i)
-            for (int j = 0; j < in_.nContrasts[i]; ++j) {
-              const int index = i * maxContrasts_ + j;
-              DrawContrastPermutation(s.contrastPerms[index], s.contrastSelection[index][0]);
-            }
-        });
-        if (!drawn) break;
-        SumOfSquaresStats(s.perm, s.selection, s.set);
-        PseudoF(s.set);
+    for (long long it = begin; it < end; ++it) {
+      bool drawn = draws.Take(t, turn++, [&] {
+        if (in_.showProgress) {
+          ++runningCount_;
+          char text[96];
+          if (in_.testNumber != 1)
+            std::snprintf(text, sizeof text,
+                          L("Test: %d %d Permutation: %d %d   CPUs: %d",
+                            "Teste: %d %d Permutacao: %d %d   CPUs: %d"),
+                          in_.testNumber, in_.nTests, N_, static_cast<int>(runningCount_), T);
+          else
+            std::snprintf(text, sizeof text,
+                          L("Permutation: %d %d   CPUs: %d", "Permutacao: %d %d   CPUs: %d"),
+                          N_, static_cast<int>(runningCount_), T);
+          HandleEventInfoWhere2(text);
+        }
+        if (subsampling_) SampleObjSelect(s.selection, s.scratch);
+        DrawPermutation(s.perm, s.selection);
+        if (contrasts && subsampling_) SampleObjSelect_Contrasts(s.contrastSelection, s.scratch);
         for (int i = 0; i < f_ && contrasts; ++i)
           for (int j = 0; j < in_.nContrasts[i]; ++j) {
             const int index = i * maxContrasts_ + j;
-            ContrastStats(i, j, s.contrastPerms[index], s.contrastSelection[index][0], s.set,
-                          false);
+            DrawContrastPermutation(s.contrastPerms[index], s.contrastSelection[index][0]);
           }
-        CountInto(f_, f_, in_.nContrasts, contrasts, s.set, observed_, s.counts);
-        if (printing) {
-          draws->Locked([&] {
-            auto exchange = [&] {
-              std::swap(perm_, s.perm);
-              std::swap(observed_.ss, s.set.ss);
-              std::swap(observed_.q3, s.set.q3);
-              std::swap(observed_.qw, s.set.qw);
-              for (int i = 0; i < f_ && contrasts; ++i)
-                for (int j = 0; j < in_.nContrasts[i]; ++j) {
-                  std::swap(observed_.contrasts[i][j][0], s.set.contrasts[i][j][0]);
-                  std::swap(observed_.contrasts[i][j][2], s.set.contrasts[i][j][2]);
-                }
-            };
-            exchange();
-            PrintFor(static_cast<int>(it + 1));
-            exchange();
-          });
-        }
-      }
-      draws->Locked([&] {
-        for (int i = 0; i <= f_; ++i)
-          for (int k = i; k <= f_; ++k) pMatrix_[i][k] += s.counts.p[i][k];
-        p3_ += s.counts.p3;
-        for (int i = 0; i < f_ && contrasts; ++i)
-          for (int j = 0; j < in_.nContrasts[i]; ++j)
-            observed_.contrasts[i][j][1] += s.counts.contrasts[i][j];
       });
-    } catch (const FatalError& error) {
-#pragma omp critical(manova_failure)
-      failure = error.code();
-      draws->Abort();
+      if (!drawn) break;
+      SumOfSquaresStats(s.perm, s.selection, s.set);
+      PseudoF(s.set);
+      for (int i = 0; i < f_ && contrasts; ++i)
+        for (int j = 0; j < in_.nContrasts[i]; ++j) {
+          const int index = i * maxContrasts_ + j;
+          ContrastStats(i, j, s.contrastPerms[index], s.contrastSelection[index][0], s.set,
+                        false);
+        }
+      CountInto(f_, f_, in_.nContrasts, contrasts, s.set, observed_, s.counts);
+      if (printing) {
+        draws.Locked([&] {
+          auto exchange = [&] {
+            std::swap(perm_, s.perm);
+            std::swap(observed_.ss, s.set.ss);
+            std::swap(observed_.q3, s.set.q3);
+            std::swap(observed_.qw, s.set.qw);
+            for (int i = 0; i < f_ && contrasts; ++i)
+              for (int j = 0; j < in_.nContrasts[i]; ++j) {
+                std::swap(observed_.contrasts[i][j][0], s.set.contrasts[i][j][0]);
+                std::swap(observed_.contrasts[i][j][2], s.set.contrasts[i][j][2]);
+              }
+          };
+          exchange();
+          PrintFor(static_cast<int>(it + 1));
+          exchange();
+        });
+      }
     }
-  }
-  if (failure != 0) Fatal(failure);
+    draws.Locked([&] {
+      for (int i = 0; i <= f_; ++i)
+        for (int k = i; k <= f_; ++k) pMatrix_[i][k] += s.counts.p[i][k];
+      p3_ += s.counts.p3;
+      for (int i = 0; i < f_ && contrasts; ++i)
+        for (int j = 0; j < in_.nContrasts[i]; ++j)
+          observed_.contrasts[i][j][1] += s.counts.contrasts[i][j];
+    });
+  });
   FinishProbabilities();
   ComputeGroupMeans();
   MirrorLowerToUpper();

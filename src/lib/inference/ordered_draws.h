@@ -9,9 +9,14 @@
 // timing, and with one thread it is the serial sequence.
 #pragma once
 
+#include <omp.h>
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "lib/core/fatal.h"
 
 class OrderedDraws {
  public:
@@ -82,4 +87,31 @@ inline std::vector<long long> BlockTurns(long long n, int T, long long turnsPerI
     turns[t] = (end - begin) * turnsPerItem;
   }
   return turns;
+}
+
+// Runs body(t, T, begin, end, draws) on every thread t of a team of at most
+// maxThreads (T threads), over its block [begin, end) of n items, each item
+// taking turnsPerItem turns at draws.  A fatal error in a thread releases the
+// others; its code is raised once the team has ended.
+template <class Body>
+void RunOrderedBlocks(long long n, long long turnsPerItem, int maxThreads, Body&& body) {
+  std::unique_ptr<OrderedDraws> draws;
+  int failure = 0;
+#pragma omp parallel num_threads(maxThreads)
+  {
+    const int T = omp_get_num_threads();
+    const int t = omp_get_thread_num();
+#pragma omp single
+    draws = std::make_unique<OrderedDraws>(BlockTurns(n, T, turnsPerItem));
+    long long begin, end;
+    ThreadBlock(n, t, T, &begin, &end);
+    try {
+      body(t, T, begin, end, *draws);
+    } catch (const FatalError& error) {
+#pragma omp critical(ordered_blocks_failure)
+      failure = error.code();
+      draws->Abort();
+    }
+  }
+  if (failure != 0) Fatal(failure);
 }
