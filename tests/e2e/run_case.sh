@@ -24,9 +24,10 @@ for f in "$case_dir"/* "$case_dir"/.[!.]*; do
   [ "$name" = answers.txt ] || [ "$name" = expect ] || cp -R "$f" "$work/"
 done
 
-# The run: a fixed thread count keeps parallel results comparable; a time limit
-# keeps a program that waits on its input from hanging the suite.
-(cd "$work" && OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} timeout 120 "$zelcor" \
+# The run, with the threads the program chooses from its preferences (all
+# processors unless a case sets them); a time limit keeps a program that waits
+# on its input from hanging the suite.
+(cd "$work" && timeout 120 "$zelcor" \
    < "$case_dir/answers.txt" > "$work/.stdout" 2> "$work/.stderr")
 status=$?
 

@@ -30,7 +30,10 @@ const char* const kBannerLines[5] = {
     "from and written to the working folder.\n",
 };
 
-void SetThreads() { omp_set_num_threads(ThreadCount(nProcessors, omp_get_num_procs())); }
+void SetThreads() {
+  omp_set_num_threads(ThreadCount(nProcessors, omp_get_num_procs(),
+                                  EnvironmentThreadCount(std::getenv("OMP_NUM_THREADS"))));
+}
 
 // N or O: the session name, its track file, and the session itself.
 void StartSession(int option) {

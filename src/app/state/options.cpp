@@ -61,10 +61,25 @@ int PrintPrecision() { return CapPrintWidth(sDigits); }
 
 int PrintColumnWidth() { return CapPrintWidth(static_cast<long long>(sDigits) + 6); }
 
-int ThreadCount(int requested, int processors) {
+int ThreadCount(int requested, int processors, int environment) {
   if (processors < 1) processors = 1;
-  if (requested <= 0) return processors;
+  if (requested <= 0) requested = environment > 0 ? environment : processors;
   return std::min(requested, processors);
+}
+
+int EnvironmentThreadCount(const char* value) {
+  if (value == nullptr) return 0;
+  while (*value == ' ' || *value == '\t') ++value;
+  long long n = 0;
+  const char* p = value;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > 1000000) return 0;
+  }
+  if (p == value) return 0;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '\0' && *p != ',') return 0;
+  return static_cast<int>(n);
 }
 
 void InitGlobals() {

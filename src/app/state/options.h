@@ -41,9 +41,15 @@ int CapPrintWidth(long long width);  // clamps to 0 .. kMaxPrintWidth
 int PrintPrecision();                // sDigits as a "%.*g" precision
 int PrintColumnWidth();              // sDigits + 6, the "%-*.*g" column width
 
-// Threads of the parallel loops for a requested count: all processors when the
-// request is 0 or negative, and never more than there are processors.
-int ThreadCount(int requested, int processors);
+// Threads of the parallel loops for a requested count: when the request is 0
+// or negative ("all"), the count the environment asks for (OMP_NUM_THREADS,
+// given as `environment`; 0 when it is not set) or else every processor;
+// never more than there are processors.
+int ThreadCount(int requested, int processors, int environment = 0);
+
+// The thread count OMP_NUM_THREADS asks for: its first number when it is a
+// positive whole number (a list such as "4,2" gives 4), else 0.
+int EnvironmentThreadCount(const char* value);
 
 // The start-up sequence: binds `in` to standard input and `out` to standard
 // output, gives every preference its start-up value and resets the session

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "lib/algebra/matrix_algebra.h"
+#include "lib/core/parallel.h"
 
 namespace {
 
@@ -165,8 +166,9 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
                      const int* w, const int* wCols) {
   const bool skipZero = AllFinite(c1, c2, U);
   const bool complete = skipZero && !AnyMissing(c1, c2, U);
+  const bool team = ParallelPays(static_cast<double>(r1) * c1 * c2);
 #pragma omp parallel default(none) \
-    shared(r1, c1, c2, W, U, X, sel, w, wCols, skipZero, complete)
+    shared(r1, c1, c2, W, U, X, sel, w, wCols, skipZero, complete) if (team)
   {
     const int threads = omp_get_num_threads();
     const int me = omp_get_thread_num();

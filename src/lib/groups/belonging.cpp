@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "lib/algebra/matrix_algebra.h"
+#include "lib/core/parallel.h"
 #include "lib/core/dim.h"
 #include "lib/core/numeric.h"
 #include "lib/groups/labels.h"
@@ -77,7 +78,8 @@ bool FuzzyBelonging(int n, int k, double** S, int* labels, double** U, bool isDi
   // mark is final when its turn comes (only earlier rows mark it) and the
   // barrier after each row makes its marks visible to the next, so the marks
   // are those of the serial scan whatever the number of threads.
-#pragma omp parallel default(none) shared(n, S, isDissimilarity, size, groupOf, representative, marked)
+  const bool team = ParallelPays(0.5 * n * n);
+#pragma omp parallel default(none) shared(n, S, isDissimilarity, size, groupOf, representative, marked) if (team)
   {
     const int nThreads = omp_get_num_threads();
     const int t = omp_get_thread_num();
@@ -107,7 +109,7 @@ bool FuzzyBelonging(int n, int k, double** S, int* labels, double** U, bool isDi
 
   // Mean similarity of every object to every group; each thread fills its
   // own block of rows of U, summing over j in ascending order.
-#pragma omp parallel default(none) shared(n, S, U, isDissimilarity, size, groupOf, representative, marked)
+#pragma omp parallel default(none) shared(n, S, U, isDissimilarity, size, groupOf, representative, marked) if (team)
   {
     int first = 0, count = 0;
     RowBlock(n, omp_get_thread_num(), omp_get_num_threads(), &first, &count);

@@ -9,6 +9,7 @@
 #include "lib/algebra/eigen.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/parallel.h"
 #include "lib/stats/covariance.h"
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 template <class PairSum>
 void EuclideanUpper(int n, double** D, PairSum pairSum) {
   for (int i = 0; i < n; ++i) D[i][i] = 0.0;
-#pragma omp parallel default(none) shared(n, D, pairSum)
+  const bool team = ParallelPays(0.5 * n * n);
+#pragma omp parallel default(none) shared(n, D, pairSum) if (team)
   {
     int threads = omp_get_num_threads();
     int t = omp_get_thread_num();
@@ -44,7 +46,8 @@ void EuclideanUpper(int n, double** D, PairSum pairSum) {
 // the same order as pairSum would, so the bits are those of EuclideanUpper.
 void EuclideanUpperFromColumns(int n, int p, const double* columns, double** D) {
   for (int i = 0; i < n; ++i) D[i][i] = 0.0;
-#pragma omp parallel default(none) shared(n, p, columns, D)
+  const bool team = ParallelPays(0.5 * n * n * p);
+#pragma omp parallel default(none) shared(n, p, columns, D) if (team)
   {
     int threads = omp_get_num_threads();
     int t = omp_get_thread_num();

@@ -1,3 +1,4 @@
+#include "support/team_forms.h"
 #include "lib/algebra/weighted_products.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,7 @@ void ExpectThreadInvariant(int r1, int otus, int c2, unsigned seed) {
   for (int j = 0; j < c2; ++j) wc[j] = coin(gen) < 7 ? 1 : coin(gen) % 3;
 
   const int previous = omp_get_max_threads();
+  TeamsOnSmallData teams;
   // Forms 0 to 2: nine- and ten-argument; 3 and 4: with column weights wc.
   // The ten-argument forms read w at the column index: only for c2 <= otus.
   for (int form = 0; form < 5; ++form) {

@@ -156,6 +156,22 @@ Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false
     Append(r.values, a, 23);
   Append(r.values, d.in.R, d.in.nCommunities);
   Append(r.values, d.in.V[1], d.in.nCommunities);
+  const int nY = RegressionResponseCount(d.in), nEnv = d.in.nEnv;
+  for (const double* a : {d.in.regrR2, d.in.regrR2P, d.in.regrR2SES, d.in.regrR2Exp})
+    if (a != nullptr) Append(r.values, a, nY);
+  for (double** a : {d.in.regrCoef, d.in.regrCoefP, d.in.regrCoefSES, d.in.regrCoefExp})
+    if (a != nullptr)
+      for (int v = 0; v < nEnv; ++v) Append(r.values, a[v], nY);
+  for (const double* a :
+       {d.in.anovaFX, d.in.anovaFXP, d.in.anovaFXSES, d.in.anovaFXExp, d.in.anovaFT,
+        d.in.anovaFTP, d.in.anovaFTSES, d.in.anovaFTExp, d.in.anovaFP, d.in.anovaFPP,
+        d.in.anovaFPSES, d.in.anovaFPExp, d.in.anovaFR, d.in.anovaFRP, d.in.anovaFRSES,
+        d.in.anovaFRExp, d.in.anovaFRf, d.in.anovaFRfP, d.in.anovaFRfSES, d.in.anovaFRfExp})
+    if (a != nullptr) Append(r.values, a, nEnv);
+  for (double** a : {d.in.anovaFTtrait, d.in.anovaFTtraitP, d.in.anovaFTtraitSES,
+                     d.in.anovaFTtraitExp})
+    if (a != nullptr)
+      for (int v = 0; v < nEnv; ++v) Append(r.values, a[v], d.in.nch);
   if (f != nullptr) {
     std::rewind(f);
     char buf[4096];
@@ -220,6 +236,39 @@ TEST_P(EveryNullModel, ReproducibleAndThreadIndependent) {
     for (size_t k = 23; k < 46; ++k) differs = differs || !SameBits(one.values[k], other.values[k]);
     EXPECT_TRUE(differs) << "another seed gives other P-values";
   }
+}
+
+// Without the random-data file the iterations run on a team of threads, in
+// blocks: many iterations (several blocks) on 1, 2, 3 and 8 threads give the
+// same bits, every result array included.
+TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
+  const Model m = GetParam();
+  SyntheticSizes sz;
+  sz.optRo = m.optRo;
+  sz.phylogeny = m.phylogeny;
+  sz.communities = 9;
+  SyntheticCommunityData d(sz);
+  d.in.niter = 301;
+  d.in.optTaxaSiteShuffle = m.shuffle;
+  d.in.doBootstrapOpt = m.bootstrap;
+  d.in.optWeightedNullModel = m.weighted;
+  d.in.optRestrictPermutNullModel = m.restricted ? 1 : 0;
+  d.in.oneMatrixPermPartialCorr = m.om;
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const Results serial = RunTest(d, 11);
+  for (int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    omp_set_num_threads(threads);
+    ExpectIdentical(serial, RunTest(d, 11));
+  }
+  omp_set_num_threads(saved);
+  // The serial loop printing the random-data file draws the same sequence.
+  omp_set_num_threads(1);
+  Results printed = RunTest(d, 11, true);
+  omp_set_num_threads(saved);
+  printed.file.clear();
+  ExpectIdentical(serial, printed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

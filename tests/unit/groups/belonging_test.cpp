@@ -2,6 +2,7 @@
 // identical objects.  Expected fuzzy values are worked out by hand from the
 // definition: the mean similarity of an object to a group's members, each set
 // of identical members counted once, rows scaled to unit sum.
+#include "support/team_forms.h"
 #include "lib/groups/belonging.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ class ThreadCount {
 
  private:
   int saved_;
+  TeamsOnSmallData teams_;
 };
 
 TEST(CrispBelonging, ColumnsFollowAscendingLabels) {

@@ -1,3 +1,4 @@
+#include "support/team_forms.h"
 #include "lib/resemblance/distances.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,7 @@ TEST(Euclidean, ParallelResultIndependentOfThreadCount) {
     int sel[p] = {1, 0, 1, 1, 0, 1, 1};
     Dim2<double> ref(n, n), refMV(n, n), refSel(n, n);
     int saved = omp_get_max_threads();
+    TeamsOnSmallData teams;
     for (int t : threads) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " threads=" << t);
       omp_set_num_threads(t);
@@ -125,6 +127,7 @@ TEST(Euclidean, CompleteDataGivesTheBitsOfThePlainSum) {
           want[i][j] = want[j][i] = sum > 0 ? std::sqrt(sum) : 0.0;
         }
       const int saved = omp_get_max_threads();
+      TeamsOnSmallData teams;
       for (int t : threads) {
         SCOPED_TRACE(testing::Message() << "n=" << n << " nan=" << withNaN << " threads=" << t);
         omp_set_num_threads(t);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -187,6 +188,31 @@ TEST(ThreadCountTest, NeverMoreThanProcessors) {
   EXPECT_EQ(ThreadCount(2, 8), 2);
   EXPECT_EQ(ThreadCount(2147483647, 8), 8);
   EXPECT_EQ(ThreadCount(4, 0), 1);
+}
+
+TEST(ThreadCountTest, AllProcessorsFollowsTheEnvironment) {
+  struct Case {
+    int requested, processors, environment, want;
+  };
+  const Case cases[] = {
+      {0, 8, 3, 3},    // "all" with OMP_NUM_THREADS=3
+      {0, 8, 20, 8},   // never more than the processors
+      {0, 8, 0, 8},    // not set: every processor
+      {2, 8, 5, 2},    // an explicit preference wins over the environment
+      {-1, 4, 1, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ThreadCount(c.requested, c.processors, c.environment), c.want)
+        << c.requested << " " << c.processors << " " << c.environment;
+}
+
+TEST(ThreadCountTest, EnvironmentValue) {
+  const std::pair<const char*, int> cases[] = {
+      {nullptr, 0}, {"", 0}, {"4", 4}, {" 6 ", 6}, {"4,2", 4}, {"0", 0},
+      {"-2", 0},    {"x", 0}, {"3x", 0}, {"99999999999", 0},
+  };
+  for (const auto& [value, want] : cases)
+    EXPECT_EQ(EnvironmentThreadCount(value), want) << (value ? value : "(null)");
 }
 
 }  // namespace
