@@ -349,12 +349,21 @@ class PermutationTest::Worker {
     return MatrixCorrelationLib(t_.n_, pA, pB, A, B, DA, DB, in().squareDistMatrixOpt, t_.kind_,
                                 corrWork_);
   }
+  // With E or Y as the second matrix, through its prepared form when the
+  // correlation kind has one.
   double CorrE(int pA, double** A, double** DA) {
     if (in().nEnv == 0) return kNaN;
+    if (eSide_.Prepared()) return eSide_.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nEnv, A, in().E, DA, in().DE);
   }
   double CorrY(int pA, double** A, double** DA) {
+    if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
+  }
+  // DE and DY of the current sample, prepared for the correlations.
+  void PrepareSides() {
+    if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, t_.kind_, in().squareDistMatrixOpt);
+    ySide_.Prepare(t_.n_, in().DY, t_.kind_, in().squareDistMatrixOpt);
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
     return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
@@ -405,6 +414,7 @@ class PermutationTest::Worker {
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
+  PreparedSecondMatrix eSide_, ySide_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
@@ -471,6 +481,7 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     r2N_.reset(nY);
     totalSSN_.reset(nch + 2);
   }
+  if (boot_ == nullptr && test.CorrelationMeasure()) PrepareSides();
 }
 
 void PermutationTest::Worker::Evaluate(long long it, const int* list, const int* bootList,
@@ -478,9 +489,11 @@ void PermutationTest::Worker::Evaluate(long long it, const int* list, const int*
   out.count = 0;
   if (boot_ != nullptr) {
     boot_->Draw(bootList);
-    if (t_.CorrelationMeasure())
+    if (t_.CorrelationMeasure()) {
       for (const ReportedStatistic& s : kReportedStatistics)
         t_.bootRows_[s.orderB][it] = sample_->stat[s.slot];
+      PrepareSides();
+    }
   }
   TraitPart(list);
   PooledPart(list);

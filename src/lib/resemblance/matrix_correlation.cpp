@@ -193,6 +193,103 @@ double MatrixCorrelationLib(int n, int p, int q, double** X, double** Y, double*
   return MatrixCorrelationLib(n, p, q, X, Y, DX, DY, squareFirst, kind, work);
 }
 
+namespace {
+
+// Visits the cells a correlation of the kind reads: the strict upper triangle
+// of M for 'm', every cell for 'r'.
+template <class F>
+void ForVisitedCells(int n, char kind, double** M, F f) {
+  for (int i = 0; i < n; ++i)
+    for (int j = kind == 'm' ? i + 1 : 0; j < n; ++j) f(M[i][j]);
+}
+
+}  // namespace
+
+void PreparedSecondMatrix::Prepare(int n, double** DY, char kind, bool squareFirst) {
+  prepared_ = false;
+  if ((kind != 'm' && kind != 'r') || n <= 0 || DY == nullptr) return;
+  n_ = n;
+  kind_ = kind;
+  squareFirst_ = squareFirst;
+  DY_ = DY;
+  const DimExtent cells = static_cast<DimExtent>(n) * n;
+  if (present_.size() != cells) {
+    present_.reset(cells);
+    deviation_.reset(cells);
+  }
+  double** B = DY;
+  if (kind == 'r') {
+    if (centred_.rows() != static_cast<DimExtent>(n)) centred_.reset(n, n);
+    GowerMatrixCentering(n, DY, centred_, squareFirst);
+    B = centred_;
+  }
+  // The same sums, in the same order, as the full routine's over B.
+  double sum = 0.0, first = 0.0;
+  long long m = 0, k = 0;
+  constant_ = true;
+  ForVisitedCells(n, kind, B, [&](double b) {
+    const bool present = !IsMissing(b);
+    present_[k] = present ? 1 : 0;
+    deviation_[k++] = b;
+    if (!present) return;
+    if (m == 0)
+      first = b;
+    else if (b != first)
+      constant_ = false;
+    sum += b;
+    ++m;
+  });
+  count_ = m;
+  mean_ = m > 0 ? sum / static_cast<double>(m) : 0.0;
+  sumOfSquares_ = 0.0;
+  for (long long c = 0; c < k; ++c) {
+    if (!present_[c]) continue;
+    const double db = deviation_[c] - mean_;
+    deviation_[c] = db;
+    sumOfSquares_ += db * db;
+  }
+  prepared_ = true;
+}
+
+double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWorkspace& work) const {
+  auto full = [&] {
+    return kind_ == 'm' ? MatrixCorr(n, DX, DY_) : RdMatrixCorr(n, DX, DY_, squareFirst_, work);
+  };
+  if (!prepared_ || n != n_) return full();
+  double** A = DX;
+  if (kind_ == 'r') {
+    A = work.Matrix(0, n, n);
+    GowerMatrixCentering(n, DX, A, squareFirst_);
+  }
+  double sumA = 0.0, firstA = 0.0;
+  long long m = 0, k = 0;
+  bool constantA = true, complete = true;
+  ForVisitedCells(n, kind_, A, [&](double a) {
+    if (!present_[k++]) return;
+    if (IsMissing(a)) complete = false;
+    if (m == 0)
+      firstA = a;
+    else if (a != firstA)
+      constantA = false;
+    sumA += a;
+    ++m;
+  });
+  if (!complete) return full();
+  if (m == 0 || constantA || constant_) return 0.0;
+  const double meanA = sumA / static_cast<double>(m);
+  double sab = 0.0, saa = 0.0;
+  k = 0;
+  ForVisitedCells(n, kind_, A, [&](double a) {
+    const long long c = k++;
+    if (!present_[c]) return;
+    const double da = a - meanA;
+    sab += da * deviation_[c];
+    saa += da * da;
+  });
+  if (saa == 0.0 || sumOfSquares_ == 0.0) return 0.0;
+  return sab / std::sqrt(saa * sumOfSquares_);
+}
+
 double MatrixCorr(int n, double** A, double** B) {
   HandleEventInfoWhere("MatrixCorr");
   return PearsonOfPairs([&](auto f) {

@@ -33,6 +33,35 @@ class MatrixCorrelationWorkspace {
   Dim2<double> buffers_[kSlots];
 };
 
+// The second matrix DY of a series of Mantel ('m') or Rd ('r') correlations
+// against one fixed matrix, prepared once: the cells the correlation visits
+// (the upper triangle of DY for 'm', every cell of DY centred for 'r'),
+// whether each is present, their deviations from their mean and the sum of
+// their squares.  Correlate(n, DX, work) gives the bits of
+// MatrixCorrelationLib(n, ., ., ., ., DX, DY, squareFirst, kind, work): when
+// DX is present wherever DY is, the pairs are those the full routine takes,
+// visited in the same order with the same sums; otherwise it calls the full
+// routine.  Other kinds are not prepared (Prepared() is false).
+class PreparedSecondMatrix {
+ public:
+  void Prepare(int n, double** DY, char kind, bool squareFirst);
+  bool Prepared() const { return prepared_; }
+  double Correlate(int n, double** DX, MatrixCorrelationWorkspace& work) const;
+
+ private:
+  bool prepared_ = false;
+  int n_ = 0;
+  char kind_ = 0;
+  bool squareFirst_ = false;
+  double** DY_ = nullptr;
+  Dim2<double> centred_;   // 'r': DY centred
+  Dim1<char> present_;     // per visited cell
+  Dim1<double> deviation_; // per visited cell: value - mean (present cells)
+  long long count_ = 0;    // present cells
+  double mean_ = 0, sumOfSquares_ = 0;
+  bool constant_ = true;
+};
+
 // Dispatch on the kind: 'm' MatrixCorr(n, DX, DY); 'p' ProcrustesCoeff(n, p,
 // q, X, Y); 'r' RdMatrixCorr(n, DX, DY, squareFirst); 'v' RVcoeff(n, p, q, X,
 // Y); any other kind 0.  X and Y are read only by 'p' and 'v', DX and DY only

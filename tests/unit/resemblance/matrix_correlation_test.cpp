@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "lib/algebra/eigen.h"
@@ -375,3 +376,72 @@ TEST(ResemblanceComparisons, PartialMantelFromThreeCorrelations) {
 }
 
 }  // namespace
+
+// --- a prepared second matrix -------------------------------------------------
+
+namespace {
+
+bool SameBitsAs(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct PreparedCase {
+  const char* name;
+  char kind;
+  bool squareFirst;
+  int missingInX;  // cell (0, k) of DX set to -999 (0: none)
+  int missingInY;  // cell (1, k) of DY set to -999 (0: none)
+  bool constantX;
+};
+
+}  // namespace
+
+// The prepared form gives the bits of the full routine on the same matrices,
+// missing cells and constant matrices included, and on the hand value.
+TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
+  const PreparedCase cases[] = {
+      {"mantel", 'm', false, 0, 0, false},
+      {"mantel missing in DX", 'm', false, 3, 0, false},
+      {"mantel missing in DY", 'm', false, 0, 4, false},
+      {"mantel missing in both", 'm', false, 2, 3, false},
+      {"mantel constant DX", 'm', false, 0, 0, true},
+      {"rd", 'r', false, 0, 0, false},
+      {"rd squared", 'r', true, 0, 0, false},
+      {"rd missing in DX", 'r', true, 2, 0, false},
+      {"rd missing in DY", 'r', false, 0, 2, false},
+  };
+  Dim2<double> X = DataX(), Y = DataY();
+  for (const PreparedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+    if (c.constantX)
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
+    if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
+    if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+    MatrixCorrelationWorkspace work;
+    const double want =
+        MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
+    PreparedSecondMatrix side;
+    side.Prepare(5, DY, c.kind, c.squareFirst);
+    ASSERT_TRUE(side.Prepared());
+    // Twice: the workspace and the prepared side are reused.
+    EXPECT_TRUE(SameBitsAs(side.Correlate(5, DX, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(side.Correlate(5, DX, work), want)) << want;
+  }
+  // Hand value of the three-object example.
+  Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 1, 0, 3, 2, 3, 0});
+  Dim2<double> B = MatrixOf(3, 3, {0, 2, 4, 2, 0, 5, 4, 5, 0});
+  PreparedSecondMatrix side;
+  side.Prepare(3, B, 'm', false);
+  MatrixCorrelationWorkspace work;
+  EXPECT_NEAR(side.Correlate(3, A, work), 3.0 / std::sqrt(2.0 * 14.0 / 3.0), 1e-15);
+}
+
+TEST(PreparedSecondMatrix, OnlyMantelAndRdArePrepared) {
+  Dim2<double> Y = DataY();
+  Dim2<double> DY = Distances(5, 3, Y);
+  for (char kind : {'p', 'v', 'x'}) {
+    PreparedSecondMatrix side;
+    side.Prepare(5, DY, kind, false);
+    EXPECT_FALSE(side.Prepared()) << kind;
+  }
+}
