@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <vector>
 
 #include "lib/algebra/eigen.h"
 #include "lib/algebra/matrix_algebra.h"
@@ -71,8 +72,13 @@ void EuclideanUpperFromColumns(int n, int p, const double* columns, double** D) 
 }
 
 // Euclidean distances of complete data through the column layout.
+// The column layout lives in a buffer of the calling thread that grows to the
+// largest size asked for, so the loops of a test allocate nothing.
 void CompleteEuclidean(int n, int p, double** A, double** D) {
-  Dim1<double> columns(static_cast<DimExtent>(n) * p);
+  thread_local std::vector<double> buffer;
+  const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(p);
+  if (buffer.size() < cells) buffer.resize(cells);
+  double* columns = buffer.data();
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < p; ++k) columns[static_cast<std::size_t>(k) * n + i] = A[i][k];
   EuclideanUpperFromColumns(n, p, columns, D);
