@@ -209,7 +209,7 @@ TEST(MetacommunitySimulation, DrawOrderReplaysWithTheSameSeed) {
 // trait distances 0, 2, 1, 1 scaled by their largest, 2, to 0, 1, 0.5, 0.5.
 // Every curve has centre 0.5; the slopes differ per curve.
 TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
-  const int nSites = 2, nOTUs = 2, K = 3, nSteps = 40, perYear = 2, lifespan = 4;
+  const int nSites = 2, nOTUs = 2, K = 3, nSteps = 60, perYear = 2, lifespan = 4;
   SimRun run(nSites, nOTUs, 1, 1, K, nSteps, perYear);
   run.in.threshold = 0.25;
   run.B[0][0] = 0;
@@ -217,7 +217,7 @@ TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
   run.E[0][0] = 0;
   run.E[0][1] = 1;
   run.responseParam[0][0] = 1;
-  run.siteDistance[0][1] = run.siteDistance[1][0] = 0.4;
+  run.siteDistance[0][1] = run.siteDistance[1][0] = 0.6;
   const double slopes[4] = {-1.0, -2.0, -1.5, -0.8};  // survival, dispersal, density, age
   for (int o = 0; o < nOTUs; ++o) {
     run.maxLifespan[o] = lifespan;
@@ -247,7 +247,7 @@ TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
   auto count = [&](int s, int o) { return static_cast<int>(births[s][o].size()); };
   auto total = [&](int o) { return count(0, o) + count(1, o); };
   std::vector<int> colonizations(nSites, 0), extinctions(nSites, 0);
-  int all = 0, deaths = 0, refusals = 0;
+  int all = 0, deaths = 0, refusals = 0, dispersals = 0, blocked = 0;
   bool reached = false;
   for (int step = 1; step <= nSteps; ++step) {
     reached = reached || all > nSites * K * 0.25 || step > nSteps * 0.25;
@@ -257,8 +257,10 @@ TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
       if (total(o) == 0) {
         gsl_rng_uniform(replay.g);
       } else if (count(s, o) == 0) {
-        // The other site holds the OTU: dispersal over the distance 0.4.
-        passed = gsl_rng_uniform(replay.g) < unit(0.4, slopes[1]);
+        // The other site holds the OTU: dispersal over the distance 0.6.
+        passed = gsl_rng_uniform(replay.g) < unit(0.6, slopes[1]);
+        ++dispersals;
+        blocked += !passed;
       }
       if (!passed || !(gsl_rng_uniform(replay.g) < survival[s][o])) {
         ++refusals;
@@ -286,7 +288,10 @@ TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
       if (reached && count(s, o) == 0) ++extinctions[s];
     }
   }
-  // The run went through refused arrivals and deaths, not only certainties.
+  // The run went through blocked dispersals, refused arrivals and deaths, not
+  // only certainties.
+  EXPECT_GT(blocked, 5);
+  EXPECT_GT(dispersals, blocked);
   EXPECT_GT(refusals, 5);
   EXPECT_GT(deaths, 5);
   EXPECT_EQ(run.in.totalAbundance, all);
