@@ -239,16 +239,6 @@ TEST_F(DerivedDataTest, PoolingAveragesCommunitiesOfEachGroup) {
   EXPECT_STREQ(sppRelMap[1], "111");
 }
 
-TEST_F(DerivedDataTest, PoolingIsRefusedWithNominalVariables) {
-  FormdaSpec s = SixCommunities();
-  s.envTypes = {2, 3};
-  Derive(s, "1\n1\n3\n1\n1\nn\n");
-  EXPECT_NE(screen_.find("\b\nThis option not allowed with this data: pooling environmental "
-                         "variables that are qualitative is not possible.\n"),
-            std::string::npos);
-  EXPECT_EQ(ncsm, 6);
-}
-
 TEST_F(DerivedDataTest, SplitMovingWindowOfSizeFourOnTenCommunities) {
   FormdaSpec s;
   s.communityLabels = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -288,26 +278,31 @@ TEST_F(DerivedDataTest, StateCountsFollowTheKeptOtusAndTraits) {
   }
 }
 
-TEST_F(DerivedDataTest, MovingWindowNeedsTwoCommunities) {
-  FormdaSpec s;
-  Derive(s, "1\n1\n5\n1\nn\n");
-  EXPECT_NE(screen_.find("\b\nThis option is not possible, for the series must hold at least two "
-                         "communities.\n"),
-            std::string::npos)
-      << screen_;
-  EXPECT_EQ(screen_.find("Enter the size of the split moving-window"), std::string::npos);
-  EXPECT_EQ(ncsm, 1);
-}
-
-TEST_F(DerivedDataTest, MovingWindowIsRefusedWithNominalVariables) {
-  FormdaSpec s = SixCommunities();
-  s.envTypes = {2, 3};
-  Derive(s, "1\n1\n5\n1\n1\nn\n");
-  EXPECT_NE(screen_.find("\b\nThis option not allowed with this data: pooling environmental "
-                         "variables that are qualitative is not possible.\n"),
-            std::string::npos);
-  EXPECT_EQ(screen_.find("Enter the size of the split moving-window"), std::string::npos);
-  EXPECT_EQ(ncsm, 6);
+TEST_F(DerivedDataTest, RefusedTransformationsShowTheOptionsAgain) {
+  // Pooling and moving windows average the variables, which nominal ones
+  // cannot be; no even window fits in a single community.
+  FormdaSpec nominal = SixCommunities();
+  nominal.envTypes = {2, 3};
+  const char* const kQualitative =
+      "\b\nThis option not allowed with this data: pooling environmental variables that are "
+      "qualitative is not possible.\n";
+  struct Case {
+    FormdaSpec source;
+    const char* answers;
+    const char* message;
+    int communities;
+  } cases[] = {
+      {nominal, "1\n1\n3\n1\n1\nn\n", kQualitative, 6},
+      {nominal, "1\n1\n5\n1\n1\nn\n", kQualitative, 6},
+      {FormdaSpec{}, "1\n1\n5\n1\nn\n",
+       "\b\nThis option is not possible, for the series must hold at least two communities.\n", 1},
+  };
+  for (const Case& c : cases) {
+    Derive(c.source, c.answers);
+    EXPECT_NE(screen_.find(c.message), std::string::npos) << c.answers << screen_;
+    EXPECT_EQ(screen_.find("Enter the size of the split moving-window"), std::string::npos);
+    EXPECT_EQ(ncsm, c.communities);
+  }
 }
 
 TEST_F(DerivedDataTest, TransformationsRecomputeTheKindOfTheEnvironment) {
