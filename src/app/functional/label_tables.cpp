@@ -35,7 +35,8 @@ const char* const rese_optInfo[kRese_optInfoSize] = {
 
 // Criteria 21 to 24 are the congruences with the Beals-smoothed composition
 // r(XY), r(TY), r(XY.T) and the dark-diversity correlation r(SE); they carry
-// the texts of those statistics (Z names the smoothed composition).
+// the texts of those statistics, with the names the reports give them (the
+// unused 18 to 20 name the smoothed composition Z).
 const char* const opt_structInfo[kOpt_structInfoSize] = {
     "1 (both trait-divergence and trait-convergence assembly patterns)",
     "2 (convergence community groups)",
@@ -62,8 +63,8 @@ const char* const opt_structInfo[kOpt_structInfoSize] = {
     "19 (trait convergence: r(TZ))",
     "20 (trait divergence: r(XZ.T))",
     "21 (congruence of fuzzy-weighted composition and composition predicted by DeCaceres (2008) "
-    "smoothing: r(XZ))",
-    "22 (trait convergence: r(TZ))",
-    "23 (trait divergence: r(XZ.T))",
+    "smoothing: r(XY))",
+    "22 (trait convergence: r(TY))",
+    "23 (trait divergence: r(XY.T))",
     "24 (correlation between 'dark diversity' (for each community, sum of absolute differences "
     "between matrices X and W) and E: r(SE))"};

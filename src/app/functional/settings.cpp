@@ -132,6 +132,15 @@ bool CongruenceRefused(int code) {
   }
 }
 
+// The congruence measures the caller defines its statistics for: the trait
+// ranking's niche-conservatism criteria are matrix correlations only, its
+// other criteria matrix correlations, Procrustes or RV.
+const char* CongruenceCodes() {
+  if (optmain != 'K') return "1 2 3 4 5 ";
+  if (opt_struct == 14 || opt_struct == 15) return "1 ";
+  return "1 2 3 ";
+}
+
 void AskCongruence() {
   optRndTests = true;
   do {
@@ -146,7 +155,7 @@ void AskCongruence() {
           "quantitative variables) \n");
     }
     Say("Type option no.: ");
-    opt_ro = AskOption("1 2 3 4 5 ");
+    opt_ro = AskOption(CongruenceCodes());
   } while (CongruenceRefused(opt_ro));
 
   if (opt_ro == 1 || opt_ro == 5) {

@@ -151,7 +151,8 @@ bool CriterionRefused(int code, const RankingDataKind& k) {
     case 14:
     case 15:
       return !k.hasE || !k.hasPhylogeny;
-    case 17:
+    case 17:  // r(XE.TR) correlates with E
+      return !k.hasE || k.nominalTrait;
     case 23:
       return k.nominalTrait;
     case 21:

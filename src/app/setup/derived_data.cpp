@@ -115,10 +115,17 @@ CommunityAnswer AskCommunities(std::vector<int>& kept) {
         continue;
       }
     }
+    if (answer == kMovingWindow && ncsm < 2) {
+      // No even window size fits in fewer than two communities.
+      Say("\b\nThis option is not possible, for the series must hold at least two "
+          "communities.\n");
+      continue;
+    }
     if ((answer == kPool || answer == kMovingWindow) && temEnvBin)
       Say("\b\nWarning! Binary environmental variables will be averaged, and therefore will "
           "become quantitative.\n");
-    if (answer == kPool && temEnvQual) {
+    // The moving window averages the variables as pooling does.
+    if ((answer == kPool || answer == kMovingWindow) && temEnvQual) {
       Say("\b\nThis option not allowed with this data: pooling environmental variables that "
           "are qualitative is not possible.\n");
       continue;
@@ -199,6 +206,34 @@ std::vector<int> AskEnvironment() {
   }
   if (optEnvVarType == 2 && count <= 1) optEnvVarType = 1;
   return kept;
+}
+
+// The kind of the environmental data after a transformation changed the
+// types of its variables (binary averaged into quantitative, nominal changes
+// into binary): one type throughout gives its own kind (quantitative keeps
+// the units it had, 1 or 2), several give 5; the flags follow the types.
+void RecomputeEnvironmentKind() {
+  if (nenv <= 0) return;
+  SetEnvTypeFlags();
+  bool same = true;
+  for (int v = 1; v < nenv; ++v) same = same && envVarType[v] == envVarType[0];
+  if (!same) {
+    optEnvVarType = 5;
+    return;
+  }
+  switch (envVarType[0]) {
+    case 1:
+      optEnvVarType = 4;
+      break;
+    case 2:
+      optEnvVarType = 3;
+      break;
+    case 3:
+      if (optEnvVarType != 1 && optEnvVarType != 2) optEnvVarType = nenv <= 1 ? 1 : 2;
+      break;
+    default:  // ordinal variables keep the kind they were given
+      break;
+  }
 }
 
 void CopyText(char* destination, const char* source, int room) {
@@ -285,6 +320,8 @@ void BuildSelection(const std::vector<int>& traits, const std::vector<int>& otus
   chrange = std::move(ranges);
   traitGroups = std::move(groups);
   reLabel = std::move(communityLabels);
+  // The source's state counts describe the source's OTUs and traits.
+  if (!IsIdentity(traits, nch) || !IsIdentity(otus, tcst)) CountStates(nt, no, onsta, csm_Float);
 
   // Partition 0 of the communities holds the pooling groups or the pairs of
   // the whole community set, which only the community answer 2 changes.
@@ -465,6 +502,7 @@ int PickSomeFormda() {
   if (answer == kPool) Pool();
   if (answer == kChange) Change();
   if (answer == kMovingWindow) MovingWindow();
+  if (answer == kPool || answer == kChange || answer == kMovingWindow) RecomputeEnvironmentKind();
 
   const std::string justName = whichFormda;
   whichFormda = sessionName + formdaExt;

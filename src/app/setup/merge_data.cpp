@@ -46,12 +46,20 @@ double LegacyTraitValue(const std::string& code, int j) {
 // Everything read from the second file.
 struct SecondSet {
   int c2 = 0, t2 = 0, s2 = 0;
+  bool hasPhylogeny = false;
   Dim2<char> communityLabels;
   Dim1<int> counts;
   Dim2<double> B, W, E;
   std::string envLine;
   Dim2<char> names, presence, otuMap;
 };
+
+// True when `label` equals one of the n labels other than the one at `skip`.
+bool AmongLabels(const char* label, char** labels, int n, int skip) {
+  for (int k = 0; k < n; ++k)
+    if (k != skip && std::strcmp(label, labels[k]) == 0) return true;
+  return false;
+}
 
 int Refuse(const char* message) {
   std::fputs(message, out);
@@ -90,18 +98,22 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
   r.Count(s.c2);
   s.communityLabels = Dim2<char>(s.c2, kLabelRoom);
   for (int c = 0; c < s.c2; ++c) r.Label(s.communityLabels[c], kLabelRoom);
-  for (int i = 0; i < ncsm; ++i) {
-    for (int c = 0; c < s.c2; ++c) {
-      if (std::strcmp(reLabel[i], s.communityLabels[c]) != 0) continue;
-      if (static_cast<int>(std::strlen(s.communityLabels[c])) > kMergedLabelLength) {
+  // A second-set label equal to a first-set label takes "b" until it equals
+  // no first-set label and no other second-set label.
+  for (int c = 0; c < s.c2; ++c) {
+    char* second = s.communityLabels[c];
+    if (!AmongLabels(second, reLabel, ncsm, -1)) continue;
+    do {
+      if (static_cast<int>(std::strlen(second)) > kMergedLabelLength) {
         std::fputs("\b\nThere are releve labels in the second session that are identical to\n", out);
         std::fputs("labels in the first session. Change them (or reduce the second\n", out);
         std::fprintf(out, "session labels length to %d letters or digits) and try again.\n",
                      kMergedLabelLength);
         return 0;
       }
-      std::strcat(s.communityLabels[c], "b");
-    }
+      std::strcat(second, "b");
+    } while (AmongLabels(second, reLabel, ncsm, -1) ||
+             AmongLabels(second, s.communityLabels, s.c2, c));
   }
 
   r.Count(s.t2);
@@ -182,8 +194,11 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
     for (int i = 0; i < s.t2; ++i)
       for (int k = 0; k < s.s2; ++k) s.otuMap[i][k] = r.MapEntry();
   }
+  // The phylogeny is not merged; its flag is read only to say so.
   std::string smw;
   r.Word(smw);
+  int value = 0;
+  if (smw == "SMW" && r.TryInt(value) && r.TryInt(value)) s.hasPhylogeny = value != 0;
   return 1;
 }
 
@@ -271,6 +286,9 @@ int MergeFormda(const char* second) {
   reader.Close();
 
   const bool hadSpecies = s.s2 > 0;
+  if (hasPhylogeny || s.hasPhylogeny)
+    std::fputs("\nWarning! The phylogeny is not merged: the merged data set has no phylogeny.\n",
+               out);
   Join(s);
   if (hadSpecies) {
     CheckSpeciesMerge();

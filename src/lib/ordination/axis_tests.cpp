@@ -238,7 +238,8 @@ void RVDIMPermutation_D(int n, int p, int m, int N, double** data, double** load
                            "dimension %d:\t%g\n",
                            i + 1, value));
       }
-      if (nAxes > 0) {
+      // Only an ordination with more than i axes tests axis i.
+      if (i < nAxes) {
         ++effective[i];
         if (AtLeast(value, rvdimObserved[i])) ++hits[i];
       }

@@ -261,6 +261,62 @@ TEST(ManovaReports, OneFactorTableAndLanguages) {
 
 // Four factors give an "Other interactions" row: Qb(cells) minus the main
 // effects and the six pairs.
+// The whole final report of one factor with one contrast, written out by
+// hand from the layout of the report: the groups {0, 1} and {4, 5} of the
+// line give Qb = 16 (also the contrast's, with two groups), Qw = 1, Qt = 17;
+// with N = 1 every P is 1.  Only the clock lines are masked.
+TEST(ManovaReports, OneFactorReportByteForByte) {
+  Design d({0, 1, 4, 5}, {{1, 1, 2, 2}});
+  d.Contrast({1, -1});
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  RandomizationTestManova test(&d.in);
+  std::string text = Report(test, d);
+  omp_set_num_threads(threads);
+
+  const std::string dashes(79, '-');
+  const std::string dashes78(78, '-');
+  const std::string expected =
+      "\n" + dashes + "\nRANDOMIZATION TEST\n" + dashes + "\n" +
+      "<DATE>\n"
+      "Elapsed time: <SECONDS> seconds\n"
+      "Maximum number of threads: 1\n"
+      "Number of random permutations plus observed data set: 1\n"
+      "Random number generation initializer: 12345\n"
+      "Group partition of sampling units:\n"
+      "Sampling units:    u1 u2 u3 u4\n"
+      "Factor A: \n"
+      "Groups:            1 1 2 2\n"
+      "Order of groups in contrasts: 1 2\n"
+      "\n"
+      "Permuted data were vectors of raw data.\n"
+      "Randomization restrictions:none\n"
+      "\n"
+      "\n"
+      "Source of variation   \tSum of squares(Q)   \t P(QbNULL>=Qb)\n" +
+      dashes78 + "\n" +
+      "\n"
+      "Factor A: \n"
+      "Between groups        \t                  16\t1\n"
+      "   Contrasts:         \n"
+      " 1 -1                 \t                  16\t\t1\n"
+      "Within groups         \t                   1\n" +
+      dashes78 + "\n" +
+      "Total                 \t                  17\n";
+
+  // The ctime line and the elapsed seconds.
+  const std::size_t date = text.find('\n', text.find("RANDOMIZATION TEST\n") + 19 + 79) + 1;
+  ASSERT_NE(date, std::string::npos);
+  const std::size_t dateEnd = text.find('\n', date);
+  ASSERT_EQ(dateEnd - date, 24u) << text;
+  text.replace(date, dateEnd - date, "<DATE>");
+  const std::size_t seconds = text.find("Elapsed time: ");
+  ASSERT_NE(seconds, std::string::npos);
+  const std::size_t from = seconds + 14, to = text.find(" seconds\n", from);
+  text.replace(from, to - from, "<SECONDS>");
+  EXPECT_EQ(text, expected);
+}
+
 TEST(ManovaReports, FourFactorsOtherInteractions) {
   std::vector<double> x = {0, 1, 3, 7, 2, 9, 4, 4.5, 8, 6, 5, 11, 1.5, 2.5, 6.5, 10};
   std::vector<std::vector<int>> factors(4, std::vector<int>(16));

@@ -166,12 +166,19 @@ TEST_F(AxisPermutation, RvdimObservedAndProbabilities) {
     EXPECT_GE(x, 1.0 / 30);
     EXPECT_LE(x, 1.0);
   }
-  // the last residual has one axis: its RVDIM is 1 in every permutation
+  // The last residual (layer 2 alone) has rank 1: its permuted ordination
+  // returns one axis, which is below axis 2, so no permutation is effective
+  // for axis 2 and P = (1 + 0) / (1 + 0).  The first residual has rank 2
+  // in all 29 permutations (a column of six distinct values is never
+  // proportional to one of two values): 29 effective ones.
   EXPECT_EQ(P[1], 1.0);
   std::string text = Report();
   EXPECT_NE(text.find("Test criterion: RVDIM (Dray 2008)\n"), std::string::npos);
   EXPECT_NE(text.find("Matrix of residuals corresponding to dimension 2:\n"), std::string::npos);
-  EXPECT_NE(text.find("Axis 2:\t30\n"), std::string::npos);
+  EXPECT_NE(text.find("Number of effective permutations for each axis (specified number = 30 "
+                      "permutations):\nAxis 1:\t30\nAxis 2:\t1\n"),
+            std::string::npos)
+      << text.substr(text.find("Number of effective"));
 }
 
 }  // namespace

@@ -28,11 +28,13 @@ TEST(LabelTables, NumberedTablesStartWithTheirCode) {
     EXPECT_EQ(std::string(clusMethInfo[i]).rfind(std::to_string(i) + " (", 0), 0u) << i;
 }
 
-TEST(LabelTables, RankingCriteria21To24NameTheSmoothedCompositionStatistics) {
+TEST(LabelTables, RankingCriteria21To24NameTheirStatistics) {
   EXPECT_STREQ(opt_structInfo[20 - 1], "20 (trait divergence: r(XZ.T))");
-  EXPECT_EQ(std::string(opt_structInfo[21 - 1]).substr(3), std::string(opt_structInfo[18 - 1]).substr(3));
-  EXPECT_STREQ(opt_structInfo[22 - 1], "22 (trait convergence: r(TZ))");
-  EXPECT_STREQ(opt_structInfo[23 - 1], "23 (trait divergence: r(XZ.T))");
+  EXPECT_STREQ(opt_structInfo[21 - 1],
+               "21 (congruence of fuzzy-weighted composition and composition predicted by "
+               "DeCaceres (2008) smoothing: r(XY))");
+  EXPECT_STREQ(opt_structInfo[22 - 1], "22 (trait convergence: r(TY))");
+  EXPECT_STREQ(opt_structInfo[23 - 1], "23 (trait divergence: r(XY.T))");
   EXPECT_STREQ(opt_structInfo[24 - 1],
                "24 (correlation between 'dark diversity' (for each community, sum of absolute "
                "differences between matrices X and W) and E: r(SE))");

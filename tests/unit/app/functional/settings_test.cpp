@@ -493,13 +493,24 @@ TEST_F(Dialog, TraitRankingSkipsTheAnalysisOnlyQuestions) {
 }
 
 TEST_F(Dialog, TraitRankingRefusalsDependOnTheCriterion) {
+  // With a nominal variable in E, Procrustes and RV redraw the menu for the
+  // criteria on E.  Regression and analysis of variance define no ranking
+  // statistic, and the niche-conservatism criteria use matrix correlations
+  // only: the reader complains and asks again, without a new menu.
   optmain = 'K';
   temEnvQual = 1;
   const struct {
     int criterion;
     const char* typed;
     int menus, opt_ro;
-  } cases[] = {{9, "2\n3\n4", 3, 4}, {1, "3\n1\n6\nm", 2, 1}, {5, "2", 1, 2}};
+    const char* complaint;
+  } cases[] = {
+      {9, "2\n3\n4\n5\n1\n6\nm", 3, 1, "Incorrect input = 5. Reenter.\nAccepted input: 1 2 3 \n"},
+      {1, "3\n1\n6\nm", 2, 1, ""},
+      {5, "2", 1, 2, ""},
+      {14, "2\n3\n4\n1\n6\nm", 1, 1, "Incorrect input = 3. Reenter.\nAccepted input: 1 \n"},
+      {15, "5\n1\n6\nm", 1, 1, "Incorrect input = 5. Reenter.\nAccepted input: 1 \n"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.criterion);
     opt_struct = c.criterion;
@@ -508,6 +519,7 @@ TEST_F(Dialog, TraitRankingRefusalsDependOnTheCriterion) {
     EXPECT_EQ(Unread(), "\n");
     EXPECT_EQ(opt_ro, c.opt_ro);
     EXPECT_EQ(Count(Screen(), "\nMeasuring congruence using\n"), c.menus);
+    EXPECT_NE(Errors().find(c.complaint), std::string::npos);
   }
 }
 

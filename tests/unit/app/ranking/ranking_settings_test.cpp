@@ -33,8 +33,8 @@ TEST(RankingCriteria, ListedAndAcceptedByDataSet) {
     RankingDataKind kind;
     std::vector<int> listed, accepted;
   } cases[] = {
-      // No E, no phylogeny, no nominal trait.
-      {{false, false, false}, {21, 22, 23}, {17, 21, 22, 23}},
+      // No E, no phylogeny, no nominal trait: 17 correlates with E.
+      {{false, false, false}, {21, 22, 23}, {21, 22, 23}},
       // No E, no phylogeny, a nominal trait.
       {{false, false, true}, {21}, {21, 22}},
       // A nominal trait, E and no phylogeny.
@@ -100,16 +100,16 @@ class RankingDialogTest : public ConsoleTest {
 };
 
 TEST_F(RankingDialogTest, RefusedCodesRedrawTheMenuAndUnlistedOnesPass) {
-  // 1 and 11 are refused without E and phylogeny; 2 is not a code at all;
-  // 17 is accepted although not listed.  The input then ends in the
+  // 1, 11 and 17 are refused without E and phylogeny; 2 is not a code at
+  // all; 22 is accepted.  The input then ends in the
   // functional-analysis dialog.
-  Type("1\n11\n2\n17\n");
+  Type("1\n11\n2\n17\n22\n");
   EXPECT_EQ(FatalCodeOf([] { SettingsChRank(); }), 2);
   const std::string screen = Screen();
-  EXPECT_EQ(Count(screen, "CHARACTER RANKING SETTINGS"), 3);
-  EXPECT_EQ(Count(screen, "   21  r(XY)\n"), 3);
+  EXPECT_EQ(Count(screen, "CHARACTER RANKING SETTINGS"), 4);
+  EXPECT_EQ(Count(screen, "   21  r(XY)\n"), 4);
   EXPECT_EQ(Count(screen, "   1 r(XE)"), 0);
-  EXPECT_EQ(opt_struct, 17);
+  EXPECT_EQ(opt_struct, 22);
   EXPECT_NE(Errors().find("Incorrect input"), std::string::npos);
 }
 

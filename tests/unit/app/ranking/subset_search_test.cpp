@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -325,6 +326,164 @@ TEST_F(SubsetSearchTest, PartialStatisticRanksByAbsoluteValue) {
     }
   }
   EXPECT_NEAR(v1, best, 1e-5);
+}
+
+// --- the statistics of Rao entropy, dark diversity, phylogeny and Beals
+// smoothing, each recomputed by plain loops for the subset {t1, t3} ---------
+
+double Partial(double ab, double ac, double bc) {
+  return (ab - ac * bc) / (std::sqrt(1 - ac * ac) * std::sqrt(1 - bc * bc));
+}
+
+// Relative abundances of the OTUs in community c.
+std::vector<double> Shares(int c) {
+  double total = 0;
+  for (int j = 0; j < kOTUs; ++j) total += kW[j][c];
+  std::vector<double> p(kOTUs);
+  for (int j = 0; j < kOTUs; ++j) p[j] = kW[j][c] / total;
+  return p;
+}
+
+// Gower similarity of two OTUs over quantitative traits: the mean of
+// 1 - |difference| / range.
+double Gower(int a, int b, const std::vector<int>& traits) {
+  double s = 0;
+  for (int t : traits) {
+    double lo = kB[0][t - 1], hi = lo;
+    for (int j = 0; j < kOTUs; ++j) {
+      lo = std::min(lo, kB[j][t - 1]);
+      hi = std::max(hi, kB[j][t - 1]);
+    }
+    s += 1 - std::fabs(kB[a][t - 1] - kB[b][t - 1]) / (hi - lo);
+  }
+  return s / static_cast<double>(traits.size());
+}
+
+// Rao entropy of every community over all ordered OTU pairs, d = 1 - s.
+Matrix RaoColumn(const std::vector<int>& traits) {
+  Matrix r(kComm, std::vector<double>(1, 0.0));
+  for (int c = 0; c < kComm; ++c) {
+    const std::vector<double> p = Shares(c);
+    for (int a = 0; a < kOTUs; ++a)
+      for (int b = 0; b < kOTUs; ++b) r[c][0] += p[a] * p[b] * (1 - Gower(a, b, traits));
+  }
+  return r;
+}
+
+// Summed abundances of the OTUs in each group of `group` (0-based groups).
+Matrix Pooled(const std::vector<int>& group, int groups) {
+  Matrix x(kComm, std::vector<double>(groups, 0.0));
+  for (int c = 0; c < kComm; ++c)
+    for (int j = 0; j < kOTUs; ++j) x[c][group[j]] += kW[j][c];
+  return x;
+}
+
+const std::vector<int> kTypes = {0, 0, 1, 1, 1};
+const std::vector<int> kSubset = {1, 3};
+
+// The statistic's value printed on the scored-subset line of `labels`.
+double Scored(const std::string& text, const std::string& prefix, const std::string& labels) {
+  const std::string tail = "\tTraits:\t" + labels + "\n";
+  for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+    const char* p = text.c_str() + at + prefix.size();
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (text.compare(static_cast<std::size_t>(end - text.c_str()), tail.size(), tail) == 0)
+      return v;
+  }
+  ADD_FAILURE() << "no line " << prefix << " ... " << labels << "\n" << text;
+  return 0;
+}
+
+class SubsetStatisticsTest : public SubsetSearchTest {
+ protected:
+  void SetUp() override {
+    SubsetSearchTest::SetUp();
+    nMinTraitsChRank = nMaxTraitsChRank = 2;
+    savedSqrt_ = sqrtDissimOpt_RaoTraits;
+    savedBeals_ = BealsIncludeOpt;
+    sqrtDissimOpt_RaoTraits = false;
+  }
+  void TearDown() override {
+    sqrtDissimOpt_RaoTraits = savedSqrt_;
+    BealsIncludeOpt = savedBeals_;
+    hasPhylogeny = includePhylogeny = false;
+    phylogenyRese = {};
+    SubsetSearchTest::TearDown();
+  }
+  double Run(int statistic, const char* prefix) {
+    ChRankLib(statistic);
+    return Scored(Report(), prefix, "t1\tt3\t");
+  }
+  bool savedSqrt_ = false, savedBeals_ = false;
+};
+
+TEST_F(SubsetStatisticsTest, RaoEntropyAndBetaDivergence) {
+  const Matrix R = RaoColumn(kSubset);
+  const Matrix dr = Distances(R), de = EnvironmentDistances();
+  const Matrix dx = Distances(Pooled(kTypes, 2)), dt = Distances(NormalizedMeans(kSubset));
+  const double re = Mantel(dr, de);
+  EXPECT_NEAR(Run(kRankRE, "r(RE)=\t"), re, 1e-5 * std::fabs(re));
+  const double xe = Mantel(dx, de), xr = Mantel(dx, dr), xt = Mantel(dx, dt);
+  const double tr = Mantel(dt, dr), te = Mantel(dt, de);
+  const double xeTR = Partial(Partial(xe, xr, re), Partial(xt, xr, tr), Partial(te, tr, re));
+  EXPECT_NEAR(Run(kRankXE_TR, "r(XE.TR)=\t"), xeTR, 1e-5 * std::fabs(xeTR));
+}
+
+TEST_F(SubsetStatisticsTest, DarkDiversity) {
+  // Half the summed absolute differences between the shares of OTUs 1 and 2
+  // (the first two columns of W) and the shares of the two types.
+  const Matrix x = Pooled(kTypes, 2);
+  Matrix S(kComm, std::vector<double>(1, 0.0));
+  for (int c = 0; c < kComm; ++c) {
+    const double w = kW[0][c] + kW[1][c], t = x[c][0] + x[c][1];
+    if (w > 0 && t > 0)
+      for (int i = 0; i < 2; ++i) S[c][0] += 0.5 * std::fabs(kW[i][c] / w - x[c][i] / t);
+  }
+  const double se = Mantel(Distances(S), EnvironmentDistances());
+  EXPECT_NEAR(Run(kRankSE, "r(SE)=\t"), se, 1e-5 * std::fabs(se));
+}
+
+TEST_F(SubsetStatisticsTest, PhylogenyPartialOnTraits) {
+  // Crisp taxa {1, 2, 3} {4, 5} cut across the types {1, 2} {3, 4, 5}.
+  hasPhylogeny = true;
+  includePhylogeny = true;
+  phylogenyMatrixType = 1;
+  phylogenyRese = Dim2<double>(tcst, tcst);
+  partition_OTUs_Phyl = Dim1<int>(tcst);
+  const std::vector<int> taxa = {0, 0, 0, 1, 1};
+  for (int j = 0; j < tcst; ++j) partition_OTUs_Phyl[j] = taxa[j] + 1;
+  nTaxa = 2;
+  fuzzyPhyl = 0;
+  const Matrix dp = Distances(Pooled(taxa, 2)), dx = Distances(Pooled(kTypes, 2));
+  const Matrix dt = Distances(NormalizedMeans(kSubset));
+  const double pxT = Partial(Mantel(dp, dx), Mantel(dx, dt), Mantel(dp, dt));
+  EXPECT_NEAR(Run(kRankPX_T, "r(PX.T)=\t"), pxT, 1e-5 * std::fabs(pxT));
+}
+
+TEST_F(SubsetStatisticsTest, BealsSmoothedCompositionWithoutTheTarget) {
+  // Y[k][j] = sum over i != j of S[k][i] / (1 - S[k][j]) * M[i][j] / N[i], S
+  // the shares of community k, M the joint occurrences, N the occurrences;
+  // 0 when OTU j is the whole community.
+  BealsIncludeOpt = false;
+  Matrix Y(kComm, std::vector<double>(kOTUs, 0.0));
+  for (int k = 0; k < kComm; ++k) {
+    const std::vector<double> share = Shares(k);
+    for (int j = 0; j < kOTUs; ++j) {
+      if (share[j] == 1) continue;
+      for (int i = 0; i < kOTUs; ++i) {
+        if (i == j) continue;
+        int joint = 0, alone = 0;
+        for (int c = 0; c < kComm; ++c) {
+          alone += kW[i][c] > 0;
+          joint += kW[i][c] > 0 && kW[j][c] > 0;
+        }
+        Y[k][j] += share[i] / (1 - share[j]) * joint / alone;
+      }
+    }
+  }
+  const double ty = Mantel(Distances(NormalizedMeans(kSubset)), Distances(Y));
+  EXPECT_NEAR(Run(kRankTY, "r(TY)=\t"), ty, 1e-5 * std::fabs(ty));
 }
 
 TEST(LoopDirections, FollowTheCriterion) {

@@ -239,16 +239,6 @@ TEST_F(DerivedDataTest, PoolingAveragesCommunitiesOfEachGroup) {
   EXPECT_STREQ(sppRelMap[1], "111");
 }
 
-TEST_F(DerivedDataTest, PoolingIsRefusedWithNominalVariables) {
-  FormdaSpec s = SixCommunities();
-  s.envTypes = {2, 3};
-  Derive(s, "1\n1\n3\n1\n1\nn\n");
-  EXPECT_NE(screen_.find("\b\nThis option not allowed with this data: pooling environmental "
-                         "variables that are qualitative is not possible.\n"),
-            std::string::npos);
-  EXPECT_EQ(ncsm, 6);
-}
-
 TEST_F(DerivedDataTest, SplitMovingWindowOfSizeFourOnTenCommunities) {
   FormdaSpec s;
   s.communityLabels = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -269,6 +259,77 @@ TEST_F(DerivedDataTest, SplitMovingWindowOfSizeFourOnTenCommunities) {
   EXPECT_EQ(env[8][0], 1);
   EXPECT_EQ(envVarType[0], 3);
   EXPECT_STREQ(reLabel[8], "9");
+}
+
+TEST_F(DerivedDataTest, StateCountsFollowTheKeptOtusAndTraits) {
+  // The source file claims 2 states for each trait; t1 has the values 1 2 3
+  // and t2 the values 0 1 1 over the three OTUs.
+  struct Case {
+    const char* answers;
+    std::vector<int> states;
+  } cases[] = {
+      {"1\n2\n1\nk\n3\ny\n1\n1\nn\n", {1, 1}},  // OTU 3 alone
+      {"2\n1\nk\nt1\ny\n1\n1\n1\nn\n", {3}},    // trait t1 of every OTU
+  };
+  for (const Case& c : cases) {
+    Derive(SixCommunities(), c.answers);
+    ASSERT_EQ(nch, static_cast<int>(c.states.size())) << c.answers;
+    EXPECT_EQ(std::vector<int>(onsta.get(), onsta.get() + nch), c.states) << c.answers;
+  }
+}
+
+TEST_F(DerivedDataTest, RefusedTransformationsShowTheOptionsAgain) {
+  // Pooling and moving windows average the variables, which nominal ones
+  // cannot be; no even window fits in a single community.
+  FormdaSpec nominal = SixCommunities();
+  nominal.envTypes = {2, 3};
+  const char* const kQualitative =
+      "\b\nThis option not allowed with this data: pooling environmental variables that are "
+      "qualitative is not possible.\n";
+  struct Case {
+    FormdaSpec source;
+    const char* answers;
+    const char* message;
+    int communities;
+  } cases[] = {
+      {nominal, "1\n1\n3\n1\n1\nn\n", kQualitative, 6},
+      {nominal, "1\n1\n5\n1\n1\nn\n", kQualitative, 6},
+      {FormdaSpec{}, "1\n1\n5\n1\nn\n",
+       "\b\nThis option is not possible, for the series must hold at least two communities.\n", 1},
+  };
+  for (const Case& c : cases) {
+    Derive(c.source, c.answers);
+    EXPECT_NE(screen_.find(c.message), std::string::npos) << c.answers << screen_;
+    EXPECT_EQ(screen_.find("Enter the size of the split moving-window"), std::string::npos);
+    EXPECT_EQ(ncsm, c.communities);
+  }
+}
+
+TEST_F(DerivedDataTest, TransformationsRecomputeTheKindOfTheEnvironment) {
+  struct Case {
+    int kind;
+    std::vector<int> types;
+    const char* answers;
+    int newKind;
+  } cases[] = {
+      // Pooling averages two binary variables into quantitative ones.
+      {4, {1, 1}, "1\n1\n3\n3\n1\ny\n2 2 2\n1\nn\n", 2},
+      // Change makes two nominal variables binary.
+      {3, {2, 2}, "1\n1\n4\n1\n2\n1\nn\n", 4},
+      // Change of a nominal and a quantitative variable: binary and quantitative.
+      {5, {2, 3}, "1\n1\n4\n1\n2\n1\nn\n", 5},
+      // Quantitative variables keep their units through the moving window.
+      {1, {3, 3}, "1\n1\n5\n2\n1\nn\n", 1},
+      // The moving window averages a binary and a quantitative variable.
+      {5, {1, 3}, "1\n1\n5\n2\n1\nn\n", 2},
+  };
+  for (const Case& c : cases) {
+    FormdaSpec s = SixCommunities();
+    s.envKind = c.kind;
+    s.envTypes = c.types;
+    Derive(s, c.answers);
+    EXPECT_EQ(optEnvVarType, c.newKind) << c.answers;
+  }
 }
 
 TEST_F(DerivedDataTest, TrimmingThatEmptiesCommunitiesWarns) {

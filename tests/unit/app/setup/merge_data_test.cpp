@@ -106,6 +106,37 @@ TEST_F(MergeDataTest, OtusAndCommunitiesAreAppendedWithABlockDiagonalW) {
   EXPECT_FALSE(hasPhylogeny);
 }
 
+TEST_F(MergeDataTest, TheConsoleSaysWhenAPhylogenyIsDropped) {
+  const char* kDropped =
+      "\nWarning! The phylogeny is not merged: the merged data set has no phylogeny.\n";
+  struct Case {
+    bool firstHas, secondHas;
+  } cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    FormdaSpec first = First(), second = Second();
+    if (!c.firstHas) first.phylogeny.clear();
+    if (c.secondHas) second.phylogeny = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0},
+                                         {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}};
+    ASSERT_EQ(Merge(first, second), 1);
+    EXPECT_EQ(screen_.find(kDropped) != std::string::npos, c.firstHas || c.secondHas)
+        << c.firstHas << c.secondHas;
+  }
+}
+
+TEST_F(MergeDataTest, AppendedLettersRepeatUntilTheLabelIsUnique) {
+  // "3" meets the first set's "3", then its "3b"; the second set's own "3bb"
+  // sends it one letter further.
+  FormdaSpec first = First();
+  first.communityLabels = {"3b", "3", "y"};
+  FormdaSpec second = Second();
+  second.communityLabels = {"3", "3bb"};
+  ASSERT_EQ(Merge(first, second), 1);
+  LoadWritten();
+  ASSERT_EQ(ncsm, 5);
+  EXPECT_STREQ(reLabel[3], "3bbb");
+  EXPECT_STREQ(reLabel[4], "3bb");
+}
+
 TEST_F(MergeDataTest, ASpeciesOfBothSetsIsListedOnce) {
   ASSERT_EQ(Merge(First(), Second()), 1);
   LoadWritten();

@@ -203,6 +203,114 @@ TEST(MetacommunitySimulation, DrawOrderReplaysWithTheSameSeed) {
   ExpectSameStream(replay);
 }
 
+// Probabilities strictly between 0 and 1, replayed with a second generator
+// and the unit logistic 1 / (1 + exp(-4 slope (x - centre))) worked out here.
+// Two OTUs with traits 0 and 2, two sites with expected means 0 and 1: the
+// trait distances 0, 2, 1, 1 scaled by their largest, 2, to 0, 1, 0.5, 0.5.
+// Every curve has centre 0.5; the slopes differ per curve.
+TEST(MetacommunitySimulation, UncertainDispersalDensityAndSurvivalReplay) {
+  const int nSites = 2, nOTUs = 2, K = 3, nSteps = 60, perYear = 2, lifespan = 4;
+  SimRun run(nSites, nOTUs, 1, 1, K, nSteps, perYear);
+  run.in.threshold = 0.25;
+  run.B[0][0] = 0;
+  run.B[1][0] = 2;
+  run.E[0][0] = 0;
+  run.E[0][1] = 1;
+  run.responseParam[0][0] = 1;
+  run.siteDistance[0][1] = run.siteDistance[1][0] = 0.6;
+  const double slopes[4] = {-1.0, -2.0, -1.5, -0.8};  // survival, dispersal, density, age
+  for (int o = 0; o < nOTUs; ++o) {
+    run.maxLifespan[o] = lifespan;
+    run.survivalParam[0][o][0] = 0.5;
+    run.survivalParam[0][o][1] = slopes[0];
+    int k = 1;
+    for (double** pairs : {run.dispersalParam.get(), run.densityParam.get(), run.ageParam.get()}) {
+      pairs[o][0] = 0.5;
+      pairs[o][1] = slopes[k++];
+    }
+  }
+  InitRndNumberGenerator(31);
+  ASSERT_TRUE(run.Simulate());
+
+  auto unit = [](double x, double slope) { return 1 / (1 + std::exp(-4 * slope * (x - 0.5))); };
+  const double distance[nSites][nOTUs] = {{0, 1}, {0.5, 0.5}};
+  double survival[nSites][nOTUs];
+  for (int s = 0; s < nSites; ++s)
+    for (int o = 0; o < nOTUs; ++o) {
+      survival[s][o] = unit(distance[s][o], slopes[0]);
+      ASSERT_GT(survival[s][o], 0.1);
+      ASSERT_LT(survival[s][o], 0.9);
+    }
+
+  Replay replay(31);
+  std::vector<std::vector<std::vector<int>>> births(nSites, std::vector<std::vector<int>>(nOTUs));
+  auto count = [&](int s, int o) { return static_cast<int>(births[s][o].size()); };
+  auto total = [&](int o) { return count(0, o) + count(1, o); };
+  std::vector<int> colonizations(nSites, 0), extinctions(nSites, 0);
+  int all = 0, deaths = 0, refusals = 0, dispersals = 0, blocked = 0;
+  bool reached = false;
+  for (int step = 1; step <= nSteps; ++step) {
+    reached = reached || all > nSites * K * 0.25 || step > nSteps * 0.25;
+    for (int s = 0; s < nSites; ++s) {
+      const int o = static_cast<int>(gsl_rng_uniform_int(replay.g, nOTUs));
+      bool passed = true;
+      if (total(o) == 0) {
+        gsl_rng_uniform(replay.g);
+      } else if (count(s, o) == 0) {
+        // The other site holds the OTU: dispersal over the distance 0.6.
+        passed = gsl_rng_uniform(replay.g) < unit(0.6, slopes[1]);
+        ++dispersals;
+        blocked += !passed;
+      }
+      if (!passed || !(gsl_rng_uniform(replay.g) < survival[s][o])) {
+        ++refusals;
+        continue;
+      }
+      births[s][o].push_back(step);
+      ++all;
+      if (reached && count(s, o) == 1) ++colonizations[s];
+    }
+    int abundance[nSites];
+    for (int s = 0; s < nSites; ++s) abundance[s] = count(s, 0) + count(s, 1);
+    for (int s = 0; s < nSites; ++s) {
+      if (abundance[s] == 0) continue;
+      const int i = static_cast<int>(gsl_rng_uniform_int(replay.g, abundance[s]));
+      const int o = i < count(s, 0) ? 0 : 1;
+      const int j = static_cast<int>(gsl_rng_uniform_int(replay.g, count(s, o)));
+      const double density = abundance[s] / K;
+      const double age = (step - births[s][o][j]) / static_cast<double>(perYear);
+      const double keep =
+          unit(density, slopes[2]) * unit(age / lifespan, slopes[3]) * survival[s][o];
+      if (!(gsl_rng_uniform(replay.g) < 1 - keep)) continue;
+      births[s][o].erase(births[s][o].begin() + j);
+      --all;
+      ++deaths;
+      if (reached && count(s, o) == 0) ++extinctions[s];
+    }
+  }
+  // The run went through blocked dispersals, refused arrivals and deaths, not
+  // only certainties.
+  EXPECT_GT(blocked, 5);
+  EXPECT_GT(dispersals, blocked);
+  EXPECT_GT(refusals, 5);
+  EXPECT_GT(deaths, 5);
+  EXPECT_EQ(run.in.totalAbundance, all);
+  for (int s = 0; s < nSites; ++s) {
+    EXPECT_EQ(run.abundance[s], count(s, 0) + count(s, 1)) << s;
+    EXPECT_EQ(run.colonizations[s], colonizations[s]) << s;
+    EXPECT_EQ(run.extinctions[s], extinctions[s]) << s;
+    for (int o = 0; o < nOTUs; ++o) {
+      EXPECT_EQ(run.W[s][o], count(s, o)) << s << " " << o;
+      double mean = 0;
+      for (int b : births[s][o]) mean += (nSteps - b) / static_cast<double>(perYear);
+      if (count(s, o) > 0) {
+        EXPECT_NEAR(run.meanAge[s][o], mean / count(s, o), 1e-9) << s << " " << o;
+      }
+    }
+  }
+  ExpectSameStream(replay);
+}
+
 // A single OTU: from step 2 on it is present at every site and needs no
 // dispersal draw: 3 + 3 draws per site at step 1, 2 + 3 at step 2.
 TEST(MetacommunitySimulation, PresentOTUConsumesNoDispersalDraw) {
