@@ -41,10 +41,8 @@ mkdir -p "$work/checkout/build/release" "$work/home"
 cp -R "$src/examples" "$work/checkout/examples"
 ln -s "$zelcor" "$work/checkout/build/release/zelcor"
 
-# One thread and sleeping idle threads keep the run quick on a busy machine;
-# the results do not depend on the thread count.
-(cd "$work/checkout" && HOME="$work/home" OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} \
-   OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-PASSIVE} timeout 600 sh -e "$work/commands.sh" \
+# The commands run as a user runs them, with the threads the program chooses.
+(cd "$work/checkout" && HOME="$work/home" timeout 600 sh -e "$work/commands.sh" \
    > "$work/stdout" 2> "$work/stderr")
 status=$?
 [ "$status" -eq 0 ] || fail "the commands ended with status $status"
