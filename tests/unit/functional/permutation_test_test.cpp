@@ -206,6 +206,15 @@ struct Model {
 
 class EveryNullModel : public ::testing::TestWithParam<Model> {};
 
+void SetModel(SyntheticCommunityData& d, const Model& m, int niter) {
+  d.in.niter = niter;
+  d.in.optTaxaSiteShuffle = m.shuffle;
+  d.in.doBootstrapOpt = m.bootstrap;
+  d.in.optWeightedNullModel = m.weighted;
+  d.in.optRestrictPermutNullModel = m.restricted ? 1 : 0;
+  d.in.oneMatrixPermPartialCorr = m.om;
+}
+
 // Same seed, same results and the same random-data file; one thread and all
 // processors alike.
 TEST_P(EveryNullModel, ReproducibleAndThreadIndependent) {
@@ -214,12 +223,7 @@ TEST_P(EveryNullModel, ReproducibleAndThreadIndependent) {
   sz.optRo = m.optRo;
   sz.phylogeny = m.phylogeny;
   SyntheticCommunityData d(sz);
-  d.in.niter = 6;
-  d.in.optTaxaSiteShuffle = m.shuffle;
-  d.in.doBootstrapOpt = m.bootstrap;
-  d.in.optWeightedNullModel = m.weighted;
-  d.in.optRestrictPermutNullModel = m.restricted ? 1 : 0;
-  d.in.oneMatrixPermPartialCorr = m.om;
+  SetModel(d, m, 6);
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
   Results one = RunTest(d, 7, true);
@@ -248,12 +252,7 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
   sz.phylogeny = m.phylogeny;
   sz.communities = 9;
   SyntheticCommunityData d(sz);
-  d.in.niter = 301;
-  d.in.optTaxaSiteShuffle = m.shuffle;
-  d.in.doBootstrapOpt = m.bootstrap;
-  d.in.optWeightedNullModel = m.weighted;
-  d.in.optRestrictPermutNullModel = m.restricted ? 1 : 0;
-  d.in.oneMatrixPermPartialCorr = m.om;
+  SetModel(d, m, 301);
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
   const Results serial = RunTest(d, 11);
