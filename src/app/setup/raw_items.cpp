@@ -121,6 +121,7 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
       return Refused(file, RawCheck::kEnded);
     }
     if (!IsRawNumber(text)) {
+      if (layout.labels == -2) break;
       std::fprintf(stderr, "\nfile %s line %ld: \"%s\" is not a number; expected %s\n", name, line,
                    Shown(text).c_str(), layout.shape.c_str());
       return Refused(file, RawCheck::kRefused);

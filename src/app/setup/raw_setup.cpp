@@ -216,7 +216,7 @@ void ReadComposition(RawFile& wFile) {
   ncsm = AskCount("Enter number of communities:    ");
   // Every community holds a number at least: nothing is made for more
   // communities than the file has numbers.
-  RequireLayout(wFile, ncsm, -1, "at least one number for each of " + std::to_string(ncsm) +
+  RequireLayout(wFile, ncsm, -2, "at least one number for each of " + std::to_string(ncsm) +
                 " communities", false);
   reLabel = Dim2<char>(ncsm, kLabelRoom);
   ncst = Dim1<int>(ncsm);
@@ -411,9 +411,10 @@ void IFFormat() {
   std::fprintf(out, "%s\n", lineL);
   // The typed sizes are checked against the B file before anything is made.
   tcst = AskCount("Number of OTUs: ");
-  RequireLayout(bFile, tcst, -1, std::to_string(tcst) + " OTUs", true);
+  RequireLayout(bFile, tcst, -2, "at least one number for each of " + std::to_string(tcst) + " OTUs",
+                true);
   nch = AskCount("Enter number of traits (characters): ");
-  RequireLayout(bFile, static_cast<long long>(tcst) * nch, -1, Rows(tcst, nch), true);
+  RequireLayout(bFile, static_cast<long long>(tcst) * nch, -2, Rows(tcst, nch), true);
   ReadTraits(bFile);
   const std::string traitFile = bFile.name();
   if (fFile.get() != nullptr) ReadPhylogeny(fFile);

@@ -64,8 +64,9 @@ class RawFile {
 
 // What a B, F or W file must hold from its start: `numbers` numbers, then
 // `labels` labels and nothing after them (labels > 0), or no more numbers
-// (labels 0); with labels < 0 only the numbers part is checked.  `shape` says
-// what was expected ("82 rows of 8 numbers").
+// (labels 0); with labels -1 only the numbers part is checked, with -2 only
+// its length (a word within it is left to a later check that knows the whole
+// layout).  `shape` says what was expected ("82 rows of 8 numbers").
 struct RawLayout {
   long long numbers = 0;
   int labels = -1;
