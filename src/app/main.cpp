@@ -9,7 +9,7 @@ int main() {
   try {
     mainInit();
   } catch (const FatalError& e) {
-    FatalHub(e.code());
+    FatalHub(e.code(), e.what());
   } catch (const std::bad_alloc&) {
     FatalHub(kFatalOutOfMemory);
   }

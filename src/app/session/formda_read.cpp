@@ -38,6 +38,7 @@ void CopyLabel(const std::string& word, char* destination, int n) {
 void ReadEnvironment(StrictReader& r) {
   std::string word;
   r.Word(word);
+  r.Fits(static_cast<long double>(nenv) * (ncsm + 1));
   envVarType = Dim1<int>(nenv);
   envLabel = Dim2<char>(nenv, kLabelRoom);
   int first = 0;
@@ -69,13 +70,16 @@ void ReadPhylogeny(StrictReader& r) {
   if (!r.TryInt(flag)) return;
   hasPhylogeny = flag != 0;
   if (!hasPhylogeny) return;
-  phylogenyRese = Dim2<double>(tcst, tcst);
   r.Int(phylogenyMatrixType);
-  if (phylogenyMatrixType == 1 || phylogenyMatrixType == 3) {
+  const bool full = phylogenyMatrixType == 1 || phylogenyMatrixType == 3;
+  if (full) r.Fits(static_cast<long double>(tcst) * tcst);
+  phylogenyRese = Dim2<double>(tcst, tcst);
+  if (full) {
     for (int i = 0; i < tcst; ++i)
       for (int k = 0; k < tcst; ++k) r.Real(phylogenyRese[i][k]);
   } else if (phylogenyMatrixType == 2) {
     r.Count(nClados);
+    r.Fits(static_cast<long double>(nClados) * (tcst + 1));
     phylogenyVarType = Dim1<int>(nClados);
     for (int k = 0; k < nClados; ++k) r.Int(phylogenyVarType[k]);
     phylogenyData = Dim2<double>(tcst, nClados);
@@ -87,6 +91,8 @@ void ReadPhylogeny(StrictReader& r) {
 }  // namespace
 
 void ReadSpeciesMaps(StrictReader& r) {
+  // Names of at least two bytes, map entries of one.
+  r.Fits(2.0L * nSpp + static_cast<long double>(nSpp) * ncsm + static_cast<long double>(tcst) * nSpp, 1);
   spp = Dim2<char>(nSpp, kLabelRoom);
   for (int s = 0; s < nSpp; ++s) r.NameLine(spp[s], kLabelLength);
   sppRelMap = Dim2<char>(nSpp, ncsm + 1);
@@ -137,6 +143,7 @@ void OpenFormda(int /*mode*/) {
   FreeGlobals2();
   r.Line(dataName, kDataNameLength);
   r.Count(nch);
+  r.Fits(4.0L * nch);
   chLabel = Dim2<char>(nch, kLabelRoom);
   for (int j = 0; j < nch; ++j) r.Label(chLabel[j], kLabelRoom);
   chtype = Dim1<int>(nch);
@@ -146,6 +153,7 @@ void OpenFormda(int /*mode*/) {
   onsta = Dim1<int>(nch);
   for (int j = 0; j < nch; ++j) r.Int(onsta[j]);
   r.Count(ncsm);
+  r.Fits(2.0L * ncsm);
   reLabel = Dim2<char>(ncsm, kLabelRoom);
   for (int c = 0; c < ncsm; ++c) r.Label(reLabel[c], kLabelRoom);
   r.Count(tcst);
@@ -155,9 +163,14 @@ void OpenFormda(int /*mode*/) {
 
   std::string tag;
   r.Word(tag);
+  const bool tagged = tag == kMatrixTag || tag == kMatrixTagOld;
+  // Every OTU has its B values (one code word in the untagged layout) and its
+  // W values; the first OTU's code word was read as the tag.
+  r.Fits(static_cast<long double>(tcst) * std::max(1, (tagged ? nch : 1) + ncsm) -
+         (tagged ? 0 : 1));
   csm_Float = Dim2<double>(tcst, nch);
   cadat = Dim2<double>(tcst, ncsm);
-  if (tag == kMatrixTag || tag == kMatrixTagOld) {
+  if (tagged) {
     for (int i = 0; i < tcst; ++i)
       for (int j = 0; j < nch; ++j) r.Real(csm_Float[i][j]);
     for (int i = 0; i < tcst; ++i)

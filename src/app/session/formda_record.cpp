@@ -102,6 +102,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
   if (z.hasTraits == 1) {
     RecordName(r, z.traitsName);
     r.Count(nch);
+    r.Fits(static_cast<long double>(nch) * (tcst + 2));
     chLabel = Dim2<char>(nch, kLabelRoom);
     for (int j = 0; j < nch; ++j) r.Label(chLabel[j], kLabelRoom);
     chtype = Dim1<int>(nch);
@@ -114,6 +115,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
   hasPhylogeny = z.hasPhylogeny == 1;
   if (hasPhylogeny) {
     RecordName(r, z.phylogenyName);
+    r.Fits(static_cast<long double>(tcst) * tcst);
     phylogenyRese = Dim2<double>(tcst, tcst);
     for (int i = 0; i < tcst; ++i)
       for (int k = 0; k < tcst; ++k) r.Real(phylogenyRese[i][k]);
@@ -122,6 +124,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
   if (z.hasComposition == 1) {
     RecordName(r, z.compositionName);
     r.Count(ncsm);
+    r.Fits(static_cast<long double>(ncsm) * (tcst + 1));
     reLabel = Dim2<char>(ncsm, kLabelRoom);
     for (int c = 0; c < ncsm; ++c) r.Label(reLabel[c], kLabelRoom);
     cadat = Dim2<double>(tcst, ncsm);
@@ -140,6 +143,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
     RecordName(r, z.environmentName);
     envName = z.environmentName.substr(0, kDataNameLength);
     r.Count(nenv);
+    r.Fits(static_cast<long double>(nenv) * (ncsm + 2));
     r.Int(optEnvVarType);
     envLabel = Dim2<char>(nenv, kLabelRoom);
     for (int v = 0; v < nenv; ++v) r.Label(envLabel[v], kLabelRoom);

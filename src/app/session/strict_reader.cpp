@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
@@ -35,6 +36,22 @@ void StrictReader::Malformed() {
   Fatal(kFatalEndOfFile);
 }
 
+void StrictReader::Malformed(const std::string& what) {
+  const long line = file_ != nullptr ? FileLineOf(file_, std::ftell(file_)) : 0;
+  std::fprintf(stderr, "\nfile %s line %ld: %s\n", name_.c_str(), line, what.c_str());
+  Close();
+  CoreBell();
+  FatalMalformed();
+}
+
+void StrictReader::Fits(long double items, int bytes) {
+  const long long left = FileBytesLeft(file_);
+  if (left < 0 || items * bytes <= static_cast<long double>(left)) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "the counts call for %.0Lf more items", items);
+  Malformed(std::string(text) + ", more than the rest of the file can hold");
+}
+
 void StrictReader::Int(int& value) {
   Guard([&] { freadck(file_, "%d", &value, name_.c_str()); });
 }
@@ -43,12 +60,20 @@ void StrictReader::Real(double& value) {
   Guard([&] { freadck(file_, "%lf", &value, name_.c_str()); });
 }
 
-void StrictReader::Count(int& value, int highest) { Ranged(value, 0, highest); }
+void StrictReader::Count(int& value, int highest) {
+  Ranged(value, 0, highest);
+  const long long left = FileBytesLeft(file_);
+  if (left >= 0 && value > left / 2)
+    Malformed("count " + std::to_string(value) + " is more than the rest of the file can hold");
+}
 
 void StrictReader::Ranged(int& value, int lowest, int highest) {
   int v = 0;
   Int(v);
-  if (v < lowest || v > highest) Malformed();
+  if (v < lowest || v > highest) {
+    Malformed("found \"" + std::to_string(v) + "\", expected a whole number from " +
+              std::to_string(lowest) + " to " + std::to_string(highest));
+  }
   value = v;
 }
 

@@ -18,9 +18,14 @@ class StrictReader {
   void Int(int& value);
   void Real(double& value);
   // A count or size: an integer from 0 to highest, else the file is malformed.
+  // Every count is followed by at least as many items, each of at least two
+  // bytes: a count beyond what the rest of the file can hold is malformed too.
   void Count(int& value, int highest = 2147483647);
   // An integer from lowest to highest, else the file is malformed.
   void Ranged(int& value, int lowest, int highest);
+  // The counts read call for `items` more items of at least `bytes` bytes
+  // each: beyond what the rest of the file can hold the file is malformed.
+  void Fits(long double items, int bytes = 2);
   // One word of any length.
   void Word(std::string& word);
   // One word into a buffer of `room` characters: the whole word is consumed
@@ -48,6 +53,9 @@ class StrictReader {
   bool TryWord(std::string& word);
   // Reports the file as malformed: closes it, "\nfile %s ", bell, fatal code 2.
   [[noreturn]] void Malformed();
+  // The same after "\nfile %s line %ld: " and the text (the line of the
+  // file's position), as a malformed file.
+  [[noreturn]] void Malformed(const std::string& what);
   // Closes the file.
   void Close();
 

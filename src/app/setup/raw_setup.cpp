@@ -13,7 +13,9 @@
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
+#include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
+#include "lib/core/streams.h"
 
 namespace {
 
@@ -53,6 +55,33 @@ bool LabelsFromFile(const char* what, const std::string& fileName, const char* d
   return AskOption("1 2") == 2;
 }
 
+RawFile AskFile() {
+  std::string name;
+  FILE* file = ReadDataFileName(name);
+  return RawFile(file, name);
+}
+
+std::string Rows(long long rows, long long numbers) {
+  return std::to_string(rows) + " rows of " + std::to_string(numbers) + " numbers";
+}
+
+// Checks a B, F or W file until one fits the layout: a refused file is asked
+// for again, as one that cannot be opened; so is one that ends early, unless
+// its end is fatal (B: code 2).  Nothing is allocated for the file before.
+void RequireLayout(RawFile& file, long long numbers, int labels, const std::string& shape,
+                   bool endIsFatal) {
+  const RawLayout layout{numbers, labels, shape};
+  for (;;) {
+    const RawCheck check = CheckRawFile(file, layout);
+    if (check == RawCheck::kFits) return;
+    if (check == RawCheck::kEnded && endIsFatal) {
+      file.Close();
+      Fatal(kFatalEndOfFile);
+    }
+    file = AskFile();
+  }
+}
+
 void ShowTraitLabels() {
   Say("Traits:     \t");
   for (int t = 0; t < nch; ++t) std::fprintf(out, "%s\t", chLabel[t]);
@@ -62,6 +91,13 @@ void ShowTraitLabels() {
 // --- traits ------------------------------------------------------------------
 
 void ReadTraits(RawFile& bFile) {
+  const bool labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
+  Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
+  Say("   1  OTUs as columns / traits as rows \n");
+  Say("   2  OTUs as rows / traits as columns \n");
+  const int orientation = AskOption("1 2");
+  RequireLayout(bFile, static_cast<long long>(tcst) * nch, labelsInFile ? nch : 0,
+                orientation == 1 ? Rows(nch, tcst) : Rows(tcst, nch), true);
   csm_Float = Dim2<double>(tcst, nch);
   chLabel = Dim2<char>(nch, kLabelRoom);
   chtype = Dim1<int>(nch);
@@ -69,12 +105,6 @@ void ReadTraits(RawFile& bFile) {
   chrange = Dim1<double>(nch);
   traitGroups = Dim1<int>(nch);
   DefaultLabels(chLabel, nch);
-
-  const bool labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
-  Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
-  Say("   1  OTUs as columns / traits as rows \n");
-  Say("   2  OTUs as rows / traits as columns \n");
-  const int orientation = AskOption("1 2");
   if (orientation == 1) {
     for (int t = 0; t < nch; ++t)
       for (int o = 0; o < tcst; ++o) csm_Float[o][t] = LenientNumber(bFile);
@@ -119,6 +149,12 @@ void ReadPhylogeny(RawFile& fFile) {
                "OTUs in the 0-1 range\n",
                tcst, tcst);
   const int format = AskOption("1 2 3");
+  const long long n = tcst;
+  if (format == 3)
+    RequireLayout(fFile, n * (n + 1) / 2, 0,
+                  "a lower half with the diagonal of " + std::to_string(n) + " rows", false);
+  else
+    RequireLayout(fFile, n * n, 0, Rows(n, n), false);
   phylogenyRese = Dim2<double>(tcst, tcst);
   phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
@@ -178,7 +214,10 @@ void AskCommunityCounts() {
 void ReadComposition(RawFile& wFile) {
   std::fprintf(out, "%s\n", lineL);
   ncsm = AskCount("Enter number of communities:    ");
-  cadat = Dim2<double>(tcst, ncsm);
+  // Every community holds a number at least: nothing is made for more
+  // communities than the file has numbers.
+  RequireLayout(wFile, ncsm, -2, "at least one number for each of " + std::to_string(ncsm) +
+                " communities", false);
   reLabel = Dim2<char>(ncsm, kLabelRoom);
   ncst = Dim1<int>(ncsm);
   DefaultLabels(reLabel, ncsm);
@@ -190,6 +229,20 @@ void ReadComposition(RawFile& wFile) {
   Say("   2  Communities as columns\n");
   Say("   3  Community data is a vector of OTUs performances in each community\n");
   const int orientation = AskOption("1 2 3");
+  const int labels = labelsInFile ? ncsm : 0;
+  if (orientation == 3) {
+    AskCommunityCounts();
+    long long values = 0;
+    for (int k = 0; k < ncsm; ++k) values += ncst[k];
+    RequireLayout(wFile, values, labels,
+                  std::to_string(ncsm) + " community vectors of " + std::to_string(values) +
+                      " numbers in all",
+                  false);
+  } else {
+    const long long n = static_cast<long long>(tcst) * ncsm;
+    RequireLayout(wFile, n, labels, orientation == 1 ? Rows(ncsm, tcst) : Rows(tcst, ncsm), false);
+  }
+  cadat = Dim2<double>(tcst, ncsm);
   if (orientation == 1) {
     for (int k = 0; k < ncsm; ++k)
       for (int o = 0; o < tcst; ++o) cadat[o][k] = LenientNumber(wFile);
@@ -197,7 +250,6 @@ void ReadComposition(RawFile& wFile) {
     for (int o = 0; o < tcst; ++o)
       for (int k = 0; k < ncsm; ++k) cadat[o][k] = LenientNumber(wFile);
   } else {
-    AskCommunityCounts();
     int o = 0;
     for (int k = 0; k < ncsm; ++k)
       for (int c = 0; c < ncst[k]; ++c, ++o) cadat[o][k] = LenientNumber(wFile);
@@ -292,6 +344,16 @@ void ReadEnvironmentValues(RawFile& file, int communities, int variables, double
 void ReadEnvironment(RawFile& eFile) {
   std::fprintf(out, "%s\n", lineL);
   nenv = AskCount("Number of environmental variables: ");
+  // Each number takes two bytes at least (the last one may end the file).
+  const long long values = static_cast<long long>(ncsm) * nenv;
+  const long long bytes = FileBytesLeft(eFile.get());
+  if (bytes >= 0 && 2 * values - 1 > bytes) {
+    std::fprintf(stderr, "\nfile %s ends before its %lld numbers (%d communities by %d variables)\n",
+                 eFile.name().c_str(), values, ncsm, nenv);
+    eFile.Close();
+    CoreBell();
+    Fatal(kFatalEndOfFile);
+  }
   envName = eFile.name();
   env = Dim2<double>(ncsm, nenv);
   envLabel = Dim2<char>(nenv, kLabelRoom);
@@ -315,12 +377,6 @@ void ReadEnvironment(RawFile& eFile) {
                    reLabel[c]);
     }
   }
-}
-
-RawFile AskFile() {
-  std::string name;
-  FILE* file = ReadDataFileName(name);
-  return RawFile(file, name);
 }
 
 bool AskAvailable(const char* question) {
@@ -353,10 +409,14 @@ void IFFormat() {
     eFile = AskFile();
 
   std::fprintf(out, "%s\n", lineL);
+  // The typed sizes are checked against the B file before anything is made.
   tcst = AskCount("Number of OTUs: ");
+  RequireLayout(bFile, tcst, -2, "at least one number for each of " + std::to_string(tcst) + " OTUs",
+                true);
   nch = AskCount("Enter number of traits (characters): ");
-  const std::string traitFile = bFile.name();
+  RequireLayout(bFile, static_cast<long long>(tcst) * nch, -2, Rows(tcst, nch), true);
   ReadTraits(bFile);
+  const std::string traitFile = bFile.name();
   if (fFile.get() != nullptr) ReadPhylogeny(fFile);
   ReadComposition(wFile);
   if (sFile.get() != nullptr) ReadSpecies(sFile);

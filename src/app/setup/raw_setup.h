@@ -4,12 +4,14 @@
 // file whichFormda and releases it.
 //
 // B, F and W, and the labels after the numbers of B and W, are read leniently:
-// a character that cannot start the item is skipped, so stray words between
-// numbers are ignored.  A B, F or W file that ends before all its numbers are
-// read ends the program with fatal code 2 (after "\nEnd of file %s\n"); labels
-// the file does not supply keep their default "%d" label.  E and the species
-// names are read strictly: a bad item or the end of the file is fatal code 2
-// after "\nfile %s ".
+// separators that are not blanks (commas, semicolons, quotes) are skipped.
+// Before anything is allocated for them, each of these files is checked
+// against what the set-up was told (CheckRawFile): a word in the numbers part,
+// numbers left after them, or fewer labels than asked for refuse the file, and
+// its name is asked again; a file with fewer numbers than asked for is refused
+// the same way, except B, whose early end is fatal code 2.  E and the species
+// names are read strictly: a bad item or the end of the file is fatal code 2;
+// an E file too short for the typed sizes is fatal code 2 at once.
 #pragma once
 
 #include <cstdio>
@@ -59,6 +61,26 @@ class RawFile {
   FILE* file_ = nullptr;
   std::string name_;
 };
+
+// What a B, F or W file must hold from its start: `numbers` numbers, then
+// `labels` labels and nothing after them (labels > 0), or no more numbers
+// (labels 0); with labels -1 only the numbers part is checked, with -2 only
+// its length (a word within it is left to a later check that knows the whole
+// layout).  `shape` says what was expected ("82 rows of 8 numbers").
+struct RawLayout {
+  long long numbers = 0;
+  int labels = -1;
+  std::string shape;
+};
+enum class RawCheck { kFits, kRefused, kEnded };
+// Reads the file from its start: numbers are runs of letters, digits, signs
+// and points standing between blanks or other separators; a run holding a
+// letter or a digit that is not a number is a word.  A file that does not fit
+// the layout is described on the error stream with a bell: the line and the
+// word met in the numbers part; "\nEnd of file %s: expected ..., found ...\n"
+// when it ends early (kEnded); the counts expected and found when numbers are
+// left or labels are missing.  The file is left at its start.
+RawCheck CheckRawFile(RawFile& file, const RawLayout& layout);
 
 // Lenient number of a B, F or W file; the end of the file is fatal code 2
 // (after the lenient reader's "\nEnd of file %s\n").

@@ -15,9 +15,9 @@ void HubWait(int code) {
   }
 }
 
-void FatalHub(int code) {
+void FatalHub(int code, const char* message) {
   std::fflush(out);
-  std::fputs(FatalMessage(code), stderr);
+  std::fputs(message != nullptr ? message : FatalMessage(code), stderr);
   std::fputs("\nQuit and restart ZELCOR.\n", stderr);
   std::fputs("\a", stderr);
   std::fflush(stderr);

@@ -19,7 +19,7 @@ void GetVolumeNameIn(std::string& buffer);
 
 // The fatal-error hub: writes the code's message, "\nQuit and restart ZELCOR.\n"
 // and a bell to the error stream, waits (HubWait) and ends with status 1.
-[[noreturn]] void FatalHub(int code);
+[[noreturn]] void FatalHub(int code, const char* message = nullptr);
 // The hub's wait: reads `in` until a letter (codes 1 and 3) or a line end
 // (codes 2 and 4) arrives, or until the input ends.
 void HubWait(int code);

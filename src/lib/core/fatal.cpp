@@ -10,6 +10,10 @@ const char* FatalMessage(int code) noexcept {
   }
 }
 
-const char* FatalError::what() const noexcept { return FatalMessage(code_); }
+const char* FatalError::what() const noexcept {
+  return malformed_ ? "\nMALFORMED FILE !!!\n" : FatalMessage(code_);
+}
 
 void Fatal(int code) { throw FatalError(code); }
+
+void FatalMalformed() { throw FatalError(kFatalEndOfFile, true); }

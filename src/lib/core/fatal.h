@@ -22,15 +22,24 @@ enum FatalCode : int {
 
 class FatalError : public std::exception {
  public:
-  explicit FatalError(int code) noexcept : code_(code) {}
+  explicit FatalError(int code, bool malformed = false) noexcept
+      : code_(code), malformed_(malformed) {}
   int code() const noexcept { return code_; }
+  // Code 2 raised for a file that has not ended but holds an item that is not
+  // of its kind (the hub then names that cause instead of the end of a file).
+  bool malformed() const noexcept { return malformed_; }
+  // The hub's message: FatalMessage(code), or "\nMALFORMED FILE !!!\n".
   const char* what() const noexcept override;
 
  private:
   int code_;
+  bool malformed_;
 };
 
 // The message the hub writes for a code ("\nOUT OF MEMORY !!!\n", ...).
 const char* FatalMessage(int code) noexcept;
 
 [[noreturn]] void Fatal(int code);
+// Fatal code 2 for a malformed file (its reader has named the file, the line
+// and the item already).
+[[noreturn]] void FatalMalformed();

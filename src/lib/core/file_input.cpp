@@ -301,10 +301,56 @@ const char* Named(const char* name) { return name != nullptr ? name : ""; }
   Fatal(kFatalEndOfFile);
 }
 
+// The word that stands at `start` (after white space), at most 40
+// characters, with bytes that cannot be shown as '?'; its position in *at.
+std::string WordAt(FILE* file, long start, long* at) {
+  std::string word;
+  *at = -1;
+  if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) return word;
+  SkipSpace(file);
+  *at = std::ftell(file);
+  for (int c = Get(file); c != EOF && !IsSpace(c); c = Get(file)) {
+    if (word.size() == 40) {
+      word += "...";
+      break;
+    }
+    word.push_back(std::isprint(c) != 0 ? static_cast<char>(c) : '?');
+  }
+  return word;
+}
+
+// A strict item that is not of its kind in a file that has not ended: names
+// the file, the line, the item found and what was expected, closes the file
+// and raises fatal code 2 as a malformed file.
+[[noreturn]] void MalformedItem(FILE* file, const char* name, long start, const char* expected) {
+  long at = -1;
+  const std::string word = WordAt(file, start, &at);
+  const long line = at >= 0 ? FileLineOf(file, at) : 0;
+  if (line > 0)
+    std::fprintf(stderr, "\nfile %s line %ld: found \"%s\", expected %s\n", Named(name), line,
+                 word.c_str(), expected);
+  else
+    std::fprintf(stderr, "\nfile %s: expected %s\n", Named(name), expected);
+  if (!IsCoreConsoleInput(file)) std::fclose(file);
+  CoreBell();
+  FatalMalformed();
+}
+
+const char* Expected(Kind kind) {
+  switch (kind) {
+    case Kind::kInteger: return "a whole number";
+    case Kind::kReal: return "a number";
+    default: return "a word";
+  }
+}
+
 template <class Attempt>
-int Strict(FILE* file, const char* name, Attempt attempt) {
+int Strict(FILE* file, const char* name, Kind kind, Attempt attempt) {
   if (file == nullptr) StrictFailure(file, name);
-  if (attempt() != Scan::kItem) StrictFailure(file, name);
+  const long start = std::ftell(file);
+  const Scan s = attempt();
+  if (s == Scan::kNoItem) MalformedItem(file, name, start, Expected(kind));
+  if (s != Scan::kItem) StrictFailure(file, name);
   return 1;
 }
 
@@ -334,6 +380,30 @@ void StoreBuffer(const std::string& text, char* destination, std::size_t capacit
 
 }  // namespace
 
+long FileLineOf(FILE* file, long position) {
+  if (file == nullptr || position < 0) return 0;
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_SET) != 0) return 0;
+  long line = 1;
+  for (long k = 0; k < position; ++k) {
+    const int c = std::getc(file);
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::clearerr(file);
+  std::fseek(file, here, SEEK_SET);
+  return line;
+}
+
+long long FileBytesLeft(FILE* file) {
+  if (file == nullptr) return -1;
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return end < here ? 0 : static_cast<long long>(end - here);
+}
+
 FILE* fopenck(const char* name, const char* prefix, const char* mode) {
   std::string joined = prefix != nullptr ? prefix : "";
   if (name != nullptr) joined += name;
@@ -353,7 +423,7 @@ FILE* fopenck(const std::string& name, const std::string& prefix, const char* mo
   int freadck(FILE* file, const char* format, T* destination, const char* name) {       \
     ItemFormat f = ParseFormat(format);                                                  \
     RequireNumber(f, KIND);                                                              \
-    return Strict(file, name, [&] { return Reader(file, f, destination); });             \
+    return Strict(file, name, KIND, [&] { return Reader(file, f, destination); });             \
   }                                                                                      \
   int freadck1(FILE* file, const char* format, T* destination, const char* name) {      \
     ItemFormat f = ParseFormat(format);                                                  \
@@ -375,7 +445,7 @@ int ReadTextItem(bool strict, FILE* file, const char* format, std::string& text,
   RequireText(f);
   kind = f.kind;
   auto attempt = [&] { return ReadText(file, f, text); };
-  return strict ? Strict(file, name, attempt) : Lenient(file, name, attempt);
+  return strict ? Strict(file, name, f.kind, attempt) : Lenient(file, name, attempt);
 }
 
 int ReadIntoBuffer(bool strict, FILE* file, const char* format, char* destination,

@@ -49,10 +49,19 @@
 FILE* fopenck(const char* name, const char* prefix, const char* mode);
 FILE* fopenck(const std::string& name, const std::string& prefix, const char* mode);
 
-// Strict reading of one item.  When no item can be read (a malformed item or
-// the end of the file) it closes the file (never standard input or the bound
-// console input), writes "\nfile %s " with the name to the error stream, rings
-// the bell and raises fatal code 2.  A caller that raises no further must not
+// The 1-based line of the byte at `position` of a seekable file (the file's
+// position is kept); 0 when the file cannot be repositioned.
+long FileLineOf(FILE* file, long position);
+// The bytes between the file's position and its end; -1 when unknown.
+long long FileBytesLeft(FILE* file);
+
+// Strict reading of one item.  At the end of the file it closes the file
+// (never standard input or the bound console input), writes "\nfile %s " with
+// the name to the error stream, rings the bell and raises fatal code 2.  An
+// item that is not of its kind (the file has not ended) is reported as
+// "\nfile %s line %ld: found \"%s\", expected %s\n" (the item's first 40
+// characters; "a number", "a whole number") before the file is closed and
+// fatal code 2 is raised as a malformed file (FatalMalformed).  A caller that raises no further must not
 // close the file again after the fatal code.  Returns 1.
 int freadck(FILE* file, const char* format, int* destination, const char* name);
 int freadck(FILE* file, const char* format, long* destination, const char* name);

@@ -196,13 +196,38 @@ TEST_F(FileInput, StrictEndOfFileIsFatalCode2AfterNamingTheFile) {
   EXPECT_EQ(Console(), "\a");
 }
 
-TEST_F(FileInput, StrictMalformedItemIsFatalCode2) {
-  FILE* f = FileWith("abc");
-  double v = 0;
-  testing::internal::CaptureStderr();
-  EXPECT_THROW(freadck(f, "%lf", &v, "e.txt"), FatalError);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nfile e.txt ");
-  EXPECT_EQ(v, 0.0);
+// A file that has not ended names the line, the item found and what was
+// expected, and is fatal code 2 as a malformed file; a true end stays
+// "\nfile %s " (above).
+TEST_F(FileInput, StrictMalformedItemNamesLineItemAndExpectation) {
+  struct Case {
+    const char* text;
+    bool real;
+    const char* message;
+  } cases[] = {
+      {"abc", true, "\nfile e.txt line 1: found \"abc\", expected a number\n"},
+      {"1 2\n\n  Slope Aspect\n", true, "\nfile e.txt line 3: found \"Slope\", expected a number\n"},
+      {"4\n2.5x\n", false, "\nfile e.txt line 2: found \".5x\", expected a whole number\n"},
+      {"7\n\x01\x02zz\n", false, "\nfile e.txt line 2: found \"??zz\", expected a whole number\n"},
+  };
+  for (const Case& c : cases) {
+    FILE* f = FileWith(c.text);
+    double v = 0;
+    int k = 0;
+    testing::internal::CaptureStderr();
+    try {
+      for (int i = 0; i < 3; ++i) {
+        if (c.real) freadck(f, "%lf", &v, "e.txt");
+        else freadck(f, "%d", &k, "e.txt");
+      }
+      FAIL() << c.text;
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.code(), kFatalEndOfFile);
+      EXPECT_TRUE(e.malformed());
+      EXPECT_STREQ(e.what(), "\nMALFORMED FILE !!!\n");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+  }
 }
 
 TEST_F(FileInput, StrictFailureLeavesTheConsoleInputOpen) {

@@ -22,6 +22,8 @@ struct Answers {
   std::string wLabels = "1", wOrientation = "2";
   std::string wVectors;     // answers after option 3
   std::string species, environment;
+  // Answers given where a refused B or W file is asked for again.
+  std::string bRetry, wRetry;
 };
 
 class RawSetupTest : public SetupTest {
@@ -33,10 +35,10 @@ class RawSetupTest : public SetupTest {
     t += a.s.empty() ? "0\n" : "1\n" + Path(a.s) + "\n";
     t += a.e.empty() ? "0\n" : "1\n" + Path(a.e) + "\n";
     t += std::to_string(a.otus) + "\n" + std::to_string(a.traits) + "\n";
-    t += a.bLabels + "\n" + a.bOrientation + "\nk\n" + a.types + "\ny\n0\n";
+    t += a.bLabels + "\n" + a.bOrientation + "\n" + a.bRetry + "k\n" + a.types + "\ny\n0\n";
     t += a.phylogeny;
     t += std::to_string(a.communities) + "\n" + a.wLabels + "\n" + a.wOrientation + "\n";
-    t += a.wVectors + a.species + a.environment;
+    t += a.wVectors + a.wRetry + a.species + a.environment;
     return t;
   }
   void Run(const Answers& a) {
@@ -81,40 +83,89 @@ TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
   }
 }
 
-TEST_F(RawSetupTest, LabelsMissingAtTheEndOfTheFileKeepTheirDefault) {
-  WriteText("b.txt", "1 2 3 4 5 6 only\n");
-  WriteText("w.txt", "1 1 1 1 1 1\n");
-  Answers a;
-  a.bLabels = "2";
-  a.wLabels = "2";
-  Run(a);
-  const std::string errors = Errors();
-  LoadWritten();
-  EXPECT_STREQ(chLabel[0], "only");
-  EXPECT_STREQ(chLabel[1], "2");
-  EXPECT_STREQ(reLabel[0], "1");
-  EXPECT_STREQ(reLabel[1], "2");
-  // Each file's end is reported once.
-  const std::string bEnd = "\nEnd of file " + Path("b.txt") + "\n";
-  EXPECT_EQ(errors.find(bEnd), errors.rfind(bEnd));
-  EXPECT_NE(errors.find(bEnd), std::string::npos);
+// A B or W file that is not laid out as the set-up was told is refused with
+// the file, the line or the counts and what was expected; its name is asked
+// again and the set-up goes on with the file given then.
+TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
+  struct Case {
+    const char* what;
+    const char* b;
+    const char* w;
+    const char* bLabels;
+    const char* wLabels;
+    bool bRefused;
+    const char* message;  // after "file <name>"
+  } cases[] = {
+      {"row names", "sp1 6 10\nsp2 7 11\nsp3 8 12\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       " line 1: \"sp1\" is not a number; expected 3 rows of 2 numbers\n"},
+      {"unit glued to a number", "1 2\n3 4cm\n5 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       " line 2: \"4cm\" is not a number; expected 3 rows of 2 numbers\n"},
+      {"one OTU more in the file", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       " holds more numbers than expected: expected 6 (3 rows of 2 numbers), found 8\n"},
+      {"fewer labels", "1 2\n3 4\n5 6\nonly\n", "1 2\n3 4\n5 6\n", "2", "1", true,
+       " holds 1 labels after its numbers; expected 2 labels\n"},
+      {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1",
+       true, " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
+             "numbers and 2 labels)\n"},
+      {"header row in W", "1 2\n3 4\n5 6\n", "r1 r2\n1 2\n3 4\n5 6\n", "1", "2", false,
+       " line 1: \"r1\" is not a number; expected 3 rows of 2 numbers\n"},
+      {"stray word in W", "1 2\n3 4\n5 6\n", "1 x 2 ; 3 4 5 6\n", "1", "1", false,
+       " line 1: \"x\" is not a number; expected 3 rows of 2 numbers\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", c.b);
+    WriteText("w.txt", c.w);
+    WriteText("good_b.txt", "1, 2 ;\n\"3\" 4\n5 6\nh w\n");
+    WriteText("good_w.txt", "1 2\n3 4\n5 6\nr1 r2\n");
+    Answers a;
+    a.bLabels = c.bLabels;
+    a.wLabels = c.wLabels;
+    (c.bRefused ? a.bRetry : a.wRetry) = Path(c.bRefused ? "good_b.txt" : "good_w.txt") + "\n";
+    Run(a);
+    const std::string refused = c.bRefused ? "b.txt" : "w.txt";
+    EXPECT_EQ(Errors(), "\nfile " + Path(refused) + c.message) << c.what;
+    LoadWritten();
+    for (int o = 0; o < 3; ++o) {
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << c.what;
+        EXPECT_EQ(cadat[o][k], 2 * o + k + 1) << c.what;
+      }
+    }
+    if (std::string(c.bLabels) == "2") {
+      EXPECT_STREQ(chLabel[1], "w") << c.what;
+    }
+    EXPECT_EQ(dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
+    FreeGlobals2();
+  }
 }
 
-TEST_F(RawSetupTest, ShortRawFilesEndTheProgram) {
+// A B file with fewer numbers than the typed sizes call for ends the program
+// with code 2 at once, before anything is made for the sizes (a thousand
+// million OTUs would not fit in memory); F and W files are refused and asked
+// again, here until the answers end.  Nothing is written.
+TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
   struct Case {
     const char* name;
     const char* b;
     const char* w;
     const char* f;
+    int otus;
+    const char* message;
   } cases[] = {
-      {"b.txt", "1 2 3 4 5\n", "1 1 1 1 1 1\n", nullptr},
-      {"w.txt", "1 2 3 4 5 6\n", "1 1 1 1 1\n", nullptr},
-      {"f.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", "0 1 1\n1 0 1\n1 1\n"},
+      {"b.txt", "1 2 3 4 5\n", "1 1 1 1 1 1\n", nullptr, 3,
+       ": expected 6 numbers (3 rows of 2 numbers), found 5\n"},
+      {"b.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", nullptr, 1000000000,
+       ": expected 1000000000 numbers (at least one number for each of 1000000000 OTUs), found 6\n"},
+      {"w.txt", "1 2 3 4 5 6\n", "1 1 1 1 1\n", nullptr, 3,
+       ": expected 6 numbers (3 rows of 2 numbers), found 5\n"},
+      {"f.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", "0 1 1\n1 0 1\n1 1\n", 3,
+       ": expected 9 numbers (3 rows of 3 numbers), found 8\n"},
   };
   for (const Case& c : cases) {
     WriteText("b.txt", c.b);
     WriteText("w.txt", c.w);
     Answers a;
+    a.otus = c.otus;
     if (c.f != nullptr) {
       WriteText("f.txt", c.f);
       a.f = "f.txt";
@@ -122,7 +173,11 @@ TEST_F(RawSetupTest, ShortRawFilesEndTheProgram) {
     }
     Type(Build(a));
     EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile) << c.name;
-    EXPECT_NE(Errors().find("\nEnd of file " + Path(c.name) + "\n"), std::string::npos);
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.find("\nEnd of file " + Path(c.name) + c.message), 0u) << errors;
+    if (std::string(c.name) == "b.txt") {
+      EXPECT_EQ(csm_Float.get(), nullptr);
+    }
     EXPECT_FALSE(Exists("testFormda.txt"));
     FreeGlobals2();
   }
@@ -203,18 +258,49 @@ TEST_F(RawSetupTest, CompositionWarningsForEmptyCommunitiesOnly) {
   EXPECT_EQ(screen.find("matrix E. Sampling unit 3"), std::string::npos);
 }
 
-TEST_F(RawSetupTest, StrayTextIsSkippedInWButEndsTheProgramInE) {
-  WriteText("b.txt", "1 2 3 4 5 6\n");
-  WriteText("w.txt", "1 x 2 ; 3 4 5 6\n");
-  WriteText("e.txt", "7 x 8\n");
-  Answers a;
-  a.e = "e.txt";
-  a.environment = "1\n1\n1\n";
-  Type(Build(a));
-  EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile);
-  EXPECT_NE(Errors().find("\nfile " + Path("e.txt") + " "), std::string::npos);
-  EXPECT_EQ(cadat[0][1], 2.0);
-  EXPECT_EQ(env[0][0], 7.0);
+// Separators that are not blanks are skipped in W; in the strictly read E a
+// word ends the program with the file, line and item, and so does an E file
+// too short for the typed sizes, before E is made.
+TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
+  struct Case {
+    const char* e;
+    int variables;
+    const char* message;
+    bool malformed;
+  } cases[] = {
+      {"7 x 8\n", 1, " line 1: found \"x\", expected a number\n", true},
+      {"Aspect Slope\n1 2\n3 4\n", 2, " line 1: found \"Aspect\", expected a number\n", true},
+      {"1 2 3\n", 1000000000, " ends before its 2000000000 numbers (2 communities by 1000000000 variables)\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    WriteText("b.txt", "1 2 3 4 5 6\n");
+    WriteText("w.txt", "1 , 2 ; 3 \"4\" 5 6\n");
+    WriteText("e.txt", c.e);
+    Answers a;
+    a.e = "e.txt";
+    a.environment = std::to_string(c.variables) + "\n1\n1\nt\n";
+    Type(Build(a));
+    bool malformed = false;
+    try {
+      IFFormat();
+      ADD_FAILURE() << c.e;
+    } catch (const FatalError& error) {
+      EXPECT_EQ(error.code(), kFatalEndOfFile);
+      malformed = error.malformed();
+    }
+    EXPECT_EQ(malformed, c.malformed) << c.e;
+    EXPECT_EQ(Errors(), "\nfile " + Path("e.txt") + c.message);
+    EXPECT_EQ(cadat[0][1], 2.0);
+    EXPECT_EQ(cadat[1][0], 3.0);
+    if (c.variables < 3) {
+      EXPECT_EQ(env[0][0], c.variables == 1 ? 7.0 : 0.0) << c.e;
+    } else {
+      EXPECT_EQ(env.get(), nullptr);
+    }
+    EXPECT_FALSE(Exists("testFormda.txt"));
+    FreeGlobals2();
+  }
 }
 
 TEST_F(RawSetupTest, EnvironmentKindsTypesAndOrientation) {

@@ -149,11 +149,19 @@ TEST_F(PreferencesTest, MissingFileOrOtherTagKeepsDefaultsSilently) {
 }
 
 TEST_F(PreferencesTest, MalformedOrShortFileIsFatalCode2) {
-  for (const char* text : {"17Apr2020\n0\nabc\n", "17Apr2020\n0\n0.5\n", ""}) {
-    WriteFile(text);
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"17Apr2020\n0\nabc\n", "\nfile ZELCOR.prf line 3: found \"abc\", expected a number\n"},
+      {"17Apr2020\n0\n0.5\n", "\nfile ZELCOR.prf "},
+      {"", "\nfile ZELCOR.prf "},
+  };
+  for (const Case& c : cases) {
+    WriteFile(c.text);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(FatalCodeOf([] { ReadPreferences(); }), kFatalEndOfFile) << text;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nfile ZELCOR.prf ") << text;
+    EXPECT_EQ(FatalCodeOf([] { ReadPreferences(); }), kFatalEndOfFile) << c.text;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message) << c.text;
   }
 }
 
