@@ -78,12 +78,12 @@ int RankingThreads(bool serial) {
   return threads > 1 ? threads : 1;
 }
 
-long long RankingBlockLength(int threads) {
-  // Per thread, many subsets of dynamic share: the wait for the slowest
-  // subset at the end of a block is small beside the block's work.
-  constexpr long long kPerThread = 32;
-  return threads > 1 ? kPerThread * threads : 1;
-}
+// Blocks start short, so that a small search still spreads over the threads,
+// and grow: every block ends with a wait for its slowest subset (longer on a
+// busy machine, where a thread may lose its processor), which a long block
+// makes small beside its work.
+long long RankingFirstBlock(int threads) { return threads > 1 ? 32LL * threads : 1; }
+long long RankingLongestBlock(int threads) { return threads > 1 ? 512LL * threads : 1; }
 
 namespace {
 

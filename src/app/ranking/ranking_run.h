@@ -74,7 +74,8 @@ class RankingTeam {
 
   int p_;
   int threads_;
-  long long capacity_;
+  long long capacity_;  // the longest block
+  long long length_;    // the next block's length: doubles up to capacity_
   std::vector<std::unique_ptr<RankingWork>> works_;
   Dim2<int> subsets_, selects_;
   std::vector<Outcome> outcomes_;
@@ -87,12 +88,15 @@ int RankingNextSubset(RankingData& d, int k, bool restart);
 long long RankingCombinations(int p, int k);
 // The threads of a team for a search: 1 when serial or already inside a team.
 int RankingThreads(bool serial);
-// Subsets scored between two takings: enough for every thread to take many.
-long long RankingBlockLength(int threads);
+// Subsets scored between two takings, for a team of `threads`: the first
+// block and the longest.
+long long RankingFirstBlock(int threads);
+long long RankingLongestBlock(int threads);
 
 template <class Outcome>
 RankingTeam<Outcome>::RankingTeam(const RankingData& d, bool serial, bool withResiduals)
-    : p_(d.p), threads_(RankingThreads(serial)), capacity_(RankingBlockLength(threads_)) {
+    : p_(d.p), threads_(RankingThreads(serial)), capacity_(RankingLongestBlock(threads_)),
+      length_(RankingFirstBlock(threads_)) {
   for (int t = 0; t < threads_; ++t) {
     works_.push_back(std::make_unique<RankingWork>());
     AllocateRankingWork(d, *works_.back(), withResiduals);
@@ -113,7 +117,7 @@ void RankingTeam<Outcome>::RunSize(RankingData& d, int k, long long total, long 
   bool ended = false;
   while (i < count && !ended) {
     long long len = 0;
-    for (; i < count && len < capacity_; ++i) {
+    for (; i < count && len < length_; ++i) {
       ++visited;
       ShowRankingProgress(visited, total, k);
       if (RankingNextSubset(d, k, i == 0) == 0) {
@@ -128,11 +132,13 @@ void RankingTeam<Outcome>::RunSize(RankingData& d, int k, long long total, long 
       ++len;
     }
     if (len == 0) continue;
+    if (length_ < capacity_) length_ = 2 * length_ < capacity_ ? 2 * length_ : capacity_;
     before();
     ScoreBlock(k, len, evaluate);
     for (long long e = 0; e < len; ++e) {
-      if (failures_[static_cast<std::size_t>(e)] != 0) Fatal(failures_[static_cast<std::size_t>(e)]);
-      take(k, subsets_[e], outcomes_[static_cast<std::size_t>(e)]);
+      const std::size_t at = static_cast<std::size_t>(e);
+      if (failures_[at] != 0) Fatal(failures_[at]);
+      take(k, subsets_[e], outcomes_[at]);
     }
   }
 }
@@ -145,9 +151,10 @@ void RankingTeam<Outcome>::ScoreBlock(int k, long long len, Evaluate& evaluate) 
       w.subset[t] = subsets_[e][t];
       w.select[t] = selects_[e][t];
     }
-    outcomes_[static_cast<std::size_t>(e)] = Outcome{};
-    failures_[static_cast<std::size_t>(e)] = 0;
-    evaluate(w, k, outcomes_[static_cast<std::size_t>(e)]);
+    const std::size_t at = static_cast<std::size_t>(e);
+    outcomes_[at] = Outcome{};
+    failures_[at] = 0;
+    evaluate(w, k, outcomes_[at]);
   };
   if (Serial()) {
     for (long long e = 0; e < len; ++e) score(*works_[0], e);
