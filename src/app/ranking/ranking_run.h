@@ -45,8 +45,9 @@ long long RankingSubsetTotal(int p);
 // and fills a block of subsets; the subsets of the block are then scored,
 // each with the work record of the thread that takes it (nothing shared is
 // written), and their outcomes are taken in enumeration order, so the kept
-// results and every printed byte are the same for any number of threads.
-// One thread (serial, or already inside a team) takes blocks of one subset,
+// results, the report and the structures file are the same for any number of
+// threads (the progress line, redrawn by the clock, runs ahead by up to a
+// block).  One thread (serial, or already inside a team) takes blocks of one subset,
 // each scored and taken before the next is enumerated.
 //
 // evaluate(RankingWork& w, int k, Outcome& out) scores the subset that
