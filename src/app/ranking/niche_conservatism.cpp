@@ -80,112 +80,123 @@ void ReportHeader(FILE* f) {
   }
 }
 
+// What the scoring of one subset hands to the kept results.
+struct NicheOutcome {
+  bool scored = false;  // evaluated (at least two OTU types)
+  double value = 0;
+  double stats[kNicheCount] = {};
+};
+
 class NicheSearch {
  public:
   NicheSearch(RankingData& d, RankingFiles& files, double rPE)
       : d_(d), rep_(files.Report()), str_(files.Structures()), rPE_(rPE),
-        best_(d.p, -DBL_MAX), list1_(nKeepTrack + 1, d.p), list2_(nKeepTrack + 1, d.p) {}
+        best_(d.p, -DBL_MAX), list1_(nKeepTrack + 1, d.p), list2_(nKeepTrack + 1, d.p),
+        team_(d, str_ != nullptr, str_ != nullptr) {}
 
   void Run(long long total);
   void Finish();
 
  private:
-  void Score(int k);
-  void StatisticsLine(FILE* f, int k);
+  void Score(RankingWork& w, int k, NicheOutcome& out);
+  void Take(int k, const int* subset, const NicheOutcome& out);
+  void StatisticsLine(FILE* f, int k, const int* subset, const double* s);
   void PrintList(const RankingTopList& list);
 
   RankingData& d_;
   FILE* rep_;
-  FILE* str_;
+  FILE* str_;  // only with a serial team
   double rPE_;
   SizeBestTable best_;
   RankingTopList list1_, list2_;
-  double stats_[kNicheCount] = {};
+  RankingTeam<NicheOutcome> team_;
 };
 
-void NicheSearch::StatisticsLine(FILE* f, int k) {
-  const double* s = stats_;
+void NicheSearch::StatisticsLine(FILE* f, int k, const int* subset, const double* s) {
   std::fprintf(f, kStatisticsLine, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
                s[10], s[11], s[12], s[13], s[14], d_.g);
-  PrintTraitLabels(f, k, d_.subset);
+  PrintTraitLabels(f, k, subset);
   std::fputs("Group sizes:\t", f);
   for (int i = 0; i < d_.g; ++i) std::fprintf(f, "%d\t", d_.groupSizes[i]);
   std::fputs("\n", f);
 }
 
-void NicheSearch::Score(int k) {
-  RankingData& d = d_;
-  RankingCommunityTraits(d, true);
+void NicheSearch::Score(RankingWork& w, int k, NicheOutcome& out) {
+  const RankingData& d = d_;
+  RankingCommunityTraits(d, w, true);
   if (str_ != nullptr) {
-    StructRankingTraits(str_, d, k);
+    StructRankingTraits(str_, d, w, k);
     std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
                str_);
-    StructResemblance(str_, d.n, d.DT);
+    StructResemblance(str_, d.n, w.DT);
   }
   if (reseCSTopt == 1) {
-    RankingOTUSimilarity(d);
-    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d, k);
+    RankingOTUSimilarity(d, w);
+    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d, w, k);
   }
   if (d.g < 2) return;
 
-  RankingTypes(d, false);
-  TypeSizes(d.N, d.g, d.Ucrisp, d.groupSizes);
-  TypeMeans(d.N, d.g, d.p, d.Ucrisp, csm_Float, d.typeMeans);
-  NominalReseNonHier(d.n, d.g, d.X, d.DX, rese_opt);
-  UpperToLowerMatrix(d.n, d.DX);
+  RankingTypes(d, w, false);
+  NominalReseNonHier(d.n, d.g, w.X, w.DX, rese_opt);
+  UpperToLowerMatrix(d.n, w.DX);
   if (str_ != nullptr) {
-    StructRankingTypes(str_, d);
+    StructRankingTypes(str_, d, w);
     std::fputs("\nGroup sizes:\n", str_);
     PrintVectorTab(str_, d.g, d.groupSizes.get());
     std::fputs("\n", str_);
     std::fprintf(str_, "\nAverage trait matrix (%d types x %d traits):\n", d.g, d.p);
     StructMatrix(str_, d.g, d.p, d.typeMeans);
     std::fprintf(str_, "\nPooled performance matrix X (%d communities x %d types):\n", d.n, d.g);
-    StructMatrix(str_, d.n, d.g, d.X);
+    StructMatrix(str_, d.n, d.g, w.X);
     std::fputs("Resemblance matrix between communities based on composition of types "
                "(matrix X):\n",
                str_);
-    StructResemblance(str_, d.n, d.DX);
+    StructResemblance(str_, d.n, w.DX);
   }
 
-  for (double& s : stats_) s = 0;
+  out.scored = true;
   if (NicheCorrelationDefined()) {
     double** E = d.site.Ep;
     double** DE = d.site.DE;
-    NicheStatistics(RankingCorr(d, d.P, d.t, d.DP, d.T, d.p, d.DT),
-                    RankingCorr(d, d.P, d.t, d.DP, d.X, d.g, d.DX),
-                    RankingCorr(d, d.X, d.g, d.DX, d.T, d.p, d.DT),
-                    RankingCorr(d, d.X, d.g, d.DX, E, d.q, DE),
-                    RankingCorr(d, d.T, d.p, d.DT, E, d.q, DE), rPE_, stats_);
+    auto corr = [&](double** A, int pa, double** DA, double** B, int pb, double** DB) {
+      return RankingCorr(w.corr, d.n, A, pa, DA, B, pb, DB);
+    };
+    NicheStatistics(corr(d.P, d.t, d.DP, w.T, d.p, w.DT), corr(d.P, d.t, d.DP, w.X, d.g, w.DX),
+                    corr(w.X, d.g, w.DX, w.T, d.p, w.DT), corr(w.X, d.g, w.DX, E, d.q, DE),
+                    corr(w.T, d.p, w.DT, E, d.q, DE), rPE_, out.stats);
   }
-  const double v = NicheRankedValue(opt_struct, stats_);
+  out.value = NicheRankedValue(opt_struct, out.stats);
 
-  if (printRankIntermedResults == 'y') StatisticsLine(rep_, k);
   if (str_ != nullptr) {
     std::fputs("\nTrait ranking criterion:\t", str_);
-    StatisticsLine(str_, k);
-    ResidualsMatrixRegression(d.n, d.DT, d.DP, d.residualsP);
-    UpperToLowerMatrix(d.n, d.residualsP);
-    ResidualsMatrixRegression(d.n, d.DT, d.DX, d.residualsX);
-    UpperToLowerMatrix(d.n, d.residualsX);
+    StatisticsLine(str_, k, w.subset, out.stats);
+    ResidualsMatrixRegression(d.n, w.DT, d.DP, w.residualsP);
+    UpperToLowerMatrix(d.n, w.residualsP);
+    ResidualsMatrixRegression(d.n, w.DT, w.DX, w.residualsX);
+    UpperToLowerMatrix(d.n, w.residualsX);
     std::fputs("\nResemblance matrix between communities based on phylogeny (residuals after "
                "removing the effect of DT):\n",
                str_);
-    PrintMatrixTab(str_, d.n, d.n, d.residualsP, PrintPrecision());
+    PrintMatrixTab(str_, d.n, d.n, w.residualsP, PrintPrecision());
     std::fputs("\nResemblance matrix between communities based on traits (residuals after "
                "removing the effect of DT):\n",
                str_);
-    PrintMatrixTab(str_, d.n, d.n, d.residualsX, PrintPrecision());
+    PrintMatrixTab(str_, d.n, d.n, w.residualsX, PrintPrecision());
   }
+}
 
+void NicheSearch::Take(int k, const int* subset, const NicheOutcome& out) {
+  if (!out.scored) return;
+  const double v = out.value;
+  if (printRankIntermedResults == 'y') StatisticsLine(rep_, k, subset, out.stats);
   // One evaluation per subset: the subset's best is this one (when it is a
   // number above the most negative double).
   double subsetBest = -DBL_MAX;
   if (RankingBeats(v, subsetBest, false)) subsetBest = v;
-  list1_.Offer(v, d.g, k, d.subset, false);
+  list1_.Offer(v, d_.g, k, subset, false);
   if (subsetBest == -DBL_MAX) return;
-  best_.Offer(k, subsetBest, d.g, d.subset, false);
-  list2_.Offer(subsetBest, d.g, k, d.subset, false);
+  best_.Offer(k, subsetBest, d_.g, subset, false);
+  list2_.Offer(subsetBest, d_.g, k, subset, false);
 }
 
 void NicheSearch::Run(long long total) {
@@ -193,7 +204,10 @@ void NicheSearch::Run(long long total) {
   const int width = PrintColumnWidth(), digits = PrintPrecision();
   for (int k = 1; k <= nMaxTraitsChRank; ++k) {
     if (k < nMinTraitsChRank) continue;
-    ForEachRankingSubset(d_, k, total, visited, [&] { Score(k); });
+    team_.RunSize(
+        d_, k, total, visited, [] {},
+        [&](RankingWork& w, int size, NicheOutcome& out) { Score(w, size, out); },
+        [&](int size, const int* subset, const NicheOutcome& out) { Take(size, subset, out); });
     const SizeBest& b = best_[k];
     std::fprintf(rep_,
                  "Ranking criterion values, groups and optimal subset with %d traits: "
@@ -291,8 +305,9 @@ void ChRank_Phylogeny_x_Trait_Assembly() {
   }
   RankingCompositions(d);
   RankingPhylogeny(d);
+  MatrixCorrelationWorkspace corr;
   const double rPE = NicheCorrelationDefined()
-                         ? RankingCorr(d, d.P, d.t, d.DP, d.site.Ep, d.q, d.site.DE)
+                         ? RankingCorr(corr, d.n, d.P, d.t, d.DP, d.site.Ep, d.q, d.site.DE)
                          : 0.0;
   if (str != nullptr) StructPhylogeny(str, d);
   RankingTraits(d);
@@ -304,6 +319,10 @@ void ChRank_Phylogeny_x_Trait_Assembly() {
     StructMatrix(str, d.N, d.p, d.Bp);
   }
   if (reseCSTopt == 1) RankingPartialSimilarities(d);
+  if (d.g >= 2) {
+    TypeSizes(d.N, d.g, d.Ucrisp, d.groupSizes);
+    TypeMeans(d.N, d.g, d.p, d.Ucrisp, csm_Float, d.typeMeans);
+  }
 
   NicheSearch search(d, files, rPE);
   search.Run(total);

@@ -69,27 +69,35 @@ void AllocateRanking(RankingData& d, bool withY, bool withP) {
 
   d.subset = Dim1<int>(p);
   d.select = Dim1<int>(p);
-  d.Traw = Dim2<double>(n, p);
-  d.T = Dim2<double>(n, p);
-  d.DT = Dim2<double>(n, n);
-  d.SO = Dim2<double>(N, N);
-  d.U = Dim2<double>(N, g);
   d.Ucrisp = Dim2<double>(N, g);
-  d.X = Dim2<double>(n, g);
-  d.DX = Dim2<double>(n, n);
-  d.R = Dim2<double>(n, 1);
-  d.DR = Dim2<double>(n, n);
-  d.S = Dim2<double>(n, 1);
-  d.DS = Dim2<double>(n, n);
   d.groupSizes = Dim1<int>(g);
   d.typeMeans = Dim2<double>(g, p);
-  d.residualsP = Dim2<double>(n, n);
-  d.residualsX = Dim2<double>(n, n);
   // X = W0 * U weights its type columns by these, all 1 (the OTU weights
   // apply to the rows of U).
   s.poolColumnWeights = Dim1<int>(g);
   for (int j = 0; j < g; ++j) s.poolColumnWeights[j] = 1;
   if (g >= 1) CrispBelonging(N, g, partition_OTUs, d.Ucrisp);
+}
+
+void AllocateRankingWork(const RankingData& d, RankingWork& w, bool withResiduals) {
+  const int n = d.n, N = d.N, p = d.p, g = d.g;
+  w.subset = Dim1<int>(p);
+  w.select = Dim1<int>(p);
+  w.Traw = Dim2<double>(n, p);
+  w.T = Dim2<double>(n, p);
+  w.DT = Dim2<double>(n, n);
+  w.SO = Dim2<double>(N, N);
+  w.U = Dim2<double>(N, g);
+  w.X = Dim2<double>(n, g);
+  w.DX = Dim2<double>(n, n);
+  w.R = Dim2<double>(n, 1);
+  w.DR = Dim2<double>(n, n);
+  w.S = Dim2<double>(n, 1);
+  w.DS = Dim2<double>(n, n);
+  if (withResiduals) {
+    w.residualsP = Dim2<double>(n, n);
+    w.residualsX = Dim2<double>(n, n);
+  }
 }
 
 void RankingEnvironment(RankingData& d) {
@@ -152,51 +160,51 @@ int RankingSelect(RankingData& d, int k) {
   return set;
 }
 
-void RankingCommunityTraits(RankingData& d, bool withDT) {
-  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.p, d.site.W, d.Bp, d.Traw, d.select,
+void RankingCommunityTraits(const RankingData& d, RankingWork& w, bool withDT) {
+  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.p, d.site.W, d.Bp, w.Traw, w.select,
                                    weight_OTUs);
-  CopyMatrix(d.n, d.p, d.Traw, d.T);
+  CopyMatrix(d.n, d.p, w.Traw, w.T);
   // A community without any present value of a trait holds -999 in T: the
   // plain normalisation would count it as a value, so only the
   // missing-value form runs then.
-  if (!HasMissing(d.n, d.p, d.T)) NormalizeCols(d.n, d.p, d.T, d.T);
-  NormalizeColsMV(d.n, d.p, d.T, d.T);
-  if (withDT) NominalReseNonHier(d.n, d.p, d.T, d.DT, kEuclidean);
+  if (!HasMissing(d.n, d.p, w.T)) NormalizeCols(d.n, d.p, w.T, w.T);
+  NormalizeColsMV(d.n, d.p, w.T, w.T);
+  if (withDT) NominalReseNonHier(d.n, d.p, w.T, w.DT, kEuclidean);
 }
 
-void RankingOTUSimilarity(RankingData& d) {
-  gower_similarityAverage(d.p, d.N, d.partial, d.SO, d.select.get());
-  UpperToLowerMatrix(d.N, d.SO);
+void RankingOTUSimilarity(const RankingData& d, RankingWork& w) {
+  gower_similarityAverage(d.p, d.N, d.partial, w.SO, w.select.get());
+  UpperToLowerMatrix(d.N, w.SO);
 }
 
-void RankingTypes(RankingData& d, bool tenArgument) {
+void RankingTypes(const RankingData& d, RankingWork& w, bool tenArgument) {
   if (fuzzy == 3)
-    FuzzyBelonging(d.N, d.g, d.SO, partition_OTUs, d.U, reseCSTopt != 1);
+    FuzzyBelonging(d.N, d.g, w.SO, partition_OTUs, w.U, reseCSTopt != 1);
   else
-    CrispBelonging(d.N, d.g, partition_OTUs, d.U);
+    CrispBelonging(d.N, d.g, partition_OTUs, w.U);
   if (tenArgument)
-    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
+    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, w.U, w.X, nullptr,
                                      weight_OTUs, restrictRaoWithinOpt, d.site.poolColumnWeights);
   else
-    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, d.U, d.X, nullptr,
+    MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, w.U, w.X, nullptr,
                                      weight_OTUs);
 }
 
-void RankingRao(RankingData& d) {
+void RankingRao(const RankingData& d, RankingWork& w) {
   for (int c = 0; c < d.n; ++c)
-    d.R[c][0] = RaoIndex_Weight(d.N, d.site.W0[c], d.SO, false, sqrtDissimOpt_RaoTraits,
+    w.R[c][0] = RaoIndex_Weight(d.N, d.site.W0[c], w.SO, false, sqrtDissimOpt_RaoTraits,
                                 weight_OTUs, restrictRaoWithinOpt);
 }
 
-void RankingDarkDiversity(RankingData& d) {
-  for (int c = 0; c < d.n; ++c) d.S[c][0] = SumAbsDeviations(d.g, d.site.W0[c], d.X[c], false);
-  EucliDistMV(d.n, 1, d.S, d.DS);
+void RankingDarkDiversity(const RankingData& d, RankingWork& w) {
+  for (int c = 0; c < d.n; ++c) w.S[c][0] = SumAbsDeviations(d.g, d.site.W0[c], w.X[c], false);
+  EucliDistMV(d.n, 1, w.S, w.DS);
 }
 
-double RankingCorr(RankingData& d, double** A, int pa, double** DA, double** B, int pb,
-                   double** DB) {
-  return MatrixCorrelationLib(d.n, pa, pb, A, B, DA, DB, squareDistMatrixOpt, opt_MatrixCorr,
-                              d.corr);
+double RankingCorr(MatrixCorrelationWorkspace& work, int n, double** A, int pa, double** DA,
+                   double** B, int pb, double** DB) {
+  return MatrixCorrelationLib(n, pa, pb, A, B, DA, DB, squareDistMatrixOpt, opt_MatrixCorr,
+                              work);
 }
 
 void StructResemblance(FILE* f, int n, double** M) {

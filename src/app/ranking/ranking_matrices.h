@@ -1,9 +1,10 @@
 // The matrices of the trait-subset searches: those built once per search
 // from the loaded data set and the options (E and DE, the compositions W0 and
 // W1, Y and DY, the phylogenetic Q, P and DP, B' and the partial Gower
-// similarities), and the work matrices every scored subset refills (T, DT,
-// SO, U, X, DX, R, DR, S, DS).  Everything is allocated once, before the
-// search, so a subset costs no allocation.
+// similarities), held in RankingData and only read while subsets are scored,
+// and the work matrices every scored subset refills (T, DT, SO, U, X, DX, R,
+// DR, S, DS), held in a RankingWork, one for each thread that scores subsets.
+// Everything is allocated before the search, so a subset costs no allocation.
 //
 // n communities (ncsm), N OTUs (tcst), p traits (nch), q selected
 // environmental variables, g OTU types, t taxa; -999 marks a missing value.
@@ -36,17 +37,28 @@ struct RankingData {
   Dim1<double> chrangeCopy, weightCopy;
   Dim3<double> partial;  // N x N x p
 
-  // Work of one subset.
-  Dim1<int> subset;  // p entries: the k chosen trait numbers, then the others
+  // The enumeration: the subset vector (p entries, the k chosen trait
+  // numbers, then the others) and its selection flags.
+  Dim1<int> subset, select;
+
+  // The crisp belonging of the OTU types, the size of each type and the
+  // average trait matrix (g x p): the same for every subset.
+  Dim2<double> Ucrisp;
+  Dim1<int> groupSizes;
+  Dim2<double> typeMeans;
+};
+
+// The work of scoring one subset: its trait numbers and flags, copied from
+// the enumeration, and every matrix built from them.
+struct RankingWork {
+  Dim1<int> subset;  // p entries: the k chosen trait numbers first
   Dim1<int> select;  // p flags
   Dim2<double> Traw, T, DT;
   Dim2<double> SO;
-  Dim2<double> U, Ucrisp, X, DX;
+  Dim2<double> U, X, DX;
   Dim2<double> R, DR;  // R: n x 1
   Dim2<double> S, DS;  // S: n x 1
-  Dim1<int> groupSizes;
-  Dim2<double> typeMeans;  // g x p
-  Dim2<double> residualsP, residualsX;
+  Dim2<double> residualsP, residualsX;  // only withResiduals
 
   MatrixCorrelationWorkspace corr;
   PartialMatrixCorrelationWorkspace partialCorr;
@@ -54,6 +66,9 @@ struct RankingData {
 
 // Sizes and every array (Y only with withY, Q, P and DP only with withP).
 void AllocateRanking(RankingData& d, bool withY, bool withP);
+// The matrices of one work record (the residual matrices of the structures
+// file only withResiduals).
+void AllocateRankingWork(const RankingData& d, RankingWork& w, bool withResiduals);
 // E of the selected variables and DE (nothing without environmental data).
 void RankingEnvironment(RankingData& d);
 // W0 and W1.
@@ -75,22 +90,22 @@ void RankingPhylogeny(RankingData& d);
 int RankingSelect(RankingData& d, int k);
 // T = W1 * B' over the selected columns into Traw and, normalized to unit
 // column length, T; DT (Euclidean) when withDT.
-void RankingCommunityTraits(RankingData& d, bool withDT);
+void RankingCommunityTraits(const RankingData& d, RankingWork& w, bool withDT);
 // SO: the mean partial similarity over the selected traits, full symmetric.
-void RankingOTUSimilarity(RankingData& d);
-// U (fuzzy with fuzzy 3, crisp otherwise), the crisp belonging and X = W0 * U
-// (with tenArgument the pairwise term weights of restrictRaoWithinOpt, the
-// types weighted 1; else the nine-argument weighted product).
-void RankingTypes(RankingData& d, bool tenArgument);
+void RankingOTUSimilarity(const RankingData& d, RankingWork& w);
+// U (fuzzy with fuzzy 3, crisp otherwise) and X = W0 * U (with tenArgument
+// the pairwise term weights of restrictRaoWithinOpt, the types weighted 1;
+// else the nine-argument weighted product).
+void RankingTypes(const RankingData& d, RankingWork& w, bool tenArgument);
 // R: Rao entropy of every community over the OTUs (dissimilarity 1 - SO).
-void RankingRao(RankingData& d);
+void RankingRao(const RankingData& d, RankingWork& w);
 // S: the dark diversity of every community, and DS.
-void RankingDarkDiversity(RankingData& d);
+void RankingDarkDiversity(const RankingData& d, RankingWork& w);
 
 // Matrix correlation of A (n x pa, dissimilarities DA) and B (n x pb, DB) by
-// opt_MatrixCorr.
-double RankingCorr(RankingData& d, double** A, int pa, double** DA, double** B, int pb,
-                   double** DB);
+// opt_MatrixCorr, with the work matrices of `work`.
+double RankingCorr(MatrixCorrelationWorkspace& work, int n, double** A, int pa, double** DA,
+                   double** B, int pb, double** DB);
 
 // --- structures file ------------------------------------------------------------
 // A resemblance matrix: its computed upper triangle printed as a lower half

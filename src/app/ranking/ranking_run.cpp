@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <omp.h>
+
 #include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
 #include "app/session/saved_settings.h"
@@ -69,6 +71,19 @@ void ShowRankingProgress(long long visited, long long total, int k) {
 int RankingNextSubset(RankingData& d, int k, bool restart) {
   return PermuteArray(d.p, k, d.subset, restart);
 }
+
+int RankingThreads(bool serial) {
+  if (serial || omp_in_parallel()) return 1;
+  const int threads = omp_get_max_threads();
+  return threads > 1 ? threads : 1;
+}
+
+// Blocks start short, so that a small search still spreads over the threads,
+// and grow: every block ends with a wait for its slowest subset (longer on a
+// busy machine, where a thread may lose its processor), which a long block
+// makes small beside its work.
+long long RankingFirstBlock(int threads) { return threads > 1 ? 32LL * threads : 1; }
+long long RankingLongestBlock(int threads) { return threads > 1 ? 512LL * threads : 1; }
 
 namespace {
 
@@ -144,9 +159,9 @@ void ReportRankingOpening(FILE* f) {
              f);
 }
 
-void StructRankingTraits(FILE* f, RankingData& d, int k) {
+void StructRankingTraits(FILE* f, const RankingData& d, const RankingWork& w, int k) {
   std::fputs("\nTraits:\t", f);
-  PrintTraitLabels(f, k, d.subset);
+  PrintTraitLabels(f, k, w.subset);
   std::fputs("\n", f);
   std::fprintf(f,
                optUnitTotalAdjust1
@@ -155,29 +170,29 @@ void StructRankingTraits(FILE* f, RankingData& d, int k) {
                    : "\nMatrix with trait totals at community level (%d communities x %d "
                      "traits):\n",
                d.n, d.p);
-  StructMatrix(f, d.n, d.p, d.Traw);
+  StructMatrix(f, d.n, d.p, w.Traw);
   std::fprintf(f,
                "\nMatrix with normalized traits at community level (%d communities x %d traits "
                "adjusted to unit length):\n",
                d.n, d.p);
-  StructMatrix(f, d.n, d.p, d.T);
+  StructMatrix(f, d.n, d.p, w.T);
 }
 
-void StructRankingOTUSimilarity(FILE* f, RankingData& d, int k) {
+void StructRankingOTUSimilarity(FILE* f, const RankingData& d, const RankingWork& w, int k) {
   std::fprintf(f, "\nSimilarity matrix between %d populations, based on %d traits:\n", d.N, k);
   std::fputs("Traits:\t", f);
-  PrintTraitLabels(f, k, d.subset);
+  PrintTraitLabels(f, k, w.subset);
   std::fputs("\n", f);
-  StructResemblance(f, d.N, d.SO);
+  StructResemblance(f, d.N, w.SO);
 }
 
-void StructRankingTypes(FILE* f, RankingData& d) {
+void StructRankingTypes(FILE* f, const RankingData& d, const RankingWork& w) {
   std::fprintf(f, "\nPartition vector of %d populations in %d specified groups (types):\n", d.N,
                d.g);
   PrintVectorTab(f, d.N, partition_OTUs.get());
   std::fprintf(f, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
                d.N, d.g);
-  StructMatrix(f, d.N, d.g, d.U);
+  StructMatrix(f, d.N, d.g, w.U);
   std::fprintf(f,
                "\nDegrees of belonging (crisp) of %d populations (rows) in %d types "
                "(columns):\n",

@@ -127,169 +127,190 @@ void PrintKept(FILE* f, int k, const SizeBest& b, bool partial) {
   std::fputs("\n", f);
 }
 
+// What the scoring of one subset hands to the kept results.
+struct SubsetOutcome {
+  bool scored = false;  // a value was computed (at least two OTU types)
+  double value = 0;
+};
+
 // One search: the data, the kept results and the files.
 class SubsetSearch {
  public:
   SubsetSearch(int statistic, RankingData& d, RankingFiles& files)
       : stat_(statistic), partial_(StatisticIsPartial(statistic)), d_(d),
         rep_(files.Report()), str_(files.Structures()),
-        best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(nKeepTrack + 1, d.p) {}
+        best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(nKeepTrack + 1, d.p),
+        team_(d, str_ != nullptr, false) {}
 
   void Run(long long total);
   void Finish();
 
  private:
-  void Score(int k);
-  bool Evaluate(double* v);
-  double Corr(double** A, int pa, double** DA, double** B, int pb, double** DB) {
-    return RankingCorr(d_, A, pa, DA, B, pb, DB);
+  void Score(RankingWork& w, int k, SubsetOutcome& out);
+  void Take(int k, const int* subset, const SubsetOutcome& out);
+  bool Evaluate(RankingWork& w, double* v);
+  int ResemblanceCode();
+  double Corr(RankingWork& w, double** A, int pa, double** DA, double** B, int pb, double** DB) {
+    return RankingCorr(w.corr, d_.n, A, pa, DA, B, pb, DB);
   }
 
   int stat_;
   bool partial_;
   RankingData& d_;
   FILE* rep_;
-  FILE* str_;
+  FILE* str_;  // only with a serial team
   SizeBestTable best_;
   RankingTopList top_;
+  RankingTeam<SubsetOutcome> team_;
+  // The resemblance code of DX, found on the calling thread before the
+  // first block of a team of threads; -1 while each subset finds it.
+  int reseCode_ = -1;
 };
 
-void SubsetSearch::Score(int k) {
+// The code of ResemblanceLib for rese_opt; an undefined option ends the
+// search (with its message) at the first subset that needs DX.
+int SubsetSearch::ResemblanceCode() {
+  if (reseCode_ >= 0) return reseCode_;
+  if (rese_opt < 1) {
+    std::fputs("Undefined resemblance option!\n", stderr);
+    Fatal(kFatalOutOfMemory);
+  }
+  return TranslateReseOpt_ZELCOR_VARNEX(rese_opt);
+}
+
+void SubsetSearch::Score(RankingWork& w, int k, SubsetOutcome& out) {
   const bool mantelRd = opt_ro == 1;
   if (StatisticUsesT(stat_)) {
-    RankingCommunityTraits(d_, mantelRd);
-    if (str_ != nullptr) StructRankingTraits(str_, d_, k);
+    RankingCommunityTraits(d_, w, mantelRd);
+    if (str_ != nullptr) StructRankingTraits(str_, d_, w, k);
     if (str_ != nullptr && mantelRd) {
       std::fputs("Resemblance matrix between communities based on selected traits (matrix T):\n",
                  str_);
-      StructResemblance(str_, d_.n, d_.DT);
+      StructResemblance(str_, d_.n, w.DT);
     }
   }
   if (reseCSTopt == 1) {
-    RankingOTUSimilarity(d_);
-    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d_, k);
+    RankingOTUSimilarity(d_, w);
+    if (str_ != nullptr) StructRankingOTUSimilarity(str_, d_, w, k);
   }
   if (d_.g < 2) return;
 
-  RankingTypes(d_, true);
-  if (str_ != nullptr) StructRankingTypes(str_, d_);
-  if (stat_ == kRankRE || stat_ == kRankXE_TR) RankingRao(d_);
-  if (stat_ == kRankSE) RankingDarkDiversity(d_);
+  RankingTypes(d_, w, true);
+  if (str_ != nullptr) StructRankingTypes(str_, d_, w);
+  if (stat_ == kRankRE || stat_ == kRankXE_TR) RankingRao(d_, w);
+  if (stat_ == kRankSE) RankingDarkDiversity(d_, w);
   if (mantelRd) {
     if (stat_ == kRankRE || stat_ == kRankXE_TR) {
-      AbsValFunctionMV(d_.n, 1, d_.R, d_.DR);
-      UpperToLowerMatrix(d_.n, d_.DR);
+      AbsValFunctionMV(d_.n, 1, w.R, w.DR);
+      UpperToLowerMatrix(d_.n, w.DR);
       if (str_ != nullptr) {
         std::fputs("\nResemblance matrix DR comparing communities based on their Rao entropy "
                    "expressed as equivalent numbers of OTUs (Jost 2007): \n",
                    str_);
-        StructResemblance(str_, d_.n, d_.DR);
+        StructResemblance(str_, d_.n, w.DR);
         std::fputs("\n", str_);
       }
     }
     if (StatisticUsesX(stat_)) {
-      if (rese_opt < 1) {
-        std::fputs("Undefined resemblance option!\n", stderr);
-        Fatal(kFatalOutOfMemory);
-      }
-      ResemblanceLib(d_.n, d_.g, d_.X, d_.DX, 1, TranslateReseOpt_ZELCOR_VARNEX(rese_opt),
-                     nullptr, 0, 0, 0, false);
+      ResemblanceLib(d_.n, d_.g, w.X, w.DX, 1, ResemblanceCode(), nullptr, 0, 0, 0, false);
       if (str_ != nullptr) {
         std::fputs("Resemblance matrix between communities based on composition of types "
                    "(matrix X):\n",
                    str_);
-        StructResemblance(str_, d_.n, d_.DX);
+        StructResemblance(str_, d_.n, w.DX);
       }
     }
   }
-
-  double v = 0;
-  if (!Evaluate(&v)) return;
-  if (printRankIntermedResults == 'y') {
-    std::fprintf(rep_, kTexts[stat_].prefix, v);
-    PrintTraitLabels(rep_, k, d_.subset);
-    std::fputs("\n", rep_);
-  }
-  best_.Offer(k, v, d_.g, d_.subset, partial_);
-  top_.Offer(v, d_.g, k, d_.subset, partial_);
+  out.scored = Evaluate(w, &out.value);
 }
 
-bool SubsetSearch::Evaluate(double* v) {
+void SubsetSearch::Take(int k, const int* subset, const SubsetOutcome& out) {
+  if (!out.scored) return;
+  if (printRankIntermedResults == 'y') {
+    std::fprintf(rep_, kTexts[stat_].prefix, out.value);
+    PrintTraitLabels(rep_, k, subset);
+    std::fputs("\n", rep_);
+  }
+  best_.Offer(k, out.value, d_.g, subset, partial_);
+  top_.Offer(out.value, d_.g, k, subset, partial_);
+}
+
+bool SubsetSearch::Evaluate(RankingWork& w, double* v) {
   RankingData& d = d_;
   double** E = d.site.Ep;
   double** DE = d.site.DE;
   const bool procrustes = opt_ro == 2;
   const double factor = overfitFactorPCARegr;
-  CovariateBlock traits{d.p, d.select, d.T};
+  CovariateBlock traits{d.p, w.select, w.T};
   switch (stat_) {
     case kRankRE:
-      *v = Corr(d.R, 1, d.DR, E, d.q, DE);
+      *v = Corr(w, w.R, 1, w.DR, E, d.q, DE);
       return true;
     case kRankXE_TR:
       if (procrustes) {
-        const CovariateBlock blocks[] = {traits, CovariateBlock{1, nullptr, d.R}};
-        *v = PartialMatrixCorrelation(d.n, d.g, d.q, d.X, E, 2, factor, blocks, d.partialCorr);
+        const CovariateBlock blocks[] = {traits, CovariateBlock{1, nullptr, w.R}};
+        *v = PartialMatrixCorrelation(d.n, d.g, d.q, w.X, E, 2, factor, blocks, w.partialCorr);
       } else {
-        const double rXE = Corr(d.X, d.g, d.DX, E, d.q, DE);
-        const double rXR = Corr(d.X, d.g, d.DX, d.R, 1, d.DR);
-        const double rRE = Corr(d.R, 1, d.DR, E, d.q, DE);
-        const double rXT = Corr(d.X, d.g, d.DX, d.T, d.p, d.DT);
-        const double rTR = Corr(d.T, d.p, d.DT, d.R, 1, d.DR);
-        const double rTE = Corr(d.T, d.p, d.DT, E, d.q, DE);
+        const double rXE = Corr(w, w.X, d.g, w.DX, E, d.q, DE);
+        const double rXR = Corr(w, w.X, d.g, w.DX, w.R, 1, w.DR);
+        const double rRE = Corr(w, w.R, 1, w.DR, E, d.q, DE);
+        const double rXT = Corr(w, w.X, d.g, w.DX, w.T, d.p, w.DT);
+        const double rTR = Corr(w, w.T, d.p, w.DT, w.R, 1, w.DR);
+        const double rTE = Corr(w, w.T, d.p, w.DT, E, d.q, DE);
         *v = PartialCorrelation(PartialCorrelation(rXE, rXR, rRE),
                                 PartialCorrelation(rXT, rXR, rTR),
                                 PartialCorrelation(rTE, rTR, rRE));
       }
       return true;
     case kRankSE:
-      *v = Corr(d.S, 1, d.DS, E, d.q, DE);
+      *v = Corr(w, w.S, 1, w.DS, E, d.q, DE);
       return true;
     case kRankPX:
-      *v = Corr(d.P, d.t, d.DP, d.X, d.g, d.DX);
+      *v = Corr(w, d.P, d.t, d.DP, w.X, d.g, w.DX);
       return true;
     case kRankPT:
-      *v = Corr(d.P, d.t, d.DP, d.T, d.p, d.DT);
+      *v = Corr(w, d.P, d.t, d.DP, w.T, d.p, w.DT);
       return true;
     case kRankPX_T:
       if (procrustes) {
         const CovariateBlock blocks[] = {traits};
-        *v = PartialMatrixCorrelation(d.n, d.t, d.g, d.P, d.X, 2, factor, blocks, d.partialCorr);
+        *v = PartialMatrixCorrelation(d.n, d.t, d.g, d.P, w.X, 2, factor, blocks, w.partialCorr);
       } else {
-        *v = PartialCorrelation(Corr(d.P, d.t, d.DP, d.X, d.g, d.DX),
-                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
-                                Corr(d.P, d.t, d.DP, d.T, d.p, d.DT));
+        *v = PartialCorrelation(Corr(w, d.P, d.t, d.DP, w.X, d.g, w.DX),
+                                Corr(w, w.X, d.g, w.DX, w.T, d.p, w.DT),
+                                Corr(w, d.P, d.t, d.DP, w.T, d.p, w.DT));
       }
       return true;
     case kRankXY:
-      *v = Corr(d.X, d.g, d.DX, d.Y, d.N, d.DY);
+      *v = Corr(w, w.X, d.g, w.DX, d.Y, d.N, d.DY);
       return true;
     case kRankTY:
-      *v = Corr(d.T, d.p, d.DT, d.Y, d.N, d.DY);
+      *v = Corr(w, w.T, d.p, w.DT, d.Y, d.N, d.DY);
       return true;
     case kRankXY_T:
       if (procrustes) {
         const CovariateBlock blocks[] = {traits};
-        *v = PartialMatrixCorrelation(d.n, d.g, d.N, d.X, d.Y, 2, factor, blocks, d.partialCorr);
+        *v = PartialMatrixCorrelation(d.n, d.g, d.N, w.X, d.Y, 2, factor, blocks, w.partialCorr);
       } else {
-        *v = PartialCorrelation(Corr(d.X, d.g, d.DX, d.Y, d.N, d.DY),
-                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
-                                Corr(d.T, d.p, d.DT, d.Y, d.N, d.DY));
+        *v = PartialCorrelation(Corr(w, w.X, d.g, w.DX, d.Y, d.N, d.DY),
+                                Corr(w, w.X, d.g, w.DX, w.T, d.p, w.DT),
+                                Corr(w, w.T, d.p, w.DT, d.Y, d.N, d.DY));
       }
       return true;
     case kRankXE:
-      *v = Corr(d.X, d.g, d.DX, E, d.q, DE);
+      *v = Corr(w, w.X, d.g, w.DX, E, d.q, DE);
       return true;
     case kRankTE:
-      *v = Corr(d.T, d.p, d.DT, E, d.q, DE);
+      *v = Corr(w, w.T, d.p, w.DT, E, d.q, DE);
       return true;
     case kRankXE_T:
       if (procrustes) {
         const CovariateBlock blocks[] = {traits};
-        *v = PartialMatrixCorrelation(d.n, d.g, d.q, d.X, E, 2, factor, blocks, d.partialCorr);
+        *v = PartialMatrixCorrelation(d.n, d.g, d.q, w.X, E, 2, factor, blocks, w.partialCorr);
       } else {
-        *v = PartialCorrelation(Corr(d.X, d.g, d.DX, E, d.q, DE),
-                                Corr(d.X, d.g, d.DX, d.T, d.p, d.DT),
-                                Corr(d.T, d.p, d.DT, E, d.q, DE));
+        *v = PartialCorrelation(Corr(w, w.X, d.g, w.DX, E, d.q, DE),
+                                Corr(w, w.X, d.g, w.DX, w.T, d.p, w.DT),
+                                Corr(w, w.T, d.p, w.DT, E, d.q, DE));
       }
       return true;
     default:
@@ -300,9 +321,16 @@ bool SubsetSearch::Evaluate(double* v) {
 void SubsetSearch::Run(long long total) {
   long long visited = 0;
   const int width = PrintColumnWidth(), digits = PrintPrecision();
+  const bool needsCode = opt_ro == 1 && StatisticUsesX(stat_) && d_.g >= 2;
   for (int k = 1; k <= nMaxTraitsChRank; ++k) {
     if (k < nMinTraitsChRank) continue;
-    ForEachRankingSubset(d_, k, total, visited, [&] { Score(k); });
+    team_.RunSize(
+        d_, k, total, visited,
+        [&] {
+          if (!team_.Serial() && needsCode && reseCode_ < 0) reseCode_ = ResemblanceCode();
+        },
+        [&](RankingWork& w, int size, SubsetOutcome& out) { Score(w, size, out); },
+        [&](int size, const int* subset, const SubsetOutcome& out) { Take(size, subset, out); });
     std::fprintf(rep_, "Ranking criterion value, and optimal subset with %d traits: \t%-*.*g\t", k,
                  width, digits, best_[k].value);
     PrintKept(rep_, k, best_[k], partial_);
