@@ -163,9 +163,9 @@ void AdjustedRow(int i, int c1, int c2, double** W, double** U, double** X, cons
 
 template <TermWeight mode>
 void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X, const int* sel,
-                     const int* w, const int* wCols) {
-  const bool skipZero = AllFinite(c1, c2, U);
-  const bool complete = skipZero && !AnyMissing(c1, c2, U);
+                     const int* w, const int* wCols, const WeightedProductFactor& known) {
+  const bool skipZero = known.finite;
+  const bool complete = known.complete;
   const bool team = ParallelPays(static_cast<double>(r1) * c1 * c2);
 #pragma omp parallel default(none) \
     shared(r1, c1, c2, W, U, X, sel, w, wCols, skipZero, complete) if (team)
@@ -185,7 +185,8 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w) {
   if (c1 != r2) return 1;
-  AdjustedProduct<TermWeight::kInner>(r1, c1, c2, W, U, X, sel, w, nullptr);
+  AdjustedProduct<TermWeight::kInner>(r1, c1, c2, W, U, X, sel, w, nullptr,
+                                      CheckWeightedProductFactor(c1, c2, U));
   return 0;
 }
 
@@ -199,9 +200,24 @@ int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W,
                                      double** X, int* sel, int* w, bool restrictWithin,
                                      const int* wColumns) {
   if (c1 != r2 || wColumns == nullptr) return 1;
+  return MatrixProdSelectMV_Adjust_Weight(r1, c1, r2, c2, W, U, X, sel, w, restrictWithin,
+                                          wColumns, CheckWeightedProductFactor(c1, c2, U));
+}
+
+WeightedProductFactor CheckWeightedProductFactor(int rows, int cols, double** U) {
+  WeightedProductFactor f;
+  f.finite = AllFinite(rows, cols, U);
+  f.complete = f.finite && !AnyMissing(rows, cols, U);
+  return f;
+}
+
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin,
+                                     const int* wColumns, const WeightedProductFactor& known) {
+  if (c1 != r2 || wColumns == nullptr) return 1;
   if (restrictWithin)
-    AdjustedProduct<TermWeight::kProduct>(r1, c1, c2, W, U, X, sel, w, wColumns);
+    AdjustedProduct<TermWeight::kProduct>(r1, c1, c2, W, U, X, sel, w, wColumns, known);
   else
-    AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w, wColumns);
+    AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w, wColumns, known);
   return 0;
 }

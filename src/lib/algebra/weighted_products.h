@@ -17,10 +17,12 @@
 // columns of U are the OTUs themselves (U OTUs x OTUs); when they are types or
 // taxa, give their own weights (ones when every column takes part).
 //
-// The rows of W are split over the OpenMP team in contiguous blocks (the
-// first r1 mod T threads one row more); each thread writes only its own rows
-// and every cell's sum runs over k in ascending order, so the result is the
-// same for every number of threads.  Nothing is allocated.
+// When the product is large enough to pay for a thread team and is not run
+// from a thread of another team (lib/core/parallel.h), the rows of W are split
+// over the OpenMP team in contiguous blocks (the first r1 mod T threads one
+// row more); each thread writes only its own rows and every cell's sum runs
+// over k in ascending order, so the result is the same for every number of
+// threads.  Nothing is allocated.
 #pragma once
 
 // Returns 1 (X untouched) when c1 != r2, else 0.
@@ -34,3 +36,17 @@ int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W,
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w, bool restrictWithin,
                                      const int* wColumns);
+
+// What the product reads of U as a whole before its rows: whether every cell
+// is finite and whether none is missing.  It does not change when the rows of
+// U are only reordered, so a loop over permuted row views of one U finds it
+// once and hands it to the form below, which gives the same bits as the form
+// above.
+struct WeightedProductFactor {
+  bool finite = false;
+  bool complete = false;
+};
+WeightedProductFactor CheckWeightedProductFactor(int rows, int cols, double** U);
+int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
+                                     double** X, int* sel, int* w, bool restrictWithin,
+                                     const int* wColumns, const WeightedProductFactor& known);

@@ -327,6 +327,7 @@ class PermutationTest {
 
   double observed_[kNumWorkStatistics] = {};  // the statistics of the data
   double count_[kNumWorkStatistics] = {};     // running counts, for the random-data file
+  WeightedProductFactor uCheck_, qCheck_;     // U and Q as the pooled products see them
 };
 
 // A thread's share of the test: the null matrices and work areas of one
@@ -360,10 +361,14 @@ class PermutationTest::Worker {
     if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
   }
-  // DE and DY of the current sample, prepared for the correlations.
-  void PrepareSides() {
-    if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, t_.kind_, in().squareDistMatrixOpt);
-    ySide_.Prepare(t_.n_, in().DY, t_.kind_, in().squareDistMatrixOpt);
+  // What the current sample's DE and DY fix for every iteration: their side
+  // of the correlations and the nearest neighbours in DE.
+  void PrepareSample() {
+    if (t_.CorrelationMeasure()) {
+      if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, t_.kind_, in().squareDistMatrixOpt);
+      ySide_.Prepare(t_.n_, in().DY, t_.kind_, in().squareDistMatrixOpt);
+    }
+    if (!t_.Site() && in().DE != nullptr) neighbours_.Prepare(t_.n_, in().DE);
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
     return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
@@ -378,9 +383,11 @@ class PermutationTest::Worker {
     BetweenGrSqDissim(t_.n_, D, sample_->groupCodes[v], &qb, &qt, in().relSelect, false);
     return qb / (qt - qb);
   }
+  // The lower triangle is read only by the Rd correlation and the
+  // random-data file; the other correlations and the pseudo-F read the upper.
   void AbsoluteDifferences(double** column, double** D) {
     AbsValFunctionMV(t_.n_, 1, column, D);
-    UpperToLowerMatrix(t_.n_, D);
+    if (t_.kind_ == 'r' || printing_) UpperToLowerMatrix(t_.n_, D);
   }
   // T = W Brnd scaled as the observed pass scales the observed T.
   void ScaleT(double** M) {
@@ -389,11 +396,13 @@ class PermutationTest::Worker {
     else
       NormalizeColsMV(t_.n_, in().nch, M, M);
   }
-  void PooledProduct(int cols, double** belonging, double** result) {
+  // X = W0 Urnd or P = W0 Qrnd; known: U or Q checked once for the test.
+  void PooledProduct(int cols, double** belonging, double** result,
+                     const WeightedProductFactor& known) {
     if (MatrixProdSelectMV_Adjust_Weight(t_.n_, in().nOTUs, in().nOTUs, cols, in().W0,
                                          belonging, result, nullptr, in().weight_OTUs,
-                                         in().restrictRaoWithinOpt,
-                                         sample_->poolColumnWeights) != 0)
+                                         in().restrictRaoWithinOpt, sample_->poolColumnWeights,
+                                         known) != 0)
       FillMatrix(t_.n_, cols, result, kNaN);
   }
 
@@ -406,6 +415,7 @@ class PermutationTest::Worker {
   void RegressionNulls(IterationOutcome& out);
 
   const PermutationTest& t_;
+  const bool printing_;
   std::unique_ptr<BootstrapSample> boot_;
   const PermTest_FunctionalPhyl_Correl_Input* rec_;  // the current sample's inputs
   const FunctionalPhyl_Stats_Lib_Input* sample_;     // the current sample's statistics
@@ -415,6 +425,7 @@ class PermutationTest::Worker {
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
   PreparedSecondMatrix eSide_, ySide_;
+  NearestNeighbours neighbours_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
@@ -431,6 +442,7 @@ class PermutationTest::Worker {
 
 PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     : t_(test),
+      printing_(printing),
       rec_(&test.in_),
       sample_(&test.work_),
       current_(&test.recordTargets_) {
@@ -481,7 +493,7 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     r2N_.reset(nY);
     totalSSN_.reset(nch + 2);
   }
-  if (boot_ == nullptr && test.CorrelationMeasure()) PrepareSides();
+  if (boot_ == nullptr) PrepareSample();
 }
 
 void PermutationTest::Worker::Evaluate(long long it, const int* list, const int* bootList,
@@ -489,11 +501,10 @@ void PermutationTest::Worker::Evaluate(long long it, const int* list, const int*
   out.count = 0;
   if (boot_ != nullptr) {
     boot_->Draw(bootList);
-    if (t_.CorrelationMeasure()) {
+    if (t_.CorrelationMeasure())
       for (const ReportedStatistic& s : kReportedStatistics)
         t_.bootRows_[s.orderB][it] = sample_->stat[s.slot];
-      PrepareSides();
-    }
+    PrepareSample();
   }
   TraitPart(list);
   PooledPart(list);
@@ -559,12 +570,12 @@ void PermutationTest::Worker::PooledPart(const int* l) {
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
-    PooledProduct(in().nPFT, Urnd_, Xrnd_);
+    PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
     ResemblanceLib(n, in().nPFT, Xrnd_, DXrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
                    false);
     if (phyl) {
       PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
-      PooledProduct(in().nTaxa, Qrnd_, Prnd_);
+      PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
       if (t_.DistancesNeeded())
         ResemblanceLib(n, in().nTaxa, Prnd_, DPrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
                        false);
@@ -598,7 +609,10 @@ void PermutationTest::Worker::RaoPart(const int* l) {
                              in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
-    NNCRD(n, in().DE, DXrnd_, nncrdVec_);
+    if (in().DE != nullptr)
+      neighbours_.Apply(n, DXrnd_, nncrdVec_);
+    else
+      NNCRD(n, in().DE, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
     Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
     if (t_.DistancesNeeded()) {
@@ -769,6 +783,10 @@ PermutationTest::PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
   in_.opt_MatrixCorr = kind_;
   Allocate();
   InitialiseList();
+  if (!Site()) {
+    uCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nPFT, in_.U);
+    if (Phylogeny()) qCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nTaxa, in_.Q);
+  }
 }
 
 void PermutationTest::Register(ScalarTallies& t, bool absolute) {

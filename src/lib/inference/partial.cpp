@@ -105,6 +105,38 @@ bool NNCRD(int n, double** D, double** T, double* out) {
   return true;
 }
 
+void NearestNeighbours::Prepare(int n, double** D) {
+  n_ = n;
+  if (first_.size() != static_cast<DimExtent>(n) + 1) first_.reset(static_cast<DimExtent>(n) + 1);
+  if (list_.size() < static_cast<DimExtent>(n) * n) list_.reset(static_cast<DimExtent>(n) * n);
+  int at = 0;
+  for (int i = 0; i < n; ++i) {
+    first_[i] = at;
+    double nearest = DBL_MAX;
+    for (int j = 0; j < n; ++j) {
+      if (j == i || IsMissing(D[i][j])) continue;
+      if (D[i][j] < nearest) nearest = D[i][j];
+    }
+    for (int k = 0; k < n; ++k)
+      if (k != i && !IsMissing(D[i][k]) && D[i][k] == nearest) list_[at++] = k;
+  }
+  first_[n] = at;
+}
+
+void NearestNeighbours::Apply(int n, double** T, double* out) const {
+  for (int i = 0; i < n && i < n_; ++i) {
+    double sum = 0.0;
+    int count = 0;
+    for (int u = first_[i]; u < first_[i + 1]; ++u) {
+      const int k = list_[u];
+      if (IsMissing(T[i][k])) continue;
+      sum += T[i][k];
+      ++count;
+    }
+    out[i] = count > 0 ? sum / count : MissingValue;
+  }
+}
+
 // --- general partial correlation ---------------------------------------------------
 
 double PartialCorrelation_GeneralProc(int /*unused*/, double** R, int x, int y, int m,

@@ -10,6 +10,8 @@
 // indices are 0-based; -999 marks a missing value.
 #pragma once
 
+#include "lib/core/dim.h"
+
 #include <span>
 
 #include "lib/resemblance/matrix_correlation.h"
@@ -58,6 +60,19 @@ double PartialMatrixCorrelation(int n, int p, int q, double** X, double** Y, int
 // included) or no such T.  Missing distances are never neighbours.  Returns
 // true.
 bool NNCRD(int n, double** D, double** T, double* out);
+
+// The nearest neighbours of NNCRD for one D, found once and applied to any
+// number of T: Apply(n, T, out) gives the bits of NNCRD(n, D, T, out).
+class NearestNeighbours {
+ public:
+  void Prepare(int n, double** D);
+  void Apply(int n, double** T, double* out) const;
+
+ private:
+  int n_ = 0;
+  Dim1<int> first_;      // [n + 1]: neighbours of i are list_[first_[i] .. first_[i + 1] - 1]
+  Dim1<int> list_;       // neighbours in ascending order
+};
 
 // Partial correlation of variables x and y given the m variables in
 // controls, from the correlation matrix R: with A the 2 x 2 correlations of

@@ -175,6 +175,43 @@ TEST(NNCRD, TwoObjectsTiesAndMissingDistances) {
   EXPECT_EQ(out1[0], -999.0);
 }
 
+// The neighbours found once give the hand values above, and NNCRD's bits for
+// other targets on the same distances (ties, missing distances and targets).
+TEST(NearestNeighbours, PreparedOnceGivesTheValuesOfNNCRD) {
+  Dim2<double> D = MatrixOf(4, 4, {0, 1, -999, 1,  //
+                                   1, 0, -999, -999,  //
+                                   -999, -999, 0, -999,  //
+                                   1, 2, -999, 0});
+  Dim2<double> T = MatrixOf(4, 4, {0, 4, 100, 8,  //
+                                   6, 0, 100, 100,  //
+                                   1, 1, 0, 1,  //
+                                   -999, 9, 100, 0});
+  NearestNeighbours nn;
+  nn.Prepare(4, D);
+  double out[4];
+  nn.Apply(4, T, out);
+  EXPECT_EQ(out[0], 6.0);
+  EXPECT_EQ(out[1], 6.0);
+  EXPECT_EQ(out[2], -999.0);
+  EXPECT_EQ(out[3], -999.0);
+
+  const int n = 7;
+  Dim2<double> Dr(n, n), Tr(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Dr[i][j] = i == j ? 0 : ((i * 3 + j * 5) % 4) + ((i + j) % 5 == 0 ? -999 - 4 : 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) Dr[i][j] = Dr[i][j] < -999 ? -999 : Dr[i][j];
+  nn.Prepare(n, Dr);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) Tr[i][j] = (i * j + round) % 6 == 5 ? -999 : 0.1 * (i + 2 * j) + round;
+    double want[n], got[n];
+    NNCRD(n, Dr, Tr, want);
+    nn.Apply(n, Tr, got);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(got[i], want[i]) << "round " << round << " object " << i;
+  }
+}
+
 // --- general partial correlation ----------------------------------------------------
 
 TEST(PartialCorrelation_GeneralProc, OneControlTwoControlsAndSingular) {
