@@ -143,6 +143,22 @@ TEST(PartialMatrixCorrelation, WorkspaceReuseGivesFreshResults) {
 
 // --- NNCRD --------------------------------------------------------------------------
 
+// Object 0: neighbours 1 and 3 tie at 1 (object 2 is missing, not nearer);
+// object 1: its only present distance leads to 0; object 2: no present
+// distance; object 3: its tied neighbours carry one missing target.
+Dim2<double> TiedDistances() {
+  return MatrixOf(4, 4, {0, 1, -999, 1,  //
+                         1, 0, -999, -999,  //
+                         -999, -999, 0, -999,  //
+                         1, 2, -999, 0});
+}
+Dim2<double> TiedTargets() {
+  return MatrixOf(4, 4, {0, 4, 100, 8,  //
+                         6, 0, 100, 100,  //
+                         1, 1, 0, 1,  //
+                         -999, 9, 100, 0});
+}
+
 TEST(NNCRD, TwoObjectsTiesAndMissingDistances) {
   Dim2<double> D2 = MatrixOf(2, 2, {0, 3, 3, 0});
   Dim2<double> T2 = MatrixOf(2, 2, {0, 5, 7, 0});
@@ -151,17 +167,7 @@ TEST(NNCRD, TwoObjectsTiesAndMissingDistances) {
   EXPECT_EQ(out2[0], 5.0);
   EXPECT_EQ(out2[1], 7.0);
 
-  // Object 0: neighbours 1 and 3 tie at 1 (object 2 is missing, not nearer);
-  // object 1: its only present distance leads to 0; object 2: no present
-  // distance; object 3: its tied neighbours carry one missing target.
-  Dim2<double> D = MatrixOf(4, 4, {0, 1, -999, 1,  //
-                                   1, 0, -999, -999,  //
-                                   -999, -999, 0, -999,  //
-                                   1, 2, -999, 0});
-  Dim2<double> T = MatrixOf(4, 4, {0, 4, 100, 8,  //
-                                   6, 0, 100, 100,  //
-                                   1, 1, 0, 1,  //
-                                   -999, 9, 100, 0});
+  Dim2<double> D = TiedDistances(), T = TiedTargets();
   double out[4];
   NNCRD(4, D, T, out);
   EXPECT_EQ(out[0], 6.0);
@@ -178,14 +184,7 @@ TEST(NNCRD, TwoObjectsTiesAndMissingDistances) {
 // The neighbours found once give the hand values above, and NNCRD's bits for
 // other targets on the same distances (ties, missing distances and targets).
 TEST(NearestNeighbours, PreparedOnceGivesTheValuesOfNNCRD) {
-  Dim2<double> D = MatrixOf(4, 4, {0, 1, -999, 1,  //
-                                   1, 0, -999, -999,  //
-                                   -999, -999, 0, -999,  //
-                                   1, 2, -999, 0});
-  Dim2<double> T = MatrixOf(4, 4, {0, 4, 100, 8,  //
-                                   6, 0, 100, 100,  //
-                                   1, 1, 0, 1,  //
-                                   -999, 9, 100, 0});
+  Dim2<double> D = TiedDistances(), T = TiedTargets();
   NearestNeighbours nn;
   nn.Prepare(4, D);
   double out[4];
