@@ -8,6 +8,13 @@
 // Random draws, in every iteration and in this order: the bootstrap list
 // (with bootstrap resampling), then the shuffle of the permutation list.
 // Nothing else draws, so a seed of the generator r reproduces the whole test.
+//
+// The draws are made on the calling thread, a block of iterations at a time;
+// the iterations of a block are then evaluated on the OpenMP team (each
+// thread with matrices of its own) and their null values tallied in
+// iteration order, so every result is the same for any number of threads.
+// The test runs on the calling thread alone when the random-data file is
+// written or when it is called from a thread of another team.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +41,9 @@
 // NaN results; BF under the site shuffle has no null values (the OTU-level
 // matrices are not permuted) and only its observed value.
 //
-// With doBootstrapOpt the record's W0, W, Y, E, DE, DY, richness (and Egroups
-// when given) are resampled in every iteration and restored before return,
-// also when a fatal code leaves the test.
+// With doBootstrapOpt every iteration resamples the communities of W0, W, Y,
+// E, DE, DY, richness (and Egroups when given) into copies of its own; the
+// record's inputs are never written.
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
 
 // dst[0 .. nRows - 1][0 .. nCols - 1] = 0, then column by column
