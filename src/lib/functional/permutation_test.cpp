@@ -361,12 +361,28 @@ class PermutationTest::Worker {
     if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
   }
-  // What the current sample's DE and DY fix for every iteration: their side
-  // of the correlations and the nearest neighbours in DE.
+  // A correlation whose other matrix is fixed for the sample, through that
+  // matrix's prepared side when it has one.
+  template <class Full>
+  double Fixed(const PreparedSecondMatrix& side, double** D, Full full) {
+    return side.Prepared() ? side.Correlate(t_.n_, D, corrWork_) : full();
+  }
+  // What the current sample fixes for every iteration: the side of DE, DY
+  // and of the sample's own DT, DX, DP (and DR under OM) in the
+  // correlations, and the nearest neighbours in DE.
   void PrepareSample() {
     if (t_.CorrelationMeasure()) {
-      if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, t_.kind_, in().squareDistMatrixOpt);
-      ySide_.Prepare(t_.n_, in().DY, t_.kind_, in().squareDistMatrixOpt);
+      const char kind = t_.kind_;
+      const bool square = in().squareDistMatrixOpt;
+      if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, kind, square);
+      ySide_.Prepare(t_.n_, in().DY, kind, square);
+      const FunctionalPhyl_Stats_Lib_Input& w = *sample_;
+      tSide_.Prepare(t_.n_, w.DT, kind, square);
+      if (t_.Phylogeny()) {
+        xSide_.Prepare(t_.n_, w.DX, kind, square);
+        if (t_.FirstOrderPartials()) pSide_.Prepare(t_.n_, w.DP, kind, square);
+      }
+      if (in().oneMatrixPermPartialCorr) rSide_.Prepare(t_.n_, w.DR, kind, square);
     }
     if (!t_.Site() && in().DE != nullptr) neighbours_.Prepare(t_.n_, in().DE);
   }
@@ -424,7 +440,7 @@ class PermutationTest::Worker {
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
-  PreparedSecondMatrix eSide_, ySide_;
+  PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
   NearestNeighbours neighbours_;
 
   // Null matrices.
@@ -652,9 +668,13 @@ void PermutationTest::Worker::CorrelationNulls() {
   s[kStatTY] = CorrY(nch, T, DTrnd_);
   s[kStatXE] = CorrE(nPFT, X, DXrnd_);
   s[kStatXY] = CorrY(nPFT, X, DXrnd_);
-  s[kStatXT] = Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
-  s[kStatXR] = Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
-  s[kStatTR] = Corr(nch, 1, T, Rc, DTrnd_, DRc);
+  // Under OM the sample's T and R are the fixed sides.
+  s[kStatXT] = om ? Fixed(tSide_, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
+                  : Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
+  s[kStatXR] = om ? Fixed(rSide_, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
+                  : Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
+  s[kStatTR] = om ? Fixed(rSide_, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
+                  : Corr(nch, 1, T, Rc, DTrnd_, DRc);
   s[kStatRE] = CorrE(1, R, DRrnd_);
   s[kStatRY] = CorrY(1, R, DRrnd_);
   s[kStatVE] = CorrE(1, Vn_, DVn_);
@@ -663,12 +683,14 @@ void PermutationTest::Worker::CorrelationNulls() {
   if (t_.Phylogeny()) {
     double** P = Prnd_;
     s[kStatPE] = CorrE(nTaxa, P, DPrnd_);
-    s[kStatPT] = Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT);
-    s[kStatPX] = Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX);
+    s[kStatPT] = Fixed(tSide_, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
+    s[kStatPX] = Fixed(xSide_, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
     s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_);
     if (t_.FirstOrderPartials()) {
-      pot = Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_);
-      pox = Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_);
+      // The sample's P is the first matrix: the correlation is symmetric in
+      // its two matrices, bit for bit, so its prepared side serves.
+      pot = Fixed(pSide_, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
+      pox = Fixed(pSide_, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
     }
     if (t_.Site()) {
       s[kStatBF] = kNaN;

@@ -426,6 +426,11 @@ TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
     // Twice: the workspace and the prepared side are reused.
     EXPECT_TRUE(SameBitsAs(side.Correlate(5, DX, work), want)) << want;
     EXPECT_TRUE(SameBitsAs(side.Correlate(5, DX, work), want)) << want;
+    // With the fixed matrix first: the correlation is symmetric bit for bit,
+    // so DX prepared and correlated with DY gives the same value too.
+    PreparedSecondMatrix first;
+    first.Prepare(5, DX, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(first.Correlate(5, DY, work), want)) << want;
   }
   // Hand value of the three-object example.
   Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 1, 0, 3, 2, 3, 0});
