@@ -184,7 +184,18 @@ void StrictLabel(RawFile& file, char* label) {
 
 void StrictSpeciesName(RawFile& file, char* name) {
   int ended = 0;
-  Strict(file, [&] { ended = freadlineckTEMP(file.get(), kLabelLength, name, file.name().c_str()); });
+  const long start = std::ftell(file.get());
+  std::string text;
+  Strict(file, [&] { ended = freadlineckTEMP(file.get(), kLabelLength, text, file.name().c_str()); });
+  if (text.find('\0') != std::string::npos) {
+    // As a C string the name would be cut at the NUL byte.
+    std::fprintf(stderr, "\nfile %s line %ld: found a byte that is not text, expected a species name\n",
+                 file.name().c_str(), FileLineOf(file.get(), start));
+    file.Close();
+    CoreBell();
+    FatalMalformed();
+  }
+  std::snprintf(name, static_cast<std::size_t>(kLabelLength) + 1, "%s", text.c_str());
   if (ended == '\n' || ended == '\r' || ended == 0) return;
   // 70 characters were stored: the rest of the line belongs to no name.
   int c = ConsoleGetc(file.get());

@@ -444,7 +444,14 @@ int ReadTextItem(bool strict, FILE* file, const char* format, std::string& text,
   ItemFormat f = ParseFormat(format);
   RequireText(f);
   kind = f.kind;
-  auto attempt = [&] { return ReadText(file, f, text); };
+  // A word holding a NUL byte is not text: as a C string it would be cut at
+  // that byte (an empty label, say) and written so into the session files.
+  auto attempt = [&] {
+    const Scan s = ReadText(file, f, text);
+    if (s == Scan::kItem && f.kind != Kind::kChar && text.find('\0') != std::string::npos)
+      return Scan::kNoItem;
+    return s;
+  };
   return strict ? Strict(file, name, f.kind, attempt) : Lenient(file, name, attempt);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
@@ -228,6 +229,43 @@ TEST_F(FileInput, StrictMalformedItemNamesLineItemAndExpectation) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
   }
+}
+
+// A word holding a NUL byte would be cut there as a C string (an empty label
+// written into the session files): strictly it is a malformed item, leniently
+// it is skipped like any other stray text.
+TEST_F(FileInput, WordWithANulByteIsNotText) {
+  const std::string text("6.5 -4\0pq 9\n\0x Slope\n", 21);
+  auto fileWithBytes = [&] {
+    FILE* f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    return f;
+  };
+  {
+    FILE* f = fileWithBytes();
+    double v = 0;
+    char label[16];
+    EXPECT_EQ(freadck(f, "%lf", &v, "e.txt"), 1);
+    EXPECT_EQ(freadck(f, "%lf", &v, "e.txt"), 1);
+    EXPECT_EQ(v, -4.0);  // the number before the byte, as scanf reads it
+    testing::internal::CaptureStderr();
+    try {
+      freadck(f, "%s", label, sizeof label, "e.txt");
+      FAIL() << "a word with a NUL byte was read as a label";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.code(), kFatalEndOfFile);
+      EXPECT_TRUE(e.malformed());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nfile e.txt line 1: found \"?pq\", expected a word\n");
+  }
+  FILE* f = fileWithBytes();
+  std::string word;
+  std::vector<std::string> words;
+  while (freadck1(f, "%s", &word, "b.txt") == 1) words.push_back(word);
+  EXPECT_EQ(words, (std::vector<std::string>{"6.5", "9", "Slope"}));
+  std::fclose(f);
 }
 
 TEST_F(FileInput, StrictFailureLeavesTheConsoleInputOpen) {
