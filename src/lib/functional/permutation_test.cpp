@@ -384,7 +384,8 @@ class PermutationTest::Worker {
       }
       if (in().oneMatrixPermPartialCorr) rSide_.Prepare(t_.n_, w.DR, kind, square);
     }
-    if (!t_.Site() && in().DE != nullptr) neighbours_.Prepare(t_.n_, in().DE);
+    // The observed pass reads DE as NNCRD does, so it is always given.
+    if (!t_.Site()) neighbours_.Prepare(t_.n_, in().DE);
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
     return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
@@ -625,10 +626,7 @@ void PermutationTest::Worker::RaoPart(const int* l) {
                              in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
-    if (in().DE != nullptr)
-      neighbours_.Apply(n, DXrnd_, nncrdVec_);
-    else
-      NNCRD(n, in().DE, DXrnd_, nncrdVec_);
+    neighbours_.Apply(n, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
     Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
     if (t_.DistancesNeeded()) {
