@@ -113,6 +113,7 @@ class ScalingUpRecord {
   Dim1<int> relSelect_;
   Dim1<double> ro_, pValue_, SES_, expected_, LL_, UL_, pValueAsym_;
   Dim2<double> T_, X_, P_, V_;
+  Dim2<double> F_;  // tcst x nDims: the phylogenetic scores, one row per OTU
   Dim1<double> R_, Rf_;
   Dim1<double> regrR2_, regrIntercept_, regrR2P_, regrR2SES_, regrR2Exp_;
   Dim2<double> regrCoef_, regrCoefP_, regrCoefSES_, regrCoefExp_;
