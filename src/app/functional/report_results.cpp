@@ -79,7 +79,12 @@ void ReportCommunityMeans(FILE* f, const ScalingUpData& d, double** T, double** 
   std::fputs("\nTraits:\t", f);
   SelectedTraitLabels(f, d, "%s\t");
   std::fputs("\n", f);
-  if (!NoNominalTrait(d)) return;
+  if (!NoNominalTrait(d)) {
+    std::fputs("A selected trait is nominal: trait averages have no meaning for it, so matrix T "
+               "and the statistics built on T are not computed.\n",
+               f);
+    return;
+  }
   std::fprintf(f, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n",
                ncsm, nch);
   PrintMatrixTab(f, ncsm, nch, T, PrintPrecision());

@@ -112,12 +112,16 @@ void SelectEnvironment(ScalingUpData& d) {
   }
 }
 
-void EnvironmentResemblance(ScalingUpData& d) {
+bool EnvironmentResemblanceIsGower() {
   const bool standardized = optEnvVarType == 2 || optEnvVarType == 4 ||
                             (optEnvVarType == 5 && temEnvQual == 0);
+  return optEnvVarType != 1 && !standardized;
+}
+
+void EnvironmentResemblance(ScalingUpData& d) {
   if (optEnvVarType == 1) {
     EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
-  } else if (standardized) {
+  } else if (!EnvironmentResemblanceIsGower()) {
     CorrAdj(ncsm, d.nEnvSel, d.Ep, d.Ep);
     EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
   } else {

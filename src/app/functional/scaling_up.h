@@ -74,8 +74,15 @@ void CountScalingUpSelections(ScalingUpData& d);
 // E': the columns of E whose eVarSelect entry is 1, in variable order, with
 // their type codes (Ep and Egroups both receive the values as read).
 void SelectEnvironment(ScalingUpData& d);
-// DE by the kind of environmental data optEnvVarType; Ep is standardized in
-// place for the kinds that need it.
+// DE is 1 - the Gower similarity of the selected variables: the kind of the
+// environmental data is nominal, or several types with a nominal variable
+// (or no kind is set).
+bool EnvironmentResemblanceIsGower();
+// DE by the kind of environmental data optEnvVarType: the Euclidean distance
+// (kind 1), the Euclidean distance after centring the columns of Ep and
+// scaling them to unit length in place (kinds 2 and 4, and 5 without a
+// nominal variable), else 1 - Gower similarity, where ordinal variables of Ep
+// are replaced by their ranks in place.
 void EnvironmentResemblance(ScalingUpData& d);
 // W0, W and W2 = W transposed; richness from the untouched values.
 void BuildCompositions(ScalingUpData& d);
