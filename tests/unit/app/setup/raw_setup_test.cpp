@@ -426,13 +426,15 @@ TEST_F(RawSetupTest, EnvironmentEndingOnItsLastNumberWithoutANewline) {
 TEST_F(RawSetupTest, EnvironmentOneSingleCharacterNumberShortEndsTheProgram) {
   WriteText("e.txt", "1 2\n3 4\n5");
   Type("2\n2\nk\npH alt\ny\n" + Path("e.txt") + "\nn\n2\n");
-  EXPECT_EQ(FatalCodeOf([] {
+  double** shortE = nullptr;
+  EXPECT_EQ(FatalCodeOf([&shortE] {
               char shortName[151] = "";
               int n = 0;
-              double** shortE = nullptr;
               OpenEnv(shortName, 3, &n, &shortE);
             }),
             kFatalEndOfFile);
+  // The program ends at the fatal error; the test releases what it holds.
+  if (shortE != nullptr) free2D(shortE, 3);
   EXPECT_NE(Errors().find(Path("e.txt")), std::string::npos);
 }
 
