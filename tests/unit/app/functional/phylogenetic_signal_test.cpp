@@ -30,6 +30,7 @@
 #include "app/state/options.h"
 #include "lib/functional/permutation_test.h"
 #include "lib/random/random_generator.h"
+#include "support/null_quantiles.h"
 
 namespace {
 
@@ -114,15 +115,6 @@ std::vector<std::vector<int>> ShuffleLists(unsigned long seed, int count) {
     lists.push_back(l);
   }
   return lists;
-}
-
-// Linear interpolation between order statistics at (n - 1) f.
-double Quantile(std::vector<double> v, double f) {
-  std::sort(v.begin(), v.end());
-  const double at = (static_cast<double>(v.size()) - 1) * f;
-  const size_t i = static_cast<size_t>(at);
-  if (i + 1 >= v.size()) return v[i];
-  return v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]);
 }
 
 class PhylogeneticSignal : public ::testing::TestWithParam<int> {
