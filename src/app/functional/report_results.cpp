@@ -79,7 +79,12 @@ void ReportCommunityMeans(FILE* f, const ScalingUpData& d, double** T, double** 
   std::fputs("\nTraits:\t", f);
   SelectedTraitLabels(f, d, "%s\t");
   std::fputs("\n", f);
-  if (!NoNominalTrait(d)) return;
+  if (!NoNominalTrait(d)) {
+    std::fputs("A selected trait is nominal: trait averages have no meaning for it, so matrix T "
+               "and the statistics built on T are not computed.\n",
+               f);
+    return;
+  }
   std::fprintf(f, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n",
                ncsm, nch);
   PrintMatrixTab(f, ncsm, nch, T, PrintPrecision());
@@ -220,12 +225,21 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
                f);
   } else {
     const ReportedStatistic& bf = Statistic("BF");
-    std::fprintf(f,
-                 "\nPhylogenetic signal at OTU (species) level ro(BF) = \t%g\tP=\t%g\tSES=\t%g\tE="
-                 "\t%g\t95%c confidence interval under H0\tLL=\t%g\tUL=\t%g\tasymmetry-based "
-                 "P-value=\t%g\n",
-                 in.ro[bf.orderA], in.pValue[bf.orderA], in.SES[bf.orderB], in.expected[bf.orderB],
-                 '%', in.LL[bf.orderB], in.UL[bf.orderB], in.pValueAsym[bf.orderB]);
+    // The site shuffle moves communities, never OTUs: it cannot change BF,
+    // which keeps its observed value without a null distribution.
+    if (optTaxaSiteShuffle == 's')
+      std::fprintf(f,
+                   "\nPhylogenetic signal at OTU (species) level ro(BF) = \t%g\tnot tested by the "
+                   "site shuffle, which moves communities, not OTUs\n",
+                   in.ro[bf.orderA]);
+    else
+      std::fprintf(f,
+                   "\nPhylogenetic signal at OTU (species) level ro(BF) = \t%g\tP=\t%g\tSES=\t%g\t"
+                   "E=\t%g\t95%c confidence interval under H0\tLL=\t%g\tUL=\t%g\tasymmetry-based "
+                   "P-value=\t%g\n",
+                   in.ro[bf.orderA], in.pValue[bf.orderA], in.SES[bf.orderB],
+                   in.expected[bf.orderB], '%', in.LL[bf.orderB], in.UL[bf.orderB],
+                   in.pValueAsym[bf.orderB]);
     std::fputs("\nPhylogenetically structured assembly patterns (PSAP):\n", f);
     StatisticRows(
         f, in, hasEnv, nt,

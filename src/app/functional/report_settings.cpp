@@ -133,6 +133,19 @@ void ReportSettings(FILE* f, const ScalingUpData& d) {
   if (opt_ro == 1 || opt_ro == 5)
     std::fprintf(f, "Resemblance option between communities: %s\n",
                  Info(rese_optInfo, rese_opt - 1));
+  // The option applies to T, X and P; the kind of the environmental data
+  // decides DE, which the correlations with E read.
+  if (opt_ro == 1 && nenv > 0 && EnvironmentResemblanceIsGower()) {
+    std::fputs("Resemblance between communities based on the environmental variables (DE): "
+               "1 - Gower similarity, as the environmental variables include nominal ones\n",
+               f);
+    bool ordinal = false;
+    for (int k = 0; k < d.nEnvSel; ++k)
+      if (d.EpType[k] == 4) ordinal = true;
+    if (ordinal)
+      std::fputs("Ordinal environmental variables entered the Gower similarity as their ranks\n",
+                 f);
+  }
   if (opt_ro == 2)
     std::fprintf(f,
                  "Factor (f) for limiting the number of predictors in PCA regression in relation "

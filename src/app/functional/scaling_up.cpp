@@ -112,12 +112,16 @@ void SelectEnvironment(ScalingUpData& d) {
   }
 }
 
-void EnvironmentResemblance(ScalingUpData& d) {
+bool EnvironmentResemblanceIsGower() {
   const bool standardized = optEnvVarType == 2 || optEnvVarType == 4 ||
                             (optEnvVarType == 5 && temEnvQual == 0);
+  return optEnvVarType != 1 && !standardized;
+}
+
+void EnvironmentResemblance(ScalingUpData& d) {
   if (optEnvVarType == 1) {
     EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
-  } else if (standardized) {
+  } else if (!EnvironmentResemblanceIsGower()) {
     CorrAdj(ncsm, d.nEnvSel, d.Ep, d.Ep);
     EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
   } else {
@@ -298,7 +302,15 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   for (int i = 0; i < ncsm; ++i) relSelect_[i] = opt_ro == 5 ? relSelect[i] : 1;
   in.relSelect = relSelect_;
   in.nDims = includePhylogeny ? d.nDims : 0;
-  in.F = includePhylogeny ? d.F.get() : nullptr;
+  // The data keep one ordination axis per row; the record reads one OTU per
+  // row, so that the taxa shuffle moves OTUs and BF correlates B with the
+  // scores of the same OTUs.
+  if (includePhylogeny) {
+    F_ = Dim2<double>(tcst, std::max(d.nDims, 1));
+    for (int i = 0; i < tcst; ++i)
+      for (int k = 0; k < d.nDims; ++k) F_[i][k] = d.F[k][i];
+    in.F = F_;
+  }
   in.B = d.Bp;
   in.Sb = d.Sb;
   in.Sf = includePhylogeny ? phylogenyRese.get() : nullptr;

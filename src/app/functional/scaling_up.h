@@ -74,8 +74,15 @@ void CountScalingUpSelections(ScalingUpData& d);
 // E': the columns of E whose eVarSelect entry is 1, in variable order, with
 // their type codes (Ep and Egroups both receive the values as read).
 void SelectEnvironment(ScalingUpData& d);
-// DE by the kind of environmental data optEnvVarType; Ep is standardized in
-// place for the kinds that need it.
+// DE is 1 - the Gower similarity of the selected variables: the kind of the
+// environmental data is nominal, or several types with a nominal variable
+// (or no kind is set).
+bool EnvironmentResemblanceIsGower();
+// DE by the kind of environmental data optEnvVarType: the Euclidean distance
+// (kind 1), the Euclidean distance after centring the columns of Ep and
+// scaling them to unit length in place (kinds 2 and 4, and 5 without a
+// nominal variable), else 1 - Gower similarity, where ordinal variables of Ep
+// are replaced by their ranks in place.
 void EnvironmentResemblance(ScalingUpData& d);
 // W0, W and W2 = W transposed; richness from the untouched values.
 void BuildCompositions(ScalingUpData& d);
@@ -113,6 +120,7 @@ class ScalingUpRecord {
   Dim1<int> relSelect_;
   Dim1<double> ro_, pValue_, SES_, expected_, LL_, UL_, pValueAsym_;
   Dim2<double> T_, X_, P_, V_;
+  Dim2<double> F_;  // tcst x nDims: the phylogenetic scores, one row per OTU
   Dim1<double> R_, Rf_;
   Dim1<double> regrR2_, regrIntercept_, regrR2P_, regrR2SES_, regrR2Exp_;
   Dim2<double> regrCoef_, regrCoefP_, regrCoefSES_, regrCoefExp_;

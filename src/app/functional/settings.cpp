@@ -115,20 +115,27 @@ void AskFuzziness() {
   }
 }
 
-// Congruence measures the data set cannot support for this caller.
-bool CongruenceRefused(int code) {
+// Why the data set cannot support congruence measure code for this caller,
+// or null when it can.
+const char* CongruenceRefusal(int code) {
+  static const char* const kNominalE =
+      "\nThis measure cannot be used: matrix E contains nominal variables.\n";
+  static const char* const kQuantitativeE =
+      "\nAnalysis of variance cannot be used: matrix E contains quantitative variables, and "
+      "the groups must be defined by nominal ones.\n";
   switch (optmain) {
     case 'H':
-      if (code >= 2 && code <= 4) return temEnvQual != 0;
-      if (code == 5) return temEnvQuant != 0;
-      return false;
+      if (code >= 2 && code <= 4) return temEnvQual != 0 ? kNominalE : nullptr;
+      if (code == 5) return temEnvQuant != 0 ? kQuantitativeE : nullptr;
+      return nullptr;
     case 'K':
-      if ((code == 2 || code == 3) && temEnvQual != 0)
-        return opt_struct == 1 || opt_struct == 9 || opt_struct == 10 || opt_struct == 16 ||
-               opt_struct == 17;
-      return false;
+      if ((code == 2 || code == 3) && temEnvQual != 0 &&
+          (opt_struct == 1 || opt_struct == 9 || opt_struct == 10 || opt_struct == 16 ||
+           opt_struct == 17))
+        return kNominalE;
+      return nullptr;
     default:
-      return false;
+      return nullptr;
   }
 }
 
@@ -143,6 +150,7 @@ const char* CongruenceCodes() {
 
 void AskCongruence() {
   optRndTests = true;
+  const char* refusal = nullptr;
   do {
     Say("\nMeasuring congruence using\n");
     Say("  1 matrix correlation (Mantel or Rd Omelka & Hudecovaa 2013)\n");
@@ -156,7 +164,9 @@ void AskCongruence() {
     }
     Say("Type option no.: ");
     opt_ro = AskOption(CongruenceCodes());
-  } while (CongruenceRefused(opt_ro));
+    refusal = CongruenceRefusal(opt_ro);
+    if (refusal != nullptr) Say(refusal);
+  } while (refusal != nullptr);
 
   if (opt_ro == 1 || opt_ro == 5) {
     whichObj = 'r';

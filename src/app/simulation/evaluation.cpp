@@ -128,7 +128,7 @@ void FirstPass(SimulationStudy& st) {
 }
 
 void Tally(SimulationStudy& st) {
-  for (int k = 0; k < 12; ++k) st.tally[k] += IsRejection(st.pValue[kTalliedOrderA[k]], st.alpha);
+  TallyRejections(st.pValue, st.alpha, st.tally);
   if (opt_ro == 4) {
     for (int k = 0; k <= st.nTraits; ++k) {
       st.tallyR2[k] += IsRejection(st.regrR2P[k], st.alpha);

@@ -119,6 +119,9 @@ inline constexpr int kTalliedOrderA[12] = {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}
 // True when a P-value counts as a rejection at alpha: p <= alpha within one
 // unit in the last place.
 bool IsRejection(double p, double alpha);
+// Adds 1 to tally[k] for every one of the 12 tallied statistics k whose
+// P-value (pValue in order A) is a rejection at alpha.
+void TallyRejections(const double* pValue, double alpha, double* tally);
 
 // --- evaluation (evaluation.cpp) ---------------------------------------------------
 // Allocates the evaluation arrays of the study once.

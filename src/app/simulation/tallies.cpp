@@ -3,3 +3,7 @@
 #include "lib/core/numeric.h"
 
 bool IsRejection(double p, double alpha) { return AlmostEqual2sComplement(p, alpha, 1) || alpha > p; }
+
+void TallyRejections(const double* pValue, double alpha, double* tally) {
+  for (int k = 0; k < 12; ++k) tally[k] += IsRejection(pValue[kTalliedOrderA[k]], alpha);
+}

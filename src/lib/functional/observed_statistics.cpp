@@ -211,7 +211,10 @@ void ObservedPass::PhylogenyPart() {
     double bf = MatrixCorrelationLib(in_.nOTUs, nch, in_.nDims, w_.Bn, in_.F, in_.Sb, in_.Sf,
                                      in_.squareDistMatrixOpt, kind_, w_.corrWork);
     // Only the resemblance-matrix kinds see Sf; with dissimilarities their
-    // sign is turned so that a phylogenetic signal is positive.
+    // sign is turned so that a phylogenetic signal is positive.  RV and
+    // Procrustes read the scores F, whose sign does not depend on the kind
+    // of the phylogeny, and keep theirs on purpose: a negated value would
+    // make the one-sided test count the wrong tail.
     if (in_.SfIsDissimilarity && (kind_ == 'm' || kind_ == 'r')) bf = -bf;
     s_[kStatBF] = bf;
     s_[kStatPE] = CorrE(nTaxa, w_.P, w_.DP);

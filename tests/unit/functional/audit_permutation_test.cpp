@@ -23,6 +23,7 @@
 #include "lib/functional/permutation_test.h"
 #include "lib/random/random_generator.h"
 #include "synthetic_community_data.h"
+#include "support/null_quantiles.h"
 
 namespace {
 
@@ -300,15 +301,6 @@ double StandardizedEffect(double observed, const std::vector<double>& v) {
   double ss = 0;
   for (double x : v) ss += (x - mean) * (x - mean);
   return (observed - mean) / std::sqrt(ss / static_cast<double>(v.size() - 1));
-}
-
-// Linear interpolation between order statistics at (n - 1) f.
-double Quantile(std::vector<double> v, double f) {
-  std::sort(v.begin(), v.end());
-  const double at = (static_cast<double>(v.size()) - 1) * f;
-  const size_t i = static_cast<size_t>(at);
-  if (i + 1 >= v.size()) return v[i];
-  return v[i] + (at - static_cast<double>(i)) * (v[i + 1] - v[i]);
 }
 
 // The asymmetry-based P-value: the observed value counts as one of its own

@@ -190,4 +190,54 @@ TEST_F(ScalingUpTest, RecordCommunitySelection) {
   }
 }
 
+// DE by the kind of the environment, against distances computed here: the
+// plain Euclidean distance for one unit; for different units and for binary
+// variables only the Euclidean distance after centring every column and
+// scaling it to unit length (binary variables are not compared by Gower).
+TEST(EnvironmentResemblance, EuclideanDistancesByTheKindOfTheEnvironment) {
+  const double E[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+  struct Case {
+    int kind, type;
+    bool standardized;
+  };
+  const Case cases[] = {{1, 3, false}, {2, 3, true}, {4, 1, true}};
+  ncsm = 3;
+  nenv = 2;
+  env = Dim2<double>(ncsm, nenv);
+  for (int i = 0; i < ncsm; ++i)
+    for (int v = 0; v < nenv; ++v) env[i][v] = E[i][v];
+  eVarSelect = Dim1<int>(nenv);
+  envVarType = Dim1<int>(nenv);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    optEnvVarType = c.kind;
+    temEnvQual = 0;
+    for (int v = 0; v < nenv; ++v) eVarSelect[v] = 1, envVarType[v] = c.type;
+    double Z[3][2];
+    for (int v = 0; v < nenv; ++v) {
+      double mean = 0, ss = 0;
+      for (int i = 0; i < ncsm; ++i) mean += E[i][v] / ncsm;
+      for (int i = 0; i < ncsm; ++i) ss += (E[i][v] - mean) * (E[i][v] - mean);
+      for (int i = 0; i < ncsm; ++i)
+        Z[i][v] = c.standardized ? (E[i][v] - mean) / std::sqrt(ss) : E[i][v];
+    }
+    ScalingUpData d;
+    d.nEnvSel = nenv;
+    d.Ep = Dim2<double>(ncsm, nenv);
+    d.Egroups = Dim2<double>(ncsm, nenv);
+    d.EpType = Dim1<int>(nenv);
+    d.DE = Dim2<double>(ncsm, ncsm);
+    SelectEnvironment(d);
+    EnvironmentResemblance(d);
+    for (int a = 0; a < ncsm; ++a)
+      for (int b = 0; b < ncsm; ++b) {
+        const double dist = std::hypot(Z[a][0] - Z[b][0], Z[a][1] - Z[b][1]);
+        // The standardized values are rounded to single precision.
+        EXPECT_NEAR(d.DE[a][b], dist, 1e-6) << a << " " << b;
+      }
+  }
+  nenv = 0;
+  env = Dim2<double>();
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/functional/analysis_options.h"
 #include "app/functional/report.h"
+#include "app/session/saved_settings.h"
 #include "app/state/dataset.h"
 #include "app/state/options.h"
 #include "lib/core/fatal.h"
@@ -162,6 +163,61 @@ TEST(ResultFile, SuccessfulCloseRaisesNothing) {
   ResultFile file(std::tmpfile());
   std::fputs("results\n", file.get());
   EXPECT_NO_THROW(file.Close());
+}
+
+// The header names the resemblance DE took from the kind of the
+// environmental data when it is the Gower one, whatever the resemblance option
+// between communities reads, and says when ordinal variables entered as ranks.
+TEST(ReportSettings, GowerEnvironmentResemblanceAndOrdinalRanksAreNamed) {
+  struct Case {
+    int opt_ro, kind, nominal;
+    int types[2];
+    bool gower, ranks;
+  };
+  const Case cases[] = {
+      {1, 5, 1, {2, 4}, true, true},    {1, 5, 1, {2, 3}, true, false},
+      {1, 3, 1, {2, 2}, true, false},   {1, 5, 0, {3, 4}, false, false},
+      {1, 2, 0, {3, 3}, false, false},  {1, 4, 0, {1, 1}, false, false},
+      {2, 5, 1, {2, 4}, false, false},
+  };
+  tcst = 2;
+  ncsm = 2;
+  nch = 1;
+  nenv = 2;
+  const char* trait[] = {"h"};
+  Labels(chLabel, 1, trait);
+  const char* communities[] = {"c1", "c2"};
+  Labels(reLabel, 2, communities);
+  onsta = Dim1<int>(1);
+  chtype = Dim1<int>(1);
+  weight = Dim1<double>(1);
+  weight[0] = 1;
+  rese_opt = 6;
+  opt_MatrixCorr = 'm';
+  const std::string gowerLine =
+      "Resemblance between communities based on the environmental variables (DE): 1 - Gower "
+      "similarity, as the environmental variables include nominal ones\n";
+  const std::string ranksLine =
+      "Ordinal environmental variables entered the Gower similarity as their ranks\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.opt_ro << " " << k.kind << " " << k.types[1]);
+    opt_ro = k.opt_ro;
+    optEnvVarType = k.kind;
+    temEnvQual = k.nominal;
+    ScalingUpData d;
+    d.nEnvSel = 2;
+    d.EpType = Dim1<int>(2);
+    d.EpType[0] = k.types[0];
+    d.EpType[1] = k.types[1];
+    Capture c;
+    ReportSettings(c.get(), d);
+    const std::string text = c.Text();
+    EXPECT_EQ(text.find(gowerLine) != std::string::npos, k.gower);
+    EXPECT_EQ(text.find(ranksLine) != std::string::npos, k.ranks);
+  }
+  nenv = 0;
+  temEnvQual = 0;
+  opt_ro = 1;
 }
 
 }  // namespace

@@ -227,12 +227,13 @@ struct CongruenceCase {
   const char* typed;            // answers at the menu until one is taken, then its questions
   int menus;                    // times the menu is shown
   int opt_ro;
+  int nominalRefusals, quantitativeRefusals;  // reasons given for the refusals
 };
 
 class CongruenceTest : public SettingsTest,
                        public ::testing::WithParamInterface<CongruenceCase> {};
 
-TEST_P(CongruenceTest, RefusedMeasuresShowTheMenuAgain) {
+TEST_P(CongruenceTest, RefusedMeasuresSayWhyAndShowTheMenuAgain) {
   const CongruenceCase& c = GetParam();
   temEnvQual = c.nominal;
   temEnvQuant = c.quantitative;
@@ -248,17 +249,24 @@ TEST_P(CongruenceTest, RefusedMeasuresShowTheMenuAgain) {
   EXPECT_EQ(Unread(), "\n");
   EXPECT_EQ(opt_ro, c.opt_ro);
   EXPECT_EQ(Count(Screen(), "\nMeasuring congruence using\n"), c.menus);
+  EXPECT_EQ(Count(Screen(), "\nThis measure cannot be used: matrix E contains nominal "
+                            "variables.\n\nMeasuring congruence using\n"),
+            c.nominalRefusals);
+  EXPECT_EQ(Count(Screen(), "\nAnalysis of variance cannot be used: matrix E contains "
+                            "quantitative variables, and the groups must be defined by nominal "
+                            "ones.\n\nMeasuring congruence using\n"),
+            c.quantitativeRefusals);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CongruenceTest,
     ::testing::Values(
-        CongruenceCase{"NominalRefuses2To4", 1, 0, "2\n3\n4\n1\n6\nm", 4, 1},
-        CongruenceCase{"NominalAccepts5", 1, 0, "5\n6", 1, 5},
-        CongruenceCase{"QuantitativeRefuses5", 0, 1, "5\n2", 2, 2},
-        CongruenceCase{"QuantitativeAccepts3", 0, 1, "3", 1, 3},
-        CongruenceCase{"QuantitativeAccepts4", 0, 1, "4", 1, 4},
-        CongruenceCase{"MixedAcceptsOnly1", 1, 1, "5\n4\n3\n2\n1\n10\nm", 5, 1}),
+        CongruenceCase{"NominalRefuses2To4", 1, 0, "2\n3\n4\n1\n6\nm", 4, 1, 3, 0},
+        CongruenceCase{"NominalAccepts5", 1, 0, "5\n6", 1, 5, 0, 0},
+        CongruenceCase{"QuantitativeRefuses5", 0, 1, "5\n2", 2, 2, 0, 1},
+        CongruenceCase{"QuantitativeAccepts3", 0, 1, "3", 1, 3, 0, 0},
+        CongruenceCase{"QuantitativeAccepts4", 0, 1, "4", 1, 4, 0, 0},
+        CongruenceCase{"MixedAcceptsOnly1", 1, 1, "5\n4\n3\n2\n1\n10\nm", 5, 1, 3, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dialog, ProcrustesAsksNoResemblanceAndNoMantelQuestion) {

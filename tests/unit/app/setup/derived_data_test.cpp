@@ -213,6 +213,20 @@ TEST_F(DerivedDataTest, ChangeOfANominalVariableBecomesBinary) {
   EXPECT_EQ(Labels(reLabel, 3), (std::vector<std::string>{"x1", "x2", "x3"}));
 }
 
+// A missing state in either community of a pair is no change: the changed
+// variable stays missing there, never "changed".
+TEST_F(DerivedDataTest, ChangeOfANominalVariableKeepsAMissingStateMissing) {
+  FormdaSpec s = SixCommunities();
+  s.envTypes = {2, 3};
+  s.E[0] = {kMissingValue, 3, 2, kMissingValue, 5, 1};
+  Derive(s, "1\n1\n4\n2\nx1 x2 x3\ny\n2\n1\nn\n");
+  EXPECT_EQ(envVarType[0], 1);
+  EXPECT_EQ(env[0][0], kMissingValue) << "first community of the pair missing";
+  EXPECT_EQ(env[1][0], kMissingValue) << "second community of the pair missing";
+  EXPECT_EQ(env[2][0], 1);
+  EXPECT_EQ(env[2][1], 10) << "the quantitative variable changes by its difference";
+}
+
 TEST_F(DerivedDataTest, ChangeNeedsAnEvenNumberOfCommunities) {
   FormdaSpec s;
   s.communityLabels = {"a", "b", "c"};

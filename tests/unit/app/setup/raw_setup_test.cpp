@@ -407,4 +407,35 @@ TEST_F(RawSetupTest, StandAloneEnvironmentReader) {
   free2D(E, 3);
 }
 
+// The end of E at its exact edge: single-character numbers and no final
+// newline.  The last number ends the file and is read; one number fewer
+// (next test) is the end of the file before E is complete.
+TEST_F(RawSetupTest, EnvironmentEndingOnItsLastNumberWithoutANewline) {
+  WriteText("e.txt", "1 2\n3 4\n5 6");
+  Type("2\n2\nk\npH alt\ny\n" + Path("e.txt") + "\nn\n2\n");
+  char name[151] = "";
+  int variables = 0;
+  double** E = nullptr;
+  OpenEnv(name, 3, &variables, &E);
+  ASSERT_EQ(variables, 2);
+  EXPECT_EQ(E[2][0], 5.0);
+  EXPECT_EQ(E[2][1], 6.0);
+  free2D(E, 3);
+}
+
+TEST_F(RawSetupTest, EnvironmentOneSingleCharacterNumberShortEndsTheProgram) {
+  WriteText("e.txt", "1 2\n3 4\n5");
+  Type("2\n2\nk\npH alt\ny\n" + Path("e.txt") + "\nn\n2\n");
+  double** shortE = nullptr;
+  EXPECT_EQ(FatalCodeOf([&shortE] {
+              char shortName[151] = "";
+              int n = 0;
+              OpenEnv(shortName, 3, &n, &shortE);
+            }),
+            kFatalEndOfFile);
+  // The program ends at the fatal error; the test releases what it holds.
+  if (shortE != nullptr) free2D(shortE, 3);
+  EXPECT_NE(Errors().find(Path("e.txt")), std::string::npos);
+}
+
 }  // namespace

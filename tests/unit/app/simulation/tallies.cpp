@@ -34,4 +34,20 @@ TEST(SimulationTallies, TalliedStatisticsInOrderA) {
   }
 }
 
+// Every tallied statistic counts its own rejections, the last one (VY)
+// included: statistic k of the 12 rejects in the first k + 1 of 12 data
+// sets, so its tally is k + 1; the order-A positions beyond them (the
+// phylogenetic statistics) never count.
+TEST(SimulationTallies, EachStatisticCountsItsOwnRejections) {
+  const char* names[12] = {"TE", "XE", "XE.T", "RE", "XE.TR", "VE", "TY", "XY", "XY.T", "XY.TR", "RY", "VY"};
+  double tally[12] = {};
+  for (int set = 0; set < 12; ++set) {
+    double p[23];
+    for (double& v : p) v = 0.001;
+    for (int k = 0; k < 12; ++k) p[kTalliedOrderA[k]] = set <= k ? 0.01 : 0.5;
+    TallyRejections(p, 0.05, tally);
+  }
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(tally[k], k + 1) << names[k];
+}
+
 }  // namespace
