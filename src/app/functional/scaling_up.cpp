@@ -10,6 +10,7 @@
 #include "app/state/options.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/algebra/weighted_products.h"
+#include "lib/core/missing.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/groups/belonging.h"
 #include "lib/groups/labels.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double kMissing = -999.0;
 constexpr int kEuclideanReseOpt = 6;
 
 // Every row of M (rows x cols) scaled by the OTU weight of its row.
@@ -231,11 +231,11 @@ void TypeMeans(int n, int k, int p, double** Uc, double** B, double** means) {
       double sum = 0;
       int members = 0;
       for (int i = 0; i < n; ++i) {
-        if (Uc[i][g] != 1.0 || B[i][t] == kMissing) continue;
+        if (Uc[i][g] != 1.0 || IsMissing(B[i][t])) continue;
         sum += B[i][t];
         ++members;
       }
-      means[g][t] = members > 0 ? sum / members : kMissing;
+      means[g][t] = members > 0 ? sum / members : MissingValue;
     }
 }
 

@@ -11,12 +11,12 @@
 #include "app/setup/species_rows.h"
 #include "app/state/dataset.h"
 #include "lib/core/dim.h"
+#include "lib/core/missing.h"
 #include "lib/core/progress.h"
 
 namespace {
 
 constexpr double kStateMarker = 99999999.0;
-constexpr double kMissing = -999.0;
 constexpr double kLowestFloat = -3.4028234663852886e38;
 constexpr double kHighestFloat = 3.4028234663852886e38;
 // Below this an abundance counts as absent when OTUs are trimmed.
@@ -99,7 +99,7 @@ void CountStates(int traits, int otus, int* onsta, double** B) {
       const double v = B[o][t];
       for (int s = 0; s < otus; ++s) {
         if (slots[s] == v) break;
-        if (slots[s] == kStateMarker && v != kMissing) {
+        if (slots[s] == kStateMarker && !IsMissing(v)) {
           slots[s] = v;
           ++onsta[t];
           break;
@@ -139,7 +139,7 @@ void RangeStates(int traits, int otus, double** B, int* types, double* range) {
     bool any = false;
     for (int o = 0; o < otus; ++o) {
       const double v = B[o][t];
-      if (v == kMissing) continue;
+      if (IsMissing(v)) continue;
       any = true;
       if (v > highest) highest = v;
       if (v < lowest) lowest = v;
@@ -157,7 +157,7 @@ void RangeStates(int traits, int otus, float** B, int* types, float* range) {
     bool any = false;
     for (int o = 0; o < otus; ++o) {
       const float v = B[o][t];
-      if (v == static_cast<float>(kMissing)) continue;
+      if (v == static_cast<float>(MissingValue)) continue;
       any = true;
       if (v > highest) highest = v;
       if (v < lowest) lowest = v;

@@ -9,6 +9,7 @@
 #include "app/setup/species_rows.h"
 #include "app/state/dataset.h"
 #include "lib/core/dim.h"
+#include "lib/core/missing.h"
 #include "lib/core/progress.h"
 #include "lib/core/text.h"
 
@@ -167,7 +168,7 @@ void AddSpeciesChar() {
   chtype[nch] = 2;
   for (int o = 0; o < tcst; ++o) {
     const int s = nSpp > 0 ? SpeciesOf(o) : -1;
-    csm_Float[o][nch] = s >= 0 ? s + 1 : -999.0;
+    csm_Float[o][nch] = s >= 0 ? s + 1 : MissingValue;
   }
   ++nch;
 }

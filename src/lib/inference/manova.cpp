@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lib/core/fatal.h"
+#include "lib/core/missing.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
 #include "lib/groups/group_ss.h"
@@ -18,8 +19,6 @@
 #include "lib/random/random_generator.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 bool Exceeds(double random, double observed) {
   return random > observed || AlmostEqual2sComplement(random, observed, 1);
@@ -443,12 +442,12 @@ void RandomizationTestManova::ComputeGroupMeans() {
         double sum = 0.0;
         int count = 0;
         for (int u = 0; u < n_; ++u)
-          if (part.masks[g][u] && in_.rawData[u][v] != kMissing) {
+          if (part.masks[g][u] && !IsMissing(in_.rawData[u][v])) {
             sum += in_.rawData[u][v];
             ++count;
           }
         presentCounts_[t][g][v] = count;
-        groupMeans_[t][g][v] = count > 0 ? sum / count : kMissing;
+        groupMeans_[t][g][v] = count > 0 ? sum / count : MissingValue;
       }
     }
   }
