@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up_state.h"
-#include "app/session/saved_settings.h"
 #include "app/setup/species_checks.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/algebra/weighted_products.h"
 #include "lib/core/missing.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/groups/belonging.h"
-#include "lib/groups/labels.h"
 #include "lib/ordination/ordination.h"
 #include "lib/resemblance/beals.h"
 #include "lib/resemblance/distances.h"
 #include "lib/resemblance/gower.h"
 #include "lib/resemblance/rao.h"
 #include "lib/stats/conversions.h"
+#include "lib/stats/labels.h"
 #include "lib/stats/standardize.h"
 
 namespace {

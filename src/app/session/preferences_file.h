@@ -1,4 +1,4 @@
-// The preferences file "ZELCOR.prf" and the PREFERENCES dialog.
+// The preferences file "ZELCOR.prf": reading it at start-up and rewriting it.
 //
 // The file is text, one item per line: the tag "17Apr2020", the 26 settings
 // in fixed order, and the time stamp of writing (28 lines).
@@ -15,5 +15,3 @@ void ReadPreferences();
 // Rewrites the file whole.  Fatal code 4 when it cannot be created, code 3
 // when a write, the flush or the close fails.
 void WritePreferences();
-// The PREFERENCES dialog; writes the file when the user leaves it with C.
-void SetPreferences();

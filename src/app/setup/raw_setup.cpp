@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
 #include "app/session/formda.h"
 #include "app/setup/species_checks.h"
-#include "app/shell/shell.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"

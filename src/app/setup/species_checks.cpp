@@ -168,13 +168,6 @@ void RangeStates(int traits, int otus, float** B, int* types, float* range) {
 
 // --- species maps --------------------------------------------------------------
 
-int CheckIdenticalLabels(const char* label, char** names, int n) {
-  for (int k = 0; k < n; ++k) {
-    if (std::strncmp(label, names[k], 4) == 0) return 1;
-  }
-  return 0;
-}
-
 void CheckSpecies(int labelOption) {
   HandleEventInfoWhere("CheckSpecies");
   nSpp = tcst;

@@ -23,9 +23,6 @@ void RangeStates(int traits, int otus, double** B, int* types, double* range);
 void RangeStates(int traits, int otus, float** B, int* types, float* range);
 
 // --- species maps --------------------------------------------------------------
-// 1 when the first 4 characters of label equal the first 4 characters of one of
-// the first n names (a shorter text ends the comparison at its end), else 0.
-int CheckIdenticalLabels(const char* label, char** names, int n);
 // From one name per OTU in spp (tcst names): every OTU its own species, then
 // identical names fused (nSpp lowered); labelOption 2 also creates the
 // 4-character labels ("label name").  Allocates cstSppMap (tcst x tcst + 1).

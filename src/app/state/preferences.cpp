@@ -1,9 +1,8 @@
-#include "app/state/options.h"
+#include "app/state/preferences.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/console/console.h"
 #include "app/state/dataset.h"
 #include "lib/core/printers.h"
 
@@ -83,7 +82,6 @@ int EnvironmentThreadCount(const char* value) {
 }
 
 void InitGlobals() {
-  BindConsole(stdin, stdout);
   InitPreferenceDefaults();
   // The aligned printers wrap their rows at the preference's width.
   BindMaxColsPrint(&maxColsPrint);

@@ -51,7 +51,7 @@ int ThreadCount(int requested, int processors, int environment = 0);
 // positive whole number (a list such as "4,2" gives 4), else 0.
 int EnvironmentThreadCount(const char* value);
 
-// The start-up sequence: binds `in` to standard input and `out` to standard
-// output, gives every preference its start-up value and resets the session
-// counters.
+// The start-up values of the program-wide state: every preference its start-up
+// value, the printers' row width bound, the session counters reset.  (The
+// console streams are bound by the caller.)
 void InitGlobals();
