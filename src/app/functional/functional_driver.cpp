@@ -20,7 +20,7 @@
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/random/random_generator.h"
 #include "lib/stats/covariance.h"

@@ -14,7 +14,7 @@
 #include "app/state/preferences.h"
 #include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/groups/belonging.h"
 #include "lib/ordination/ordination.h"

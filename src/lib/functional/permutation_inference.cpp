@@ -1,4 +1,4 @@
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 
 #include <gsl/gsl_sort.h>
 #include <gsl/gsl_statistics_double.h>

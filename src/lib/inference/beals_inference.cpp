@@ -1,6 +1,6 @@
 // Per-OTU permutation tests of Beals-smoothed composition, the OTUs tested
 // in parallel.
-#include "lib/inference/beals_tests.h"
+#include "lib/inference/beals_inference.h"
 
 #include <omp.h>
 
