@@ -89,19 +89,19 @@ void EnsureSize(Dim1<T>& v, DimExtent n) {
 
 // --- trait states and ranges -------------------------------------------------------
 
-void CountStates(int traits, int otus, int* onsta, double** B) {
+void CountStates(int traits, int otus, int* stateCounts, double** B) {
   HandleEventInfoWhere("CountStates");
   Dim1<double> slots(otus);
   for (int t = 0; t < traits; ++t) {
     for (int s = 0; s < otus; ++s) slots[s] = kStateMarker;
-    onsta[t] = 0;
+    stateCounts[t] = 0;
     for (int o = 0; o < otus; ++o) {
       const double v = B[o][t];
       for (int s = 0; s < otus; ++s) {
         if (slots[s] == v) break;
         if (slots[s] == kStateMarker && !IsMissing(v)) {
           slots[s] = v;
-          ++onsta[t];
+          ++stateCounts[t];
           break;
         }
       }
@@ -109,20 +109,20 @@ void CountStates(int traits, int otus, int* onsta, double** B) {
   }
 }
 
-void CountStates(int traits, int otus, int* onsta, float** B) {
+void CountStates(int traits, int otus, int* stateCounts, float** B) {
   HandleEventInfoWhere("CountStates");
   const float marker = 1e8f;
   Dim1<float> slots(otus);
   for (int t = 0; t < traits; ++t) {
     for (int s = 0; s < otus; ++s) slots[s] = marker;
-    onsta[t] = 0;
+    stateCounts[t] = 0;
     for (int o = 0; o < otus; ++o) {
       const float v = B[o][t];
       for (int s = 0; s < otus; ++s) {
         if (slots[s] == v) break;
         if (slots[s] == marker) {
           slots[s] = v;
-          ++onsta[t];
+          ++stateCounts[t];
           break;
         }
       }

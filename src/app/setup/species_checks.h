@@ -12,11 +12,11 @@
 #pragma once
 
 // --- trait states and ranges -------------------------------------------------------
-// onsta[t] = number of distinct present values of trait t (column t of B,
+// stateCounts[t] = number of distinct present values of trait t (column t of B,
 // OTUs x traits); -999 is never counted.
-void CountStates(int traits, int otus, int* onsta, double** B);
+void CountStates(int traits, int otus, int* stateCounts, double** B);
 // Single-precision form: -999 is counted as a state like any other value.
-void CountStates(int traits, int otus, int* onsta, float** B);
+void CountStates(int traits, int otus, int* stateCounts, float** B);
 // range[t] = maximum - minimum of the present values of every trait of type 3;
 // other entries untouched.  A type-3 trait without any present value gets 0.
 void RangeStates(int traits, int otus, double** B, int* types, double* range);
@@ -51,7 +51,7 @@ void CheckData(int recount);
 // The older trait matrix: tcst code strings.
 extern char** csm;
 
-void CountStates_OLD(int traits, int otus, int* onsta, char** codes);
+void CountStates_OLD(int traits, int otus, int* stateCounts, char** codes);
 // Appends the distinct codes of trait t over the n OTUs to the list of states
 // (an entry whose first character is 0 is free; the list must have room for
 // them) and counts the codes appended.

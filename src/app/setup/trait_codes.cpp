@@ -75,7 +75,7 @@ void Grow(Dim1<T>& v, DimExtent n, bool onlyPresent) {
 
 }  // namespace
 
-void CountStates_OLD(int traits, int otus, int* onsta, char** codes) {
+void CountStates_OLD(int traits, int otus, int* stateCounts, char** codes) {
   HandleEventInfoWhere("CountStates_OLD");
   for (int t = 0; t < traits; ++t) {
     std::vector<std::string> slots;
@@ -85,7 +85,7 @@ void CountStates_OLD(int traits, int otus, int* onsta, char** codes) {
       for (const std::string& slot : slots) seen = seen || slot == code;
       if (!seen) slots.push_back(code);
     }
-    onsta[t] = static_cast<int>(slots.size());
+    stateCounts[t] = static_cast<int>(slots.size());
   }
 }
 

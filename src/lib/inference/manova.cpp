@@ -799,9 +799,10 @@ void RandomizationTestManova::RunAlternative(int statistic) {
     }
     compute(permuted, spare_);
     for (int i = 0; i < f_; ++i) {
-      const double r = spare_.ss[i][i], o = observed_.ss[i][i];
-      const bool hit = statistic == kManovaMRPP ? (r < o || AlmostEqual2sComplement(r, o, 1))
-                                                : Exceeds(r, o);
+      const double drawn = spare_.ss[i][i], o = observed_.ss[i][i];
+      const bool hit = statistic == kManovaMRPP
+                           ? (drawn < o || AlmostEqual2sComplement(drawn, o, 1))
+                           : Exceeds(drawn, o);
       if (hit) pMatrix_[i][i] += 1.0;
     }
     if (in_.printEachPermutation) PrintManovaResults(report_, in_.unitNames, in_.digits, true, a);
