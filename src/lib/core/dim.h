@@ -200,15 +200,16 @@ class DimArray {
   using Pointer = typename dim_detail::PointerTo<T, Levels>::type;
 
   DimArray() = default;
-  explicit DimArray(DimExtent n)
-    requires(Levels == 1)
-      : p_(dim_detail::Alloc1<T>(n)), e_{n} {}
-  DimArray(DimExtent a, DimExtent b)
-    requires(Levels == 2)
-      : p_(dim_detail::Alloc2<T>(a, b)), e_{a, b} {}
+  explicit DimArray(DimExtent n) : p_(dim_detail::Alloc1<T>(n)), e_{n} {
+    static_assert(Levels == 1, "extents of another depth");
+  }
+  DimArray(DimExtent a, DimExtent b) : p_(dim_detail::Alloc2<T>(a, b)), e_{a, b} {
+    static_assert(Levels == 2, "extents of another depth");
+  }
   DimArray(DimExtent a, DimExtent b, DimExtent c)
-    requires(Levels == 3)
-      : p_(dim_detail::Alloc3<T>(a, b, c)), e_{a, b, c} {}
+      : p_(dim_detail::Alloc3<T>(a, b, c)), e_{a, b, c} {
+    static_assert(Levels == 3, "extents of another depth");
+  }
   ~DimArray() { Free(); }
   DimArray(const DimArray&) = delete;
   DimArray& operator=(const DimArray&) = delete;
@@ -225,33 +226,29 @@ class DimArray {
   }
 
   template <class... Extents>
-    requires(sizeof...(Extents) == Levels)
   void reset(Extents... extents) {
+    static_assert(sizeof...(Extents) == Levels, "one extent per level");
     *this = DimArray(static_cast<DimExtent>(extents)...);
   }
   Pointer get() const { return p_; }
   operator Pointer() const { return p_; }
 
-  DimExtent size() const
-    requires(Levels == 1)
-  {
+  DimExtent size() const {
+    static_assert(Levels == 1, "extents of another depth");
     return e_[0];
   }
-  DimExtent rows() const
-    requires(Levels == 2)
-  {
+  DimExtent rows() const {
+    static_assert(Levels == 2, "extents of another depth");
     return e_[0];
   }
-  DimExtent cols() const
-    requires(Levels == 2)
-  {
+  DimExtent cols() const {
+    static_assert(Levels == 2, "extents of another depth");
     return e_[1];
   }
   // Extent of a level (0 the outermost); a level past the last gives the last.
   DimExtent extent(int level) const { return e_[level < Levels ? level : Levels - 1]; }
-  Pointer release()
-    requires(Levels <= 2)
-  {
+  Pointer release() {
+    static_assert(Levels <= 2, "a three-level owner keeps its array");
     for (DimExtent& e : e_) e = 0;
     return std::exchange(p_, nullptr);
   }
