@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "lib/core/streams.h"
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"
 #include "synthetic_community_data.h"
 

@@ -1,9 +1,9 @@
 # zelcor_library(<name> [DEPS <family> ...])
 # Builds every .cpp of the calling folder into the static library zelcor_<name>,
-# linked to GSL, OpenMP and the libraries of the families named in DEPS
-# (cycles between families are allowed: CMake repeats static libraries).
+# linked to GSL, OpenMP and the libraries of the families named in DEPS: the
+# folders its files include, all of lower layers (tools/check-layers checks
+# both).
 # A folder without sources yet gives an interface library.
-set(ZELCOR_ALL_LIBRARIES "" CACHE INTERNAL "")
 function(zelcor_library name)
   cmake_parse_arguments(ZL "" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -15,8 +15,6 @@ function(zelcor_library name)
     add_library(zelcor_${name} STATIC ${_src})
     target_include_directories(zelcor_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(zelcor_${name} PUBLIC ${_deps})
-    set_property(TARGET zelcor_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-    set(ZELCOR_ALL_LIBRARIES ${ZELCOR_ALL_LIBRARIES} zelcor_${name} CACHE INTERNAL "")
   else()
     add_library(zelcor_${name} INTERFACE)
     target_include_directories(zelcor_${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)

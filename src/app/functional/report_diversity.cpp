@@ -3,10 +3,10 @@
 // principal-coordinates ordinations of Y, X and P with their correlations.
 #include <algorithm>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/report.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
 #include "lib/core/printers.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/stats/covariance.h"

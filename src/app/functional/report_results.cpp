@@ -3,11 +3,11 @@
 // tables and the test footer.
 #include <cstring>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/report.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "lib/core/printers.h"
 #include "lib/functional/trait_resemblance.h"
 

@@ -3,13 +3,13 @@
 // trait set and the types.
 #include <cstring>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
 #include "app/functional/report.h"
 #include "app/functional/scaling_up_state.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
 #include "lib/core/printers.h"

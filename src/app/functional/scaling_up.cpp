@@ -2,28 +2,28 @@
 
 #include <algorithm>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up_state.h"
-#include "app/session/saved_settings.h"
 #include "app/setup/species_checks.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/algebra/weighted_products.h"
+#include "lib/core/missing.h"
 #include "lib/functional/trait_resemblance.h"
 #include "lib/groups/belonging.h"
-#include "lib/groups/labels.h"
 #include "lib/ordination/ordination.h"
 #include "lib/resemblance/beals.h"
 #include "lib/resemblance/distances.h"
 #include "lib/resemblance/gower.h"
 #include "lib/resemblance/rao.h"
 #include "lib/stats/conversions.h"
+#include "lib/stats/labels.h"
 #include "lib/stats/standardize.h"
 
 namespace {
 
-constexpr double kMissing = -999.0;
 constexpr int kEuclideanReseOpt = 6;
 
 // Every row of M (rows x cols) scaled by the OTU weight of its row.
@@ -235,11 +235,11 @@ void TypeMeans(int n, int k, int p, double** Uc, double** B, double** means) {
       double sum = 0;
       int members = 0;
       for (int i = 0; i < n; ++i) {
-        if (Uc[i][g] != 1.0 || B[i][t] == kMissing) continue;
+        if (Uc[i][g] != 1.0 || IsMissing(B[i][t])) continue;
         sum += B[i][t];
         ++members;
       }
-      means[g][t] = members > 0 ? sum / members : kMissing;
+      means[g][t] = members > 0 ? sum / members : MissingValue;
     }
 }
 

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
-#include "app/functional/analysis_options.h"
-#include "app/session/saved_settings.h"
-#include "app/shell/shell.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
 #include "lib/core/file_input.h"
-#include "lib/groups/labels.h"
+#include "lib/stats/labels.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 // analysis, 'K' the trait ranking (no partition type, OTU selection, test,
 // printout or result-file questions), 'A' the simulation study (types and
 // seed given by the caller, no environmental selection).  It reads the session
-// data set and writes the options of app/functional/analysis_options.h,
-// app/session/saved_settings.h and the selections of the data set.
+// data set and writes the options of app/state/analysis_options.h,
+// app/state/saved_settings.h and the selections of the data set.
 #pragma once
 
 // Runs the whole dialog and sets the option variables.

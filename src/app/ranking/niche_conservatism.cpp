@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
 #include "app/functional/scaling_up.h"
 #include "app/functional/scaling_up_state.h"
@@ -12,9 +11,10 @@
 #include "app/ranking/ranking_run.h"
 #include "app/ranking/ranking_settings.h"
 #include "app/ranking/top_list.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/printers.h"

@@ -4,10 +4,10 @@
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
-#include "app/functional/analysis_options.h"
 #include "app/ranking/niche_conservatism.h"
 #include "app/ranking/ranking_settings.h"
 #include "app/ranking/subset_search.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/progress.h"

@@ -6,17 +6,17 @@
 
 #include <omp.h>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
-#include "app/session/saved_settings.h"
-#include "app/state/dataset.h"
-#include "lib/core/printers.h"
 #include "app/functional/scaling_up_state.h"
-#include "app/state/options.h"
 #include "app/ranking/ranking_settings.h"
+#include "app/state/analysis_options.h"
+#include "app/state/dataset.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
+#include "lib/core/printers.h"
 #include "lib/core/progress.h"
 #include "lib/random/random_generator.h"
 #include "lib/random/subset_enumerator.h"

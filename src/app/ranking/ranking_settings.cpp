@@ -3,15 +3,15 @@
 #include <cstdio>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up_state.h"
 #include "app/functional/settings.h"
-#include "app/session/saved_settings.h"
-#include "app/shell/shell.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "lib/functional/trait_resemblance.h"
-#include "lib/groups/labels.h"
+#include "lib/stats/labels.h"
 
 int rankingAlgorithm = 2;
 int printRankIntermedResults = 'n';

@@ -5,16 +5,16 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
 #include "app/functional/scaling_up_state.h"
 #include "app/ranking/ranking_matrices.h"
 #include "app/ranking/ranking_run.h"
 #include "app/ranking/ranking_settings.h"
 #include "app/ranking/top_list.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/fatal.h"

@@ -9,7 +9,7 @@
 #include "app/session/safe_file.h"
 #include "app/session/strict_reader.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"

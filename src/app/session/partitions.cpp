@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
-#include "app/functional/analysis_options.h"
-#include "app/session/saved_settings.h"
 #include "app/session/strict_reader.h"
 #include "app/session/track.h"
-#include "app/shell/shell.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"

@@ -6,9 +6,9 @@
 
 #include "app/console/console.h"
 #include "app/session/safe_file.h"
-#include "app/session/saved_settings.h"
 #include "app/session/strict_reader.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"

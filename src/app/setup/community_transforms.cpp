@@ -58,8 +58,8 @@ void SettingNewReleves(int n, int* pairs, int* pairOf, char** labels) {
   }
 }
 
-void ConcentrateGroups(int rows, int cols, double** A, double** out, int rowGroups, int* rowGroup,
-                       int colGroups, int* colGroup, int mode) {
+void ConcentrateGroups(int rows, int cols, double** A, double** result, int rowGroups,
+                       int* rowGroup, int colGroups, int* colGroup, int mode) {
   HandleEventInfoWhere("ConcentrateGroups");
   Dim2<double> sums(rowGroups, colGroups);
   Dim2<long long> present(rowGroups, colGroups);
@@ -78,35 +78,35 @@ void ConcentrateGroups(int rows, int cols, double** A, double** out, int rowGrou
   for (int g = 0; g < rowGroups; ++g) {
     for (int h = 0; h < colGroups; ++h) {
       if (present[g][h] == 0) {
-        out[g][h] = MissingValue;
+        result[g][h] = MissingValue;
         continue;
       }
-      out[g][h] = sums[g][h] / static_cast<double>(present[g][h]);
+      result[g][h] = sums[g][h] / static_cast<double>(present[g][h]);
       total += sums[g][h];
-      meanSum += out[g][h];
+      meanSum += result[g][h];
     }
   }
   if (mode != 1 || meanSum == 0.0) return;
   const double scale = total / meanSum;
   for (int g = 0; g < rowGroups; ++g)
     for (int h = 0; h < colGroups; ++h)
-      if (present[g][h] > 0) out[g][h] *= scale;
+      if (present[g][h] > 0) result[g][h] *= scale;
 }
 
-void ReleveChange(int cols, double** A, double** out, int rows, int pairs, int* pairOf) {
+void ReleveChange(int cols, double** A, double** result, int rows, int pairs, int* pairOf) {
   HandleEventInfoWhere("ReleveChange");
   for (int p = 1; p <= pairs; ++p) {
     for (int j = 0; j < cols; ++j) {
       if (pairOf[j] != p) continue;
       for (int r = 0; r < rows; ++r) {
-        double& cell = out[r][p - 1];
+        double& cell = result[r][p - 1];
         cell = IsMissing(A[r][j]) || IsMissing(cell) ? MissingValue : A[r][j] - cell;
       }
     }
   }
 }
 
-void SplitMovingWinPool(int rows, int cols, double** A, double** out, int w, int* count,
+void SplitMovingWinPool(int rows, int cols, double** A, double** result, int w, int* count,
                         bool overRows) {
   HandleEventInfoWhere("SplitMovingWinPool");
   const int along = overRows ? rows : cols;
@@ -128,9 +128,9 @@ void SplitMovingWinPool(int rows, int cols, double** A, double** out, int w, int
       }
       const double mean = present == 0 ? MissingValue : sum / present;
       if (overRows)
-        out[i][k] = mean;
+        result[i][k] = mean;
       else
-        out[k][i] = mean;
+        result[k][i] = mean;
     }
   }
 }

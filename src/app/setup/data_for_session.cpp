@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
 #include "app/session/formda.h"
 #include "app/session/track.h"
 #include "app/setup/derived_data.h"
 #include "app/setup/raw_setup.h"
-#include "app/shell/shell.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"

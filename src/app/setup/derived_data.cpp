@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
 #include "app/session/formda.h"
 #include "app/session/formda_internal.h"
@@ -17,7 +18,6 @@
 #include "app/setup/data_for_session.h"
 #include "app/setup/derived_data.h"
 #include "app/setup/species_checks.h"
-#include "app/shell/shell.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/algebra/matrix_algebra.h"

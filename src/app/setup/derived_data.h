@@ -29,22 +29,22 @@ void SettingNewReleves(int n, int* pairs, int* pairOf, char** labels);
 // present cell (a group without members) is -999.  Mode 1 then rescales the
 // present cells so that the table keeps the grand total of its blocks' sums.
 // Rows or columns whose group number lies outside the groups are left out.
-// out has rowGroups rows of colGroups cells, allocated by the caller.
-void ConcentrateGroups(int rows, int cols, double** A, double** out, int rowGroups, int* rowGroup,
-                       int colGroups, int* colGroup, int mode);
+// result has rowGroups rows of colGroups cells, allocated by the caller.
+void ConcentrateGroups(int rows, int cols, double** A, double** result, int rowGroups,
+                       int* rowGroup, int colGroups, int* colGroup, int mode);
 
 // Change between the two columns of each pair: for each pair p and each
-// column j of pair p, in column order, out[r][p - 1] = A[r][j] - out[r][p - 1]
-// (out zero-filled by the caller, rows x pairs): the first column of a pair is
+// column j of pair p, in column order, result[r][p - 1] = A[r][j] - result[r][p - 1]
+// (result zero-filled by the caller, rows x pairs): the first column of a pair is
 // copied, the second gives second minus first.  A missing (-999) term makes
 // the cell -999.  Columns with a pair number outside 1 .. pairs are skipped.
-void ReleveChange(int cols, double** A, double** out, int rows, int pairs, int* pairOf);
+void ReleveChange(int cols, double** A, double** result, int rows, int pairs, int* pairOf);
 
 // Means over moving windows of w rows (overRows) or columns: rows - w + 1
 // result rows (cols - w + 1 result columns), result i the mean of A's rows
 // (columns) i .. i + w - 1; -999 values are left out of a mean, and a window
 // without a present value gives -999.  *count receives the number of result
-// rows (columns); w outside 1 .. rows (cols) gives 0 and writes nothing.  out
+// rows (columns); w outside 1 .. rows (cols) gives 0 and writes nothing.  result
 // is allocated by the caller with room for the result.
-void SplitMovingWinPool(int rows, int cols, double** A, double** out, int w, int* count,
+void SplitMovingWinPool(int rows, int cols, double** A, double** result, int w, int* count,
                         bool overRows);

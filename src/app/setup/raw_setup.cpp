@@ -6,20 +6,20 @@
 #include <string>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
 #include "app/session/formda.h"
 #include "app/setup/species_checks.h"
-#include "app/shell/shell.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
+#include "lib/core/missing.h"
 #include "lib/core/streams.h"
 
 namespace {
 
-constexpr double kMissing = -999.0;
 constexpr double kMostCount = 2147483647.0;
 constexpr int kFileNameLength = 150;
 
@@ -179,7 +179,7 @@ void ReadPhylogeny(RawFile& fFile) {
     if (beyondOne) {
       for (int i = 0; i < tcst; ++i) {
         for (int j = 0; j < tcst; ++j) {
-          if (phylogenyRese[i][j] != kMissing) phylogenyRese[i][j] /= largest;
+          if (!IsMissing(phylogenyRese[i][j])) phylogenyRese[i][j] /= largest;
         }
       }
       Say("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = "
@@ -259,7 +259,7 @@ void ReadComposition(RawFile& wFile) {
 
   for (int k = 0; k < ncsm; ++k) {
     bool empty = true;
-    for (int o = 0; o < tcst && empty; ++o) empty = cadat[o][k] == 0.0 || cadat[o][k] == kMissing;
+    for (int o = 0; o < tcst && empty; ++o) empty = cadat[o][k] == 0.0 || IsMissing(cadat[o][k]);
     if (empty) {
       std::fprintf(out,
                    "\nPlease check matrix W. Sampling unit %s has all values zero or missing "
@@ -369,7 +369,7 @@ void ReadEnvironment(RawFile& eFile) {
   eFile.Close();
   for (int c = 0; c < ncsm; ++c) {
     bool missing = true;
-    for (int v = 0; v < nenv && missing; ++v) missing = env[c][v] == kMissing;
+    for (int v = 0; v < nenv && missing; ++v) missing = IsMissing(env[c][v]);
     if (missing) {
       std::fprintf(out,
                    "\nPlease check matrix E. Sampling unit %s has all values missing (-999), "

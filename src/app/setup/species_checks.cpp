@@ -11,12 +11,12 @@
 #include "app/setup/species_rows.h"
 #include "app/state/dataset.h"
 #include "lib/core/dim.h"
+#include "lib/core/missing.h"
 #include "lib/core/progress.h"
 
 namespace {
 
 constexpr double kStateMarker = 99999999.0;
-constexpr double kMissing = -999.0;
 constexpr double kLowestFloat = -3.4028234663852886e38;
 constexpr double kHighestFloat = 3.4028234663852886e38;
 // Below this an abundance counts as absent when OTUs are trimmed.
@@ -89,19 +89,19 @@ void EnsureSize(Dim1<T>& v, DimExtent n) {
 
 // --- trait states and ranges -------------------------------------------------------
 
-void CountStates(int traits, int otus, int* onsta, double** B) {
+void CountStates(int traits, int otus, int* stateCounts, double** B) {
   HandleEventInfoWhere("CountStates");
   Dim1<double> slots(otus);
   for (int t = 0; t < traits; ++t) {
     for (int s = 0; s < otus; ++s) slots[s] = kStateMarker;
-    onsta[t] = 0;
+    stateCounts[t] = 0;
     for (int o = 0; o < otus; ++o) {
       const double v = B[o][t];
       for (int s = 0; s < otus; ++s) {
         if (slots[s] == v) break;
-        if (slots[s] == kStateMarker && v != kMissing) {
+        if (slots[s] == kStateMarker && !IsMissing(v)) {
           slots[s] = v;
-          ++onsta[t];
+          ++stateCounts[t];
           break;
         }
       }
@@ -109,20 +109,20 @@ void CountStates(int traits, int otus, int* onsta, double** B) {
   }
 }
 
-void CountStates(int traits, int otus, int* onsta, float** B) {
+void CountStates(int traits, int otus, int* stateCounts, float** B) {
   HandleEventInfoWhere("CountStates");
   const float marker = 1e8f;
   Dim1<float> slots(otus);
   for (int t = 0; t < traits; ++t) {
     for (int s = 0; s < otus; ++s) slots[s] = marker;
-    onsta[t] = 0;
+    stateCounts[t] = 0;
     for (int o = 0; o < otus; ++o) {
       const float v = B[o][t];
       for (int s = 0; s < otus; ++s) {
         if (slots[s] == v) break;
         if (slots[s] == marker) {
           slots[s] = v;
-          ++onsta[t];
+          ++stateCounts[t];
           break;
         }
       }
@@ -139,7 +139,7 @@ void RangeStates(int traits, int otus, double** B, int* types, double* range) {
     bool any = false;
     for (int o = 0; o < otus; ++o) {
       const double v = B[o][t];
-      if (v == kMissing) continue;
+      if (IsMissing(v)) continue;
       any = true;
       if (v > highest) highest = v;
       if (v < lowest) lowest = v;
@@ -157,7 +157,7 @@ void RangeStates(int traits, int otus, float** B, int* types, float* range) {
     bool any = false;
     for (int o = 0; o < otus; ++o) {
       const float v = B[o][t];
-      if (v == static_cast<float>(kMissing)) continue;
+      if (v == static_cast<float>(MissingValue)) continue;
       any = true;
       if (v > highest) highest = v;
       if (v < lowest) lowest = v;
@@ -167,13 +167,6 @@ void RangeStates(int traits, int otus, float** B, int* types, float* range) {
 }
 
 // --- species maps --------------------------------------------------------------
-
-int CheckIdenticalLabels(const char* label, char** names, int n) {
-  for (int k = 0; k < n; ++k) {
-    if (std::strncmp(label, names[k], 4) == 0) return 1;
-  }
-  return 0;
-}
 
 void CheckSpecies(int labelOption) {
   HandleEventInfoWhere("CheckSpecies");

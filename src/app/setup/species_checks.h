@@ -12,20 +12,17 @@
 #pragma once
 
 // --- trait states and ranges -------------------------------------------------------
-// onsta[t] = number of distinct present values of trait t (column t of B,
+// stateCounts[t] = number of distinct present values of trait t (column t of B,
 // OTUs x traits); -999 is never counted.
-void CountStates(int traits, int otus, int* onsta, double** B);
+void CountStates(int traits, int otus, int* stateCounts, double** B);
 // Single-precision form: -999 is counted as a state like any other value.
-void CountStates(int traits, int otus, int* onsta, float** B);
+void CountStates(int traits, int otus, int* stateCounts, float** B);
 // range[t] = maximum - minimum of the present values of every trait of type 3;
 // other entries untouched.  A type-3 trait without any present value gets 0.
 void RangeStates(int traits, int otus, double** B, int* types, double* range);
 void RangeStates(int traits, int otus, float** B, int* types, float* range);
 
 // --- species maps --------------------------------------------------------------
-// 1 when the first 4 characters of label equal the first 4 characters of one of
-// the first n names (a shorter text ends the comparison at its end), else 0.
-int CheckIdenticalLabels(const char* label, char** names, int n);
 // From one name per OTU in spp (tcst names): every OTU its own species, then
 // identical names fused (nSpp lowered); labelOption 2 also creates the
 // 4-character labels ("label name").  Allocates cstSppMap (tcst x tcst + 1).
@@ -54,7 +51,7 @@ void CheckData(int recount);
 // The older trait matrix: tcst code strings.
 extern char** csm;
 
-void CountStates_OLD(int traits, int otus, int* onsta, char** codes);
+void CountStates_OLD(int traits, int otus, int* stateCounts, char** codes);
 // Appends the distinct codes of trait t over the n OTUs to the list of states
 // (an entry whose first character is 0 is free; the list must have room for
 // them) and counts the codes appended.

@@ -43,6 +43,13 @@ void ChangeLabel(std::string& label, int change) {
 
 }  // namespace
 
+int CheckIdenticalLabels(const char* label, char** names, int n) {
+  for (int k = 0; k < n; ++k) {
+    if (std::strncmp(label, names[k], 4) == 0) return 1;
+  }
+  return 0;
+}
+
 void CreateSpeciesLabels(char** names, int n) {
   for (int s = 0; s < n; ++s) {
     std::string label = FirstLabel(names[s]);

@@ -27,6 +27,9 @@ inline void RemoveColumn(char* row, int s, int n) {
   row[n - 1] = '\0';
 }
 
+// 1 when the first 4 characters of label equal the first 4 characters of one of
+// the first n names (a shorter text ends the comparison at its end), else 0.
+int CheckIdenticalLabels(const char* label, char** names, int n);
 // Gives each of the n species names its created label: the first 2 characters
 // of the name and the first 2 of its second word; while the label collides with
 // an earlier name (CheckIdenticalLabels) characters 1 to 4 are upper-cased, then

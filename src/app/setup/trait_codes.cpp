@@ -9,6 +9,7 @@
 #include "app/setup/species_rows.h"
 #include "app/state/dataset.h"
 #include "lib/core/dim.h"
+#include "lib/core/missing.h"
 #include "lib/core/progress.h"
 #include "lib/core/text.h"
 
@@ -74,7 +75,7 @@ void Grow(Dim1<T>& v, DimExtent n, bool onlyPresent) {
 
 }  // namespace
 
-void CountStates_OLD(int traits, int otus, int* onsta, char** codes) {
+void CountStates_OLD(int traits, int otus, int* stateCounts, char** codes) {
   HandleEventInfoWhere("CountStates_OLD");
   for (int t = 0; t < traits; ++t) {
     std::vector<std::string> slots;
@@ -84,7 +85,7 @@ void CountStates_OLD(int traits, int otus, int* onsta, char** codes) {
       for (const std::string& slot : slots) seen = seen || slot == code;
       if (!seen) slots.push_back(code);
     }
-    onsta[t] = static_cast<int>(slots.size());
+    stateCounts[t] = static_cast<int>(slots.size());
   }
 }
 
@@ -167,7 +168,7 @@ void AddSpeciesChar() {
   chtype[nch] = 2;
   for (int o = 0; o < tcst; ++o) {
     const int s = nSpp > 0 ? SpeciesOf(o) : -1;
-    csm_Float[o][nch] = s >= 0 ? s + 1 : -999.0;
+    csm_Float[o][nch] = s >= 0 ? s + 1 : MissingValue;
   }
   ++nch;
 }

@@ -9,11 +9,11 @@
 #include "app/console/console.h"
 #include "app/console/readers.h"
 #include "app/session/formda.h"
+#include "app/session/preferences_file.h"
 #include "app/session/track.h"
-#include "app/state/dataset.h"
 #include "app/shell/shell.h"
 #include "app/simulation/simulation_study.h"
-#include "app/state/options.h"
+#include "app/state/dataset.h"
 #include "app/state/preferences.h"
 #include "app/state/shell_state.h"
 #include "lib/core/file_input.h"
@@ -52,6 +52,8 @@ void StartSession(int option) {
 
 }  // namespace
 
+void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }
+
 void SetStructuresFileName() {
   if (saveStruct == 'y') whichStructures = sessionName + structExt;
 }
@@ -77,6 +79,7 @@ void ReadSessionName() {
 
 void mainInit() {
   gsl_set_error_handler_off();
+  BindConsole(stdin, stdout);
   InitGlobals();
   InitIFLibG();
   std::fprintf(out, "%s\n", lineL);

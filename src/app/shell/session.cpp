@@ -2,15 +2,15 @@
 #include <cstdio>
 
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/console/readers.h"
 #include "app/functional/functional_driver.h"
 #include "app/ranking/ranking_driver.h"
-#include "app/setup/data_for_session.h"
 #include "app/session/formda.h"
 #include "app/session/track.h"
-#include "app/state/dataset.h"
+#include "app/setup/data_for_session.h"
 #include "app/shell/shell.h"
-#include "app/state/options.h"
+#include "app/state/dataset.h"
 #include "app/state/preferences.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"

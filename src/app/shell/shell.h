@@ -1,5 +1,5 @@
 // The spine of the program: start-up, the main menu, the session driver with
-// its session and analysis menus, the screen header of every dialog, and the
+// its session and analysis menus, the preferences dialog, and the
 // hub through which every fatal condition ends the program.
 #pragma once
 
@@ -12,8 +12,9 @@
 [[noreturn]] void MainMenu();
 // One session, from its start to the user's return to the main menu.
 void IFSession();
-// The screen header of every dialog: title, session name, a line of dashes.
-void Menu(const char* title);
+// The PREFERENCES dialog; writes the preferences file when the user leaves it
+// with C.
+void SetPreferences();
 // Makes the folder prefix of the session files empty.
 void GetVolumeNameIn(std::string& buffer);
 

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "app/console/console.h"
-#include "app/functional/analysis_options.h"
 #include "app/functional/label_tables.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
 #include "app/state/preferences.h"
 #include "app/state/shell_state.h"
 #include "lib/algebra/matrix_algebra.h"

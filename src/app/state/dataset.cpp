@@ -1,6 +1,6 @@
 #include "app/state/dataset.h"
 
-#include "app/session/saved_settings.h"
+#include "app/state/saved_settings.h"
 
 int tcst = 0;
 int ncsm = 0;

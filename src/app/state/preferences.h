@@ -1,19 +1,57 @@
-// The preferences file "ZELCOR.prf" and the PREFERENCES dialog.
-//
-// The file is text, one item per line: the tag "17Apr2020", the 26 settings
-// in fixed order, and the time stamp of writing (28 lines).
+// Program-wide preferences: the settings every subsystem reads (significant
+// digits, saving of intermediate files, Gower, Rao and Beals options, the
+// PCA-regression limit, the kind of P-values and effect sizes, the number of
+// processors) and the items kept only in the preferences file.
 #pragma once
 
-extern const char* const ZELCORPrefsName;  // "ZELCOR.prf", in the working folder
-extern const char* const versionPref;      // "17Apr2020"
+#include <climits>
 
-// Replaces the start-up values by the file's, when the file exists and carries
-// the tag; silent otherwise.  A malformed item or a premature end of a tagged
-// file is fatal code 2; a letter item other than y or n is refused and the
-// next character of the file read.
-void ReadPreferences();
-// Rewrites the file whole.  Fatal code 4 when it cannot be created, code 3
-// when a write, the flush or the close fails.
-void WritePreferences();
-// The PREFERENCES dialog; writes the file when the user leaves it with C.
-void SetPreferences();
+// --- settings of the PREFERENCES dialog ---------------------------------------
+extern int sDigits;                    // significant digits on printouts ("%.*g")
+extern int maxComponents;              // most ordination components printed
+extern int saveStruct;                 // 'y' / 'n': save the matrices used to evaluate structures
+extern int saveRndData;                // 'y' / 'n': save randomized tables into the random-data file
+extern int countDoubleAbsence;         // 0/1: Gower counts matching absences of binary traits
+extern bool sqrtDissimOpt_RaoTraits;   // Rao entropy from square roots of trait dissimilarities
+extern bool sqrtDissimOpt_RaoPhyl;     // the same for phylogenetic dissimilarities
+extern bool BealsIncludeOpt;           // Beals smoothing uses the target OTU's own value
+extern double overfitFactorPCARegr;    // PCA regression keeps at most n / factor predictors
+extern bool twoTailedTest;             // two-tailed P-values for partial matrix correlations
+extern bool oneMatrixPermPartialCorr;  // partial-correlation tests permute one matrix only
+extern bool nonParametricSES_opt;      // effect sizes from median and quantiles
+extern int nProcessors;                // most threads of parallel loops; 0 = all processors
+
+// --- items kept only in the preferences file ----------------------------------
+extern int maxColsPrint;  // width after which the aligned printers wrap a row
+extern int isHierarchicalPref;
+extern int showMemory;  // 'y' / 'n'
+extern float scatterHSize, scatterVSize, profileHSize, profileVSize, treeHSize, treeVSize;
+extern int scatterPointSize, profilePointSize;
+extern int profileType;
+extern int drawProfPtsOpt;  // 'y' / 'n'
+
+// Gives every preference its start-up value (twoTailedTest starts one-tailed).
+void InitPreferenceDefaults();
+
+// Printf widths derived from sDigits: computed in 64 bits and capped, so that
+// any stored value (the file may hold anything an int can) gives a sane width.
+// The stored sDigits itself is never changed.
+constexpr int kMaxPrintWidth = 1024;
+int CapPrintWidth(long long width);  // clamps to 0 .. kMaxPrintWidth
+int PrintPrecision();                // sDigits as a "%.*g" precision
+int PrintColumnWidth();              // sDigits + 6, the "%-*.*g" column width
+
+// Threads of the parallel loops for a requested count: when the request is 0
+// or negative ("all"), the count the environment asks for (OMP_NUM_THREADS,
+// given as `environment`; 0 when it is not set) or else every processor;
+// never more than there are processors.
+int ThreadCount(int requested, int processors, int environment = 0);
+
+// The thread count OMP_NUM_THREADS asks for: its first number when it is a
+// positive whole number (a list such as "4,2" gives 4), else 0.
+int EnvironmentThreadCount(const char* value);
+
+// The start-up values of the program-wide state: every preference its start-up
+// value, the printers' row width bound, the session counters reset.  (The
+// console streams are bound by the caller.)
+void InitGlobals();

@@ -15,10 +15,7 @@
 // column: 1 selects the column, anything else leaves it out.
 #pragma once
 
-inline constexpr double MissingValue = -999.0;
-
-// True when v is the missing value -999 (exact comparison).
-inline bool IsMissing(double v) { return v == MissingValue; }
+#include "lib/core/missing.h"
 
 // C = A + k*B cell by cell (no missing-value test); C may be A or B.
 // Returns 1 when the shapes differ.

@@ -180,101 +180,97 @@ void TransposeSqMatrix(int n, double** A, double** B);
 // RAII owners of dim arrays: allocate with the dim family on construction,
 // release with the free family (with the extents they were made with) on
 // destruction.  They convert to the raw pointer the library interfaces take.
+// One template serves the three depths; Dim1, Dim2 and Dim3 name them.
+namespace dim_detail {
+template <class T, int Levels>
+struct PointerTo {
+  using type = typename PointerTo<T, Levels - 1>::type*;
+};
 template <class T>
-class Dim1 {
+struct PointerTo<T, 0> {
+  using type = T;
+};
+}  // namespace dim_detail
+
+template <class T, int Levels>
+class DimArray {
+  static_assert(Levels >= 1 && Levels <= 3, "owners of one to three levels");
+
  public:
-  Dim1() = default;
-  explicit Dim1(DimExtent n) : p_(dim_detail::Alloc1<T>(n)), n_(n) {}
-  ~Dim1() { free1D(p_); }
-  Dim1(const Dim1&) = delete;
-  Dim1& operator=(const Dim1&) = delete;
-  Dim1(Dim1&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
-  Dim1& operator=(Dim1&& o) noexcept {
+  using Pointer = typename dim_detail::PointerTo<T, Levels>::type;
+
+  DimArray() = default;
+  explicit DimArray(DimExtent n) : p_(dim_detail::Alloc1<T>(n)), e_{n} {
+    static_assert(Levels == 1, "extents of another depth");
+  }
+  DimArray(DimExtent a, DimExtent b) : p_(dim_detail::Alloc2<T>(a, b)), e_{a, b} {
+    static_assert(Levels == 2, "extents of another depth");
+  }
+  DimArray(DimExtent a, DimExtent b, DimExtent c)
+      : p_(dim_detail::Alloc3<T>(a, b, c)), e_{a, b, c} {
+    static_assert(Levels == 3, "extents of another depth");
+  }
+  ~DimArray() { Free(); }
+  DimArray(const DimArray&) = delete;
+  DimArray& operator=(const DimArray&) = delete;
+  DimArray(DimArray&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {
+    for (int l = 0; l < Levels; ++l) e_[l] = std::exchange(o.e_[l], 0);
+  }
+  DimArray& operator=(DimArray&& o) noexcept {
     if (this != &o) {
+      Free();
+      p_ = std::exchange(o.p_, nullptr);
+      for (int l = 0; l < Levels; ++l) e_[l] = std::exchange(o.e_[l], 0);
+    }
+    return *this;
+  }
+
+  template <class... Extents>
+  void reset(Extents... extents) {
+    static_assert(sizeof...(Extents) == Levels, "one extent per level");
+    *this = DimArray(static_cast<DimExtent>(extents)...);
+  }
+  Pointer get() const { return p_; }
+  operator Pointer() const { return p_; }
+
+  DimExtent size() const {
+    static_assert(Levels == 1, "extents of another depth");
+    return e_[0];
+  }
+  DimExtent rows() const {
+    static_assert(Levels == 2, "extents of another depth");
+    return e_[0];
+  }
+  DimExtent cols() const {
+    static_assert(Levels == 2, "extents of another depth");
+    return e_[1];
+  }
+  // Extent of a level (0 the outermost); a level past the last gives the last.
+  DimExtent extent(int level) const { return e_[level < Levels ? level : Levels - 1]; }
+  Pointer release() {
+    static_assert(Levels <= 2, "a three-level owner keeps its array");
+    for (DimExtent& e : e_) e = 0;
+    return std::exchange(p_, nullptr);
+  }
+
+ private:
+  void Free() {
+    if constexpr (Levels == 1) {
       free1D(p_);
-      p_ = std::exchange(o.p_, nullptr);
-      n_ = std::exchange(o.n_, 0);
+    } else if constexpr (Levels == 2) {
+      free2D(p_, e_[0]);
+    } else {
+      free3D(p_, e_[0], e_[1]);
     }
-    return *this;
-  }
-  void reset(DimExtent n) { *this = Dim1(n); }
-  T* get() const { return p_; }
-  operator T*() const { return p_; }
-  DimExtent size() const { return n_; }
-  T* release() {
-    n_ = 0;
-    return std::exchange(p_, nullptr);
   }
 
- private:
-  T* p_ = nullptr;
-  DimExtent n_ = 0;
+  Pointer p_ = nullptr;
+  DimExtent e_[Levels] = {};
 };
 
 template <class T>
-class Dim2 {
- public:
-  Dim2() = default;
-  Dim2(DimExtent a, DimExtent b) : p_(dim_detail::Alloc2<T>(a, b)), a_(a), b_(b) {}
-  ~Dim2() { free2D(p_, a_); }
-  Dim2(const Dim2&) = delete;
-  Dim2& operator=(const Dim2&) = delete;
-  Dim2(Dim2&& o) noexcept
-      : p_(std::exchange(o.p_, nullptr)), a_(std::exchange(o.a_, 0)), b_(std::exchange(o.b_, 0)) {}
-  Dim2& operator=(Dim2&& o) noexcept {
-    if (this != &o) {
-      free2D(p_, a_);
-      p_ = std::exchange(o.p_, nullptr);
-      a_ = std::exchange(o.a_, 0);
-      b_ = std::exchange(o.b_, 0);
-    }
-    return *this;
-  }
-  void reset(DimExtent a, DimExtent b) { *this = Dim2(a, b); }
-  T** get() const { return p_; }
-  operator T**() const { return p_; }
-  DimExtent rows() const { return a_; }
-  DimExtent cols() const { return b_; }
-  T** release() {
-    a_ = b_ = 0;
-    return std::exchange(p_, nullptr);
-  }
-
- private:
-  T** p_ = nullptr;
-  DimExtent a_ = 0, b_ = 0;
-};
-
+using Dim1 = DimArray<T, 1>;
 template <class T>
-class Dim3 {
- public:
-  Dim3() = default;
-  Dim3(DimExtent a, DimExtent b, DimExtent c)
-      : p_(dim_detail::Alloc3<T>(a, b, c)), a_(a), b_(b), c_(c) {}
-  ~Dim3() { free3D(p_, a_, b_); }
-  Dim3(const Dim3&) = delete;
-  Dim3& operator=(const Dim3&) = delete;
-  Dim3(Dim3&& o) noexcept
-      : p_(std::exchange(o.p_, nullptr)),
-        a_(std::exchange(o.a_, 0)),
-        b_(std::exchange(o.b_, 0)),
-        c_(std::exchange(o.c_, 0)) {}
-  Dim3& operator=(Dim3&& o) noexcept {
-    if (this != &o) {
-      free3D(p_, a_, b_);
-      p_ = std::exchange(o.p_, nullptr);
-      a_ = std::exchange(o.a_, 0);
-      b_ = std::exchange(o.b_, 0);
-      c_ = std::exchange(o.c_, 0);
-    }
-    return *this;
-  }
-  void reset(DimExtent a, DimExtent b, DimExtent c) { *this = Dim3(a, b, c); }
-  T*** get() const { return p_; }
-  operator T***() const { return p_; }
-  DimExtent extent(int level) const { return level == 0 ? a_ : level == 1 ? b_ : c_; }
-
- private:
-  T*** p_ = nullptr;
-  DimExtent a_ = 0, b_ = 0, c_ = 0;
-};
+using Dim2 = DimArray<T, 2>;
+template <class T>
+using Dim3 = DimArray<T, 3>;

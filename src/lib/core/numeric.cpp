@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/algebra/matrix_algebra.h"
+#include "lib/core/missing.h"
 #include "lib/core/numeric.h"
 #include "lib/core/string_format.h"
 

@@ -5,14 +5,13 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/missing.h"
 #include "lib/core/progress.h"
 #include "lib/resemblance/distances.h"
 #include "lib/resemblance/gower.h"
 #include "lib/stats/covariance.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 // True when every entry of order is a position 1..n.
 bool IsOrderOfPositions(int n, const int* order) {
@@ -54,11 +53,11 @@ void gower_similarityAverage(int nTraits, int nOTUs, double*** partial, double**
       double sum = 0.0;
       double count = 0.0;
       for (int t = 0; t < nTraits; ++t) {
-        if (flags[t] != 1 || cell[t] == kMissing) continue;
+        if (flags[t] != 1 || IsMissing(cell[t])) continue;
         sum += cell[t];
         count += 1.0;
       }
-      S[i][j] = count > 0.0 ? sum / count : kMissing;
+      S[i][j] = count > 0.0 ? sum / count : MissingValue;
     }
   }
 }
@@ -72,11 +71,11 @@ void gower_similarityAverage(int nTraits, int nOTUs, double*** partial, double**
       double sum = 0.0;
       double weightSum = 0.0;
       for (int t = 0; t < nTraits; ++t) {
-        if (!(weights[t] > 0.0) || cell[t] == kMissing) continue;
+        if (!(weights[t] > 0.0) || IsMissing(cell[t])) continue;
         sum += cell[t];
         weightSum += weights[t];
       }
-      S[i][j] = weightSum > 0.0 ? sum / weightSum : kMissing;
+      S[i][j] = weightSum > 0.0 ? sum / weightSum : MissingValue;
     }
   }
 }

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "lib/algebra/matrix_algebra.h"
-#include "lib/core/parallel.h"
 #include "lib/core/dim.h"
 #include "lib/core/numeric.h"
-#include "lib/groups/labels.h"
+#include "lib/core/parallel.h"
+#include "lib/stats/labels.h"
 #include "lib/stats/standardize.h"
 
 namespace {

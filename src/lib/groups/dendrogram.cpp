@@ -6,7 +6,7 @@
 
 #include "lib/core/progress.h"
 #include "lib/groups/clustering.h"
-#include "lib/groups/labels.h"
+#include "lib/stats/labels.h"
 
 namespace {
 

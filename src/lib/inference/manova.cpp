@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lib/core/fatal.h"
+#include "lib/core/missing.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
 #include "lib/groups/group_ss.h"
@@ -18,8 +19,6 @@
 #include "lib/random/random_generator.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 bool Exceeds(double random, double observed) {
   return random > observed || AlmostEqual2sComplement(random, observed, 1);
@@ -443,12 +442,12 @@ void RandomizationTestManova::ComputeGroupMeans() {
         double sum = 0.0;
         int count = 0;
         for (int u = 0; u < n_; ++u)
-          if (part.masks[g][u] && in_.rawData[u][v] != kMissing) {
+          if (part.masks[g][u] && !IsMissing(in_.rawData[u][v])) {
             sum += in_.rawData[u][v];
             ++count;
           }
         presentCounts_[t][g][v] = count;
-        groupMeans_[t][g][v] = count > 0 ? sum / count : kMissing;
+        groupMeans_[t][g][v] = count > 0 ? sum / count : MissingValue;
       }
     }
   }
@@ -800,9 +799,10 @@ void RandomizationTestManova::RunAlternative(int statistic) {
     }
     compute(permuted, spare_);
     for (int i = 0; i < f_; ++i) {
-      const double r = spare_.ss[i][i], o = observed_.ss[i][i];
-      const bool hit = statistic == kManovaMRPP ? (r < o || AlmostEqual2sComplement(r, o, 1))
-                                                : Exceeds(r, o);
+      const double drawn = spare_.ss[i][i], o = observed_.ss[i][i];
+      const bool hit = statistic == kManovaMRPP
+                           ? (drawn < o || AlmostEqual2sComplement(drawn, o, 1))
+                           : Exceeds(drawn, o);
       if (hit) pMatrix_[i][i] += 1.0;
     }
     if (in_.printEachPermutation) PrintManovaResults(report_, in_.unitNames, in_.digits, true, a);

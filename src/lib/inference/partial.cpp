@@ -11,11 +11,11 @@
 #include "lib/core/dim.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
+#include "lib/ordination/pca_regression.h"
 #include "lib/random/permutation_lists.h"
 #include "lib/stats/conversions.h"
 #include "lib/stats/covariance.h"
 #include "lib/stats/ranks.h"
-#include "lib/stats/regression.h"
 
 double PartialCorrelation(double rxy, double rxz, double ryz) {
   HandleEventInfoWhere("PartialCorrelation");

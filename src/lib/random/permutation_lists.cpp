@@ -7,8 +7,8 @@
 
 #include "lib/core/progress.h"
 #include "lib/core/streams.h"
-#include "lib/groups/labels.h"
 #include "lib/random/random_generator.h"
+#include "lib/stats/labels.h"
 
 namespace {
 

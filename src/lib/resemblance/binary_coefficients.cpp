@@ -7,7 +7,7 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
-#include "lib/groups/labels.h"
+#include "lib/stats/labels.h"
 
 namespace {
 

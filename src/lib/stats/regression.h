@@ -1,6 +1,6 @@
 // Multivariate multiple regression by the normal equations, residuals and
-// predictions built on it, regression on principal components of the
-// predictors, and redundancy analysis (RDA).
+// predictions built on it, and redundancy analysis (RDA).  The regression on
+// principal components of the predictors is in lib/ordination/pca_regression.h.
 //
 // Y is n x q (sampling units x responses), X is n x p (units x predictors).
 // B is p x q (row = predictor, column = response), b0 has q intercepts, Yhat
@@ -38,14 +38,6 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
 // column means.  Returns 1, or 0 when the fit failed (Res is then NaN).
 int Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
                                int* sel);
-
-// Principal components of the selected columns of X (type 1 covariance,
-// type 2 correlation; any other type keeps no component), then Res = the
-// residuals of Y on the first k component scores, k = min(a, (n - 2) / factor)
-// truncated and never negative, a the number of axes found.  Returns 1, or 0
-// when the regression failed.
-int PCA_Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
-                                   int* sel, int type, double factor);
 
 // Simple regression of the n(n-1)/2 values of the strict upper triangle of DY
 // on those of DX; Res receives DY - fitted in the upper cells only.  Returns

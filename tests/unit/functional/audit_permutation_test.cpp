@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib/core/numeric.h"
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"
 #include "synthetic_community_data.h"
 #include "support/null_quantiles.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"
 #include "synthetic_community_data.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "lib/ordination/pca_regression.h"
 #include "lib/random/random_generator.h"
 #include "lib/resemblance/matrix_correlation.h"
-#include "lib/stats/regression.h"
 #include "support/matrix_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
-#include "lib/functional/permutation_test.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
+#include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"
 #include "support/null_quantiles.h"
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/functional/analysis_options.h"
 #include "app/functional/report.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
+#include "app/state/saved_settings.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
 #include "lib/core/fatal.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../console/console_fixture.h"
-#include "app/functional/analysis_options.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 
 class SettingsTest : public ConsoleTest {

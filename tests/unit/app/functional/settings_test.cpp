@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         CongruenceCase{"QuantitativeAccepts3", 0, 1, "3", 1, 3, 0, 0},
         CongruenceCase{"QuantitativeAccepts4", 0, 1, "4", 1, 4, 0, 0},
         CongruenceCase{"MixedAcceptsOnly1", 1, 1, "5\n4\n3\n2\n1\n10\nm", 5, 1, 3, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Dialog, ProcrustesAsksNoResemblanceAndNoMantelQuestion) {
   rese_opt = 4;

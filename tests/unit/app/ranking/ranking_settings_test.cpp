@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../console/console_fixture.h"
-#include "app/functional/analysis_options.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
 #include "app/state/shell_state.h"
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "../console/console_fixture.h"
-#include "app/functional/analysis_options.h"
 #include "app/functional/scaling_up_state.h"
 #include "app/ranking/niche_conservatism.h"
 #include "app/ranking/ranking_settings.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 
 using test_support::FileText;

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Blocks{"distances", false, true, 3, true},
                       Blocks{"otherType", true, false, 7, false},
                       Blocks{"groups", false, false, 0, true}),
-    [](const ::testing::TestParamInfo<Blocks>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Blocks>& c) { return std::string(c.param.name); });
 
 // The single-precision twin writes the same records, the trait types "%2d\t".
 TEST_F(FormdaTest, SinglePrecisionWriterDiffersOnlyInTraitTypes) {

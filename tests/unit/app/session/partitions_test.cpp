@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "../setup/setup_fixture.h"
 #include "app/console/console.h"
-#include "app/functional/analysis_options.h"
 #include "app/session/formda_internal.h"
-#include "app/session/saved_settings.h"
+#include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
-#include "../setup/setup_fixture.h"
 #include "support/text_files.h"
 
 using test_support::FatalCodeOf;

@@ -5,9 +5,9 @@
 
 #include "app/console/console.h"
 #include "app/session/formda.h"
-#include "app/session/saved_settings.h"
 #include "app/session/track.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 #include "session_files_fixture.h"
 #include "support/text_files.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/setup/species_rows.h"
 #include "app/state/dataset.h"
 #include "lib/core/dim.h"
 

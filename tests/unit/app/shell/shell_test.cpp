@@ -5,6 +5,7 @@
 
 #include "../console/console_fixture.h"
 #include "app/console/console.h"
+#include "app/console/menu.h"
 #include "app/shell/shell.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"

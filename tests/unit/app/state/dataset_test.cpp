@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/session/saved_settings.h"
 #include "app/state/dataset.h"
+#include "app/state/saved_settings.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "app/console/menu.h"
+
 #include <cstdio>
 
 #include "app/console/console.h"
-#include "app/shell/shell.h"
 #include "app/state/shell_state.h"
 #include "lib/core/progress.h"
 
@@ -11,5 +12,3 @@ void Menu(const char* title) {
   if (sessionName != "NULL") std::fprintf(out, "%23s", sessionShortName.c_str());
   std::fprintf(out, "\n%s\n", lineL);
 }
-
-void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }

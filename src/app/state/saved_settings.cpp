@@ -1,4 +1,4 @@
-#include "app/session/saved_settings.h"
+#include "app/state/saved_settings.h"
 
 // Start-up values: every result name "NULL", every flag and option 0, as
 // before any analysis of the session has run.

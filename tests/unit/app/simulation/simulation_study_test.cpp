@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../console/console_fixture.h"
-#include "app/state/options.h"
+#include "app/state/preferences.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ std::string DialogAfterTraits(const std::string& lifespan) {
 class SimulationStudyTest : public ConsoleTest {
  protected:
   void SetUp() override {
+    BindConsole(stdin, stdout);
     InitGlobals();
     home_ = fs::current_path();
     folder_ = fs::path(::testing::TempDir()) / ("simulation_study_" + std::to_string(getpid()));

@@ -1,5 +1,5 @@
 // Tests of the eigenvalue and axis criteria and their permutation tests.
-#include "lib/ordination/axis_tests.h"
+#include "lib/ordination/axis_significance.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 
 #include "lib/core/dim.h"
 #include "lib/ordination/ordination.h"
-#include "lib/resemblance/dispatcher.h"
 #include "lib/random/random_generator.h"
+#include "lib/resemblance/dispatcher.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class AxisPermutation : public ::testing::Test {
  protected:
   void SetUp() override {
     old_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/axis_tests_XXXXXX";
+    char pattern[] = "/tmp/axis_significance_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);

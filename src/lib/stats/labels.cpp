@@ -1,4 +1,4 @@
-#include "lib/groups/labels.h"
+#include "lib/stats/labels.h"
 
 #include <algorithm>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/console/console.h"
-#include "app/state/options.h"
+#include "app/session/preferences_file.h"
 #include "app/state/preferences.h"
 #include "lib/core/fatal.h"
 #include "support/text_files.h"

@@ -1,6 +1,6 @@
 // Criteria and permutation tests of the number of interpretable ordination
 // axes.
-#include "lib/ordination/axis_tests.h"
+#include "lib/ordination/axis_significance.h"
 
 #include <gsl/gsl_cdf.h>
 #include <omp.h>

@@ -1,5 +1,5 @@
 // Tests of the per-OTU permutation tests of Beals-smoothed composition.
-#include "lib/inference/beals_tests.h"
+#include "lib/inference/beals_inference.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -1,5 +1,5 @@
 // Tests of the single-statistic permutation tests.
-#include "lib/inference/single_statistic_tests.h"
+#include "lib/inference/single_statistic_inference.h"
 
 #include <gtest/gtest.h>
 

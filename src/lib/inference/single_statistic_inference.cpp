@@ -1,6 +1,6 @@
 // Permutation tests of single statistics (Mantel, limiting similarity,
 // redundancy, ro(XE.T)).
-#include "lib/inference/single_statistic_tests.h"
+#include "lib/inference/single_statistic_inference.h"
 
 #include <cmath>
 #include <cstdio>

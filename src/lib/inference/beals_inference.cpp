@@ -1,6 +1,6 @@
 // Per-OTU permutation tests of Beals-smoothed composition, the OTUs tested
 // in parallel.
-#include "lib/inference/beals_tests.h"
+#include "lib/inference/beals_inference.h"
 
 #include <omp.h>
 
@@ -11,6 +11,7 @@
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/core/missing.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
 #include "lib/inference/ordered_draws.h"
@@ -20,8 +21,6 @@
 #include "lib/stats/descriptive.h"
 
 namespace {
-
-constexpr double kMissing = -999.0;
 
 enum class Statistic { kMean, kMedian, kCorrelation };
 
@@ -112,11 +111,11 @@ void RunBealsTests(int c, int s, int N, double** W, double* stats, double* P, in
       int nPres = 0, nAbs = 0;
       for (int k = 0; k < c; ++k) {
         double v = W[k][i];
-        w.pres[k] = v != kMissing && v > 0.0 ? 1 : 0;
+        w.pres[k] = !IsMissing(v) && v > 0.0 ? 1 : 0;
         w.abs[k] = v == 0.0 ? 1 : 0;
         nPres += w.pres[k];
         nAbs += w.abs[k];
-        w.eligible[k] = v != kMissing && !AlmostEqual2sComplement(F[k][i], 0.0, 1);
+        w.eligible[k] = !IsMissing(v) && !AlmostEqual2sComplement(F[k][i], 0.0, 1);
         w.eligibleInt[k] = w.eligible[k] ? 1 : 0;
         w.y[k] = E[k][i];
         w.x[k] = v;

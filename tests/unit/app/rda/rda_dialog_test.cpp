@@ -1,7 +1,7 @@
 // The interactive redundancy analysis: files that cannot be opened or that
 // end early bring the dialog back to its start; the end of the keyboard is
 // fatal.
-#include "app/tools/rda_dialog.h"
+#include "app/rda/rda_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/functional/analysis_options.h"
+#include "app/state/analysis_options.h"
 
 int reseCSTopt = 1;
 bool optRndTests = true;

@@ -1,4 +1,4 @@
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

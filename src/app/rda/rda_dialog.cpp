@@ -1,5 +1,5 @@
 // Interactive redundancy analysis dialog.
-#include "app/tools/rda_dialog.h"
+#include "app/rda/rda_dialog.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 //
 // Options kept in the track file (isHierarchical, traitBasedOpt, rese_opt,
 // partOpt, fuzzy, fuzziness, poolCSTopt, clusMethPoolCSTs, reseCstOpt,
-// whichLevelCst) live in app/session/saved_settings.h; the selections and
+// whichLevelCst) live in app/state/saved_settings.h; the selections and
 // partitions the dialog fills (partition_OTUs, relSelect, eVarSelect, weight,
 // weight_OTUs, nchor, nGrPoly) belong to the session data set
 // (app/state/dataset.h).

@@ -1,4 +1,4 @@
-#include "lib/functional/permutation_test.h"
+#include "lib/functional/permutation_inference.h"
 
 #include <gsl/gsl_sort.h>
 #include <gsl/gsl_statistics_double.h>
@@ -33,7 +33,6 @@
 #include "lib/stats/regression.h"
 
 namespace {
-constexpr double kMissing = -999;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
@@ -58,9 +57,9 @@ void TaxaShuffleEligibility(int nOTUs, const int* weight_OTUs, double** U, int n
                             int nTaxa, int* flags) {
   for (int j = 0; j < nOTUs; ++j) {
     bool ok = weight_OTUs[j] == 1;
-    for (int k = 0; ok && k < nPFT; ++k) ok = U[j][k] != kMissing;
+    for (int k = 0; ok && k < nPFT; ++k) ok = U[j][k] != MissingValue;
     if (Q != nullptr)
-      for (int k = 0; ok && k < nTaxa; ++k) ok = Q[j][k] != kMissing;
+      for (int k = 0; ok && k < nTaxa; ++k) ok = Q[j][k] != MissingValue;
     flags[j] = ok ? 1 : 0;
   }
 }
