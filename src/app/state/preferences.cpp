@@ -1,5 +1,6 @@
 #include "app/state/preferences.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/state/options.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
@@ -47,14 +49,14 @@ class PreferencesWriter {
 
   template <class... Args>
   void Line(const char* format, Args... args) {
-    if (std::fprintf(file_.get(), format, args...) < 0) Fatal(kFatalPrintOnFile);
+    if (std::fprintf(file_.get(), format, args...) < 0) FatalWriteFailure(file_.target(), errno);
   }
 
   // The time stamp closes the file, which then replaces the previous one; a
   // failure leaves the previous preferences file as it was.
   void Finish() {
     TimeStamp(file_.get());
-    if (!file_.Commit()) Fatal(kFatalPrintOnFile);
+    file_.CommitOrFail();
   }
 
  private:
