@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,15 @@ int FatalCodeUnderFileSizeLimit(rlim_t bytes, F f) {
   return code;
 }
 
+// False in the sanitizer builds, whose type checks need free file descriptors
+// of their own while an error is raised: there the cases that run out of
+// descriptors are left out.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+inline constexpr bool kNoFileLimitWorks = false;
+#else
+inline constexpr bool kNoFileLimitWorks = true;
+#endif
+
 // The fatal code the call raises while the process may open no further file
 // (every open fails with "Too many open files", whoever runs the test).  The
 // previous limit is restored.
@@ -78,9 +88,14 @@ int FatalCodeWhenNoFileOpens(F f) {
   rlimit none = saved;
   none.rlim_cur = lowest >= 0 ? static_cast<rlim_t>(lowest) : 0;
   setrlimit(RLIMIT_NOFILE, &none);
-  const int code = FatalCodeOf(f);
+  std::exception_ptr raised;
+  try {
+    f();
+  } catch (...) {
+    raised = std::current_exception();
+  }
   setrlimit(RLIMIT_NOFILE, &saved);
-  return code;
+  return raised ? FatalCodeOf([&] { std::rethrow_exception(raised); }) : 0;
 }
 
 // The names in the folder that begin with prefix.

@@ -424,14 +424,14 @@ TEST_F(Dialog, LargestSeedAndIterationRangesAreAccepted) {
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
   EXPECT_EQ(niter, fits ? 2147483647 : 2147483);
+  const std::string errors = Errors();
   if (!fits) {
-    EXPECT_NE(Errors().find("\nIncorrect input = 2147483647. The test would keep 368.0 GB of null "
+    EXPECT_NE(errors.find("\nIncorrect input = 2147483647. The test would keep 368.0 GB of null "
                             "values (23 statistics x 2147483646 iterations x 8 bytes), more than "
                             "the "),
               std::string::npos);
   }
   EXPECT_EQ(rseed, 4294967295u);
-  const std::string errors = Errors();
   EXPECT_NE(errors.find("Incorrect input = 0. Reenter.\nAccepted input: 1 to 2.14748e+09\n"),
             std::string::npos);
   EXPECT_NE(errors.find("Incorrect input = 4.29497e+09. Reenter.\nAccepted input: 0 to "

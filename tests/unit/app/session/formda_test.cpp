@@ -340,6 +340,7 @@ TEST_F(FormdaTest, FailedWriteLeavesThePreviousFileIntact) {
   EXPECT_FALSE(FileExistsTemp("keptFormda.txt"));
 
   // The temporary file cannot be created.
+  if (!test_support::kNoFileLimitWorks) return;
   testing::internal::CaptureStderr();
   EXPECT_EQ(test_support::FatalCodeWhenNoFileOpens([&] { Write("keptFormda.txt", "new"); }), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
