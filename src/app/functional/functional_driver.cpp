@@ -18,6 +18,7 @@
 #include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 #include "lib/functional/permutation_inference.h"
@@ -85,7 +86,8 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   ReportDiversity(f, d);
   ReportEffectiveNumbers(f, d);
 
-  if (std::ferror(rnd.get()) != 0 || std::fclose(rnd.release()) != 0) Fatal(kFatalPrintOnFile);
+  if (const int error = CloseWrittenStream(rnd.release()); error != 0)
+    FatalWriteFailure(std::string(volumeName) + whichRndData, error);
 
   if (doBootstrapOpt) BuildSiteData(d);
 

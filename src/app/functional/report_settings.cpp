@@ -12,6 +12,7 @@
 #include "app/state/saved_settings.h"
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
 
@@ -41,10 +42,10 @@ ResultFile::~ResultFile() {
 
 void ResultFile::Close() {
   if (f_ == nullptr) return;
-  const bool failed = std::ferror(f_) != 0;
-  const bool closeFailed = std::fclose(f_) != 0;
+  const std::string name = StreamFileName(f_);
+  const int error = CloseWrittenStream(f_);
   f_ = nullptr;
-  if (failed || closeFailed) Fatal(kFatalPrintOnFile);
+  if (error != 0) FatalWriteFailure(name, error);
 }
 
 void ReportHeader(FILE* f, const char* mode) {

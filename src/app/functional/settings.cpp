@@ -14,6 +14,7 @@
 #include "app/state/shell_state.h"
 #include "lib/core/dim.h"
 #include "lib/core/file_input.h"
+#include "lib/functional/null_value_memory.h"
 #include "lib/stats/labels.h"
 
 namespace {
@@ -332,8 +333,15 @@ void AskTest() {
   // A previous run's restriction must not outlive this dialog.
   optRestrictPermutNullModel = 0;
   nestingMembershipOTUs = Dim1<int>();
-  Say("Enter number of iterations in permutation tests of final statistics: ");
-  niter = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, 2147483647.0));
+  const int statistics = StoredNullStatistics(opt_ro);
+  const std::uint64_t memory = PhysicalMemoryBytes();
+  while (true) {
+    Say("Enter number of iterations in permutation tests of final statistics: ");
+    niter = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, 2147483647.0));
+    const std::string refusal = NullValueRefusal(niter, statistics, 1, memory);
+    if (refusal.empty()) break;
+    std::fputs(refusal.c_str(), stderr);
+  }
   optWeightedNullModel = false;
   Say("Null model based on taxa (t) shuffle, which is recommended, or site (s) suffle? t/s ");
   optTaxaSiteShuffle = ScanChar(in, "t s", "keyboard");
@@ -342,7 +350,13 @@ void AskTest() {
         "groups of OTUs to be specified\n\t\tEnter option: ");
     optRestrictPermutNullModel = AskOption("0 1");
     if (optRestrictPermutNullModel == 1) AskNestingGroups();
-    if (opt_ro != 5) doBootstrapOpt = AskYesNo("Bootstrap resampling of communities: y/n ");
+    while (opt_ro != 5) {
+      doBootstrapOpt = AskYesNo("Bootstrap resampling of communities: y/n ");
+      const std::string refusal =
+          doBootstrapOpt ? NullValueRefusal(niter, statistics, 2, memory) : std::string();
+      if (refusal.empty()) break;
+      std::fputs(refusal.c_str(), stderr);
+    }
   }
   if (optmain != 'A') AskSeed();
 }

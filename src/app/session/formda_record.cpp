@@ -178,7 +178,7 @@ void WriteFormda(zelcorInput* record) {
   SafeOutputFile file(whichFormda, volumeName);
   if (!file.is_open()) Fatal(kFatalPrintOnFile);
   WriteRecord(file.get(), *record);
-  if (!file.Commit()) Fatal(kFatalPrintOnFile);
+  file.CommitOrFail();
 }
 
 void OpenFormda(zelcorInput* record, int mode) {

@@ -105,7 +105,7 @@ void WriteFormdaFile(int count, const char* name, const char* title, T** B, T** 
   SafeOutputFile file(name != nullptr ? name : "", volumeName);
   if (!file.is_open()) Fatal(kFatalPrintOnFile);
   WriteRecords(file.get(), count, title, B, W, typeFormat);
-  if (!file.Commit()) Fatal(kFatalPrintOnFile);
+  file.CommitOrFail();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/session/preferences_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "app/session/safe_file.h"
 #include "app/state/preferences.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
@@ -43,14 +45,14 @@ class PreferencesWriter {
 
   template <class... Args>
   void Line(const char* format, Args... args) {
-    if (std::fprintf(file_.get(), format, args...) < 0) Fatal(kFatalPrintOnFile);
+    if (std::fprintf(file_.get(), format, args...) < 0) FatalWriteFailure(file_.target(), errno);
   }
 
   // The time stamp closes the file, which then replaces the previous one; a
   // failure leaves the previous preferences file as it was.
   void Finish() {
     TimeStamp(file_.get());
-    if (!file_.Commit()) Fatal(kFatalPrintOnFile);
+    file_.CommitOrFail();
   }
 
  private:

@@ -1,7 +1,13 @@
 // Safe rewriting of a session file: the new content goes to a temporary file
-// in the same folder (the target's name followed by ".tmp"), which replaces
-// the target only once everything was written, flushed and closed without an
-// error.  A failure half-way leaves the previous file intact.
+// in the same folder, which replaces the target only once everything was
+// written, flushed and closed without an error.  A failure half-way leaves the
+// previous file intact.
+//
+// The temporary file's name is unique to the process and to the writer: the
+// target's name followed by ".tmp.<process id>.<counter>", created only when no
+// file of that name exists.  Two copies of the program writing the same
+// session never share a temporary file, and a temporary file left behind by a
+// run that was killed is never opened again (nothing reads these names).
 #pragma once
 
 #include <cstdio>
@@ -9,9 +15,9 @@
 
 class SafeOutputFile {
  public:
-  // Opens the temporary file for writing.  When it cannot be created, writes
-  // "\ncan't open %s \n" with prefix + name on the error stream and rings the
-  // bell; then is_open() is false.
+  // Creates the temporary file.  When it cannot be created, writes
+  // "\ncan't open %s \n" with prefix + name and the system's reason on the
+  // error stream and rings the bell; then is_open() is false.
   SafeOutputFile(const std::string& name, const std::string& prefix);
   // Removes the temporary file unless Commit succeeded.
   ~SafeOutputFile();
@@ -24,15 +30,21 @@ class SafeOutputFile {
 
   // Flushes, checks the stream's error flag, closes and renames the temporary
   // file over the target.  Returns false (and removes the temporary file) when
-  // any of these failed or the file never opened.
+  // any of these failed or the file never opened; error() then holds the
+  // system's error number.
   bool Commit();
+  // Commit, raising fatal code 3 with the target's name and the system's
+  // reason when it fails.
+  void CommitOrFail();
 
   const std::string& target() const { return target_; }
   const std::string& temporary() const { return temporary_; }
+  int error() const { return error_; }
 
  private:
   std::string target_;
   std::string temporary_;
   FILE* file_ = nullptr;
   bool committed_ = false;
+  int error_ = 0;
 };

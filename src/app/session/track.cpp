@@ -209,7 +209,7 @@ void WriteTrack(char full) {
   std::fprintf(file, "%s\n", whichFormda.c_str());
   std::fprintf(file, "%s\n", versionTrack);
   if (full != 0) WriteFull(file);
-  if (!file.Commit()) Fatal(kFatalPrintOnFile);
+  file.CommitOrFail();
 }
 
 void ReadTrack() {

@@ -1,6 +1,7 @@
 #include "app/simulation/result_files.h"
 
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 
 FILE* OpenResultFile(const char* name, const char* mode) {
@@ -9,9 +10,8 @@ FILE* OpenResultFile(const char* name, const char* mode) {
   return file;
 }
 
-void CloseResultFile(FILE* file, const char* /*name*/) {
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) Fatal(kFatalPrintOnFile);
+void CloseResultFile(FILE* file, const char* name) {
+  if (const int error = CloseWrittenStream(file); error != 0) FatalWriteFailure(name, error);
 }
 
 void CreateEmptyResultFile(const char* name) { CloseResultFile(OpenResultFile(name, "w"), name); }

@@ -1,6 +1,7 @@
 #include "lib/core/file_input.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <type_traits>
 
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/streams.h"
 
 namespace {
@@ -407,9 +409,10 @@ long long FileBytesLeft(FILE* file) {
 FILE* fopenck(const char* name, const char* prefix, const char* mode) {
   std::string joined = prefix != nullptr ? prefix : "";
   if (name != nullptr) joined += name;
+  errno = 0;
   FILE* f = mode != nullptr ? std::fopen(joined.c_str(), mode) : nullptr;
   if (f == nullptr) {
-    std::fprintf(stderr, "\ncan't open %s \n", joined.c_str());
+    ReportOpenFailure(joined, mode != nullptr ? errno : EINVAL);
     CoreBell();
   }
   return f;

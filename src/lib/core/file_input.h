@@ -44,8 +44,9 @@
 #include <string>
 
 // Opens prefix + name (prefix may be null or empty) with the fopen mode.  On
-// failure writes "\ncan't open %s \n" with the joined name to the error stream
-// and a bell to the console output, and returns nullptr; it raises nothing.
+// failure writes "\ncan't open %s \n" with the joined name and a line with
+// the system's reason ("reason: Permission denied") to the error stream, and
+// a bell to the console output, and returns nullptr; it raises nothing.
 FILE* fopenck(const char* name, const char* prefix, const char* mode);
 FILE* fopenck(const std::string& name, const std::string& prefix, const char* mode);
 

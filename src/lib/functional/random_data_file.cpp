@@ -1,6 +1,7 @@
 #include "lib/functional/random_data_file.h"
 
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/printers.h"
 
 namespace {
@@ -17,7 +18,7 @@ void ColumnAsRow(FILE* f, int n, double** M) { PrintMatrixTab_T(f, n, 1, M, kDig
 void Perm(FILE* f, int n, const int* perm) { PrintVectorTab(f, n, perm); }
 
 void CheckWritten(FILE* f) {
-  if (std::ferror(f)) Fatal(kFatalPrintOnFile);
+  CheckStreamWritten(f);
 }
 
 void ObservedBlock1(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in,

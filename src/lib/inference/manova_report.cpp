@@ -3,11 +3,13 @@
 
 #include <omp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/printers.h"
 
 namespace {
@@ -16,8 +18,7 @@ constexpr const char* kDashes =
     "-------------------------------------------------------------------------------";
 
 void Put(FILE* f, int written) {
-  (void)f;
-  if (written < 0) Fatal(kFatalPrintOnFile);
+  if (written < 0) FatalWriteFailure(f, errno);
 }
 
 int DefaultThreads() {

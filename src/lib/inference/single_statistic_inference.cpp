@@ -3,12 +3,14 @@
 #include "lib/inference/single_statistic_inference.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/numeric.h"
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
@@ -23,8 +25,7 @@ namespace {
 constexpr int kDigits = 6;
 
 void Out(FILE* f, int written) {
-  (void)f;
-  if (written < 0) Fatal(kFatalPrintOnFile);
+  if (written < 0) FatalWriteFailure(f, errno);
 }
 
 void Progress(const char* format, int k, int N) {

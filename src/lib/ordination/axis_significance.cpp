@@ -6,12 +6,14 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 #include "lib/core/numeric.h"
 #include "lib/core/printers.h"
@@ -29,7 +31,7 @@ constexpr const char* kDashes =
 constexpr double kLogFloor = -23.025850929940457;  // ln 1e-10
 
 void Check(int written) {
-  if (written < 0) Fatal(3);
+  if (written < 0) FatalWriteFailure(kReportName, errno);
 }
 
 void Heading(FILE* f, const char* text) {

@@ -2,10 +2,12 @@
 #include "lib/stats/interpolation.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
+#include "lib/core/file_errors.h"
 #include "lib/core/file_input.h"
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
@@ -62,8 +64,8 @@ int InterpolateAt(int count, int cols, T** A, T* t, int rows, T* tNew, int digit
   PrintVectorTab(file, rows, tNew, digits);
   std::fputs("\nSpecified time (or spatial) scale of original data:\n", file);
   PrintVectorTab(file, count, t, digits);
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(file) != 0 || failed) Fatal(3);
+  if (const int error = CloseWrittenStream(file); error != 0)
+    FatalWriteFailure("Interpolated.txt", error);
   return 1;
 }
 

@@ -292,7 +292,8 @@ TEST_F(FileInput, UnusableFormatIsCode1) {
 TEST_F(FileInput, FopenckComplainsWithTheJoinedName) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(fopenck("missing.txt", "/nonexistent-folder/", "r"), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ncan't open /nonexistent-folder/missing.txt \n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\ncan't open /nonexistent-folder/missing.txt \n"
+            "reason: No such file or directory\n");
   EXPECT_EQ(Console(), "\a");
   std::string name = ::testing::TempDir() + "fopenck_test.txt";
   FILE* f = fopenck(name, std::string(), "w");

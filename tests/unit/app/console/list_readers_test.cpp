@@ -64,7 +64,7 @@ TEST_F(ConsoleTest, LabelEntryAbandoned) {
   EXPECT_EQ(Errors(), "\nEnd of file " + shortList.name() + "\n");
   Type("f /nonexistent/list.txt\n");
   EXPECT_EQ(ReadLongInput(3, 4, labels, "traits"), 0);
-  EXPECT_EQ(Errors(), "\ncan't open /nonexistent/list.txt \n");
+  EXPECT_EQ(Errors(), "\ncan't open /nonexistent/list.txt \nreason: No such file or directory\n");
   Type("k a b");  // the keyboard ends before the third label
   EXPECT_EQ(ReadLongInput(3, 4, labels, "traits"), 0);
 }
@@ -114,7 +114,7 @@ TEST_F(ConsoleTest, DataFileNameAskedUntilItOpens) {
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   EXPECT_EQ(name, data.name());
-  EXPECT_EQ(Errors(), "\ncan't open /nonexistent/my data.txt \n");
+  EXPECT_EQ(Errors(), "\ncan't open /nonexistent/my data.txt \nreason: No such file or directory\n");
   EXPECT_EQ(Screen(), "Enter data file name: \aEnter data file name: ");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/functional/null_value_memory.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -421,15 +422,24 @@ TEST_F(Dialog, ClockSeed) {
 }
 
 TEST_F(Dialog, LargestSeedAndIterationRangesAreAccepted) {
+  // The largest count keeps 23 x 2147483646 null values (368 GB): on a machine
+  // with less memory it is refused with that figure and asked again.
+  const bool fits = NullValueBytes(2147483647, 23, 1) <= PhysicalMemoryBytes();
   Script s;
-  s.test = "0\n2147483647\ns";
+  s.test = fits ? "0\n2147483647\ns" : "0\n2147483647\n2147483\ns";
   s.seed = "2\n4294967296\n4294967295";
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(niter, 2147483647);
-  EXPECT_EQ(rseed, 4294967295u);
+  EXPECT_EQ(niter, fits ? 2147483647 : 2147483);
   const std::string errors = Errors();
+  if (!fits) {
+    EXPECT_NE(errors.find("\nIncorrect input = 2147483647. The test would keep 368.0 GB of null "
+                            "values (23 statistics x 2147483646 iterations x 8 bytes), more than "
+                            "the "),
+              std::string::npos);
+  }
+  EXPECT_EQ(rseed, 4294967295u);
   EXPECT_NE(errors.find("Incorrect input = 0. Reenter.\nAccepted input: 1 to 2.14748e+09\n"),
             std::string::npos);
   EXPECT_NE(errors.find("Incorrect input = 4.29497e+09. Reenter.\nAccepted input: 0 to "

@@ -330,16 +330,23 @@ TEST_F(FormdaTest, FailedWriteLeavesThePreviousFileIntact) {
   cstSppMap = Dim2<char>(tcst, nSpp + 1);
   phylogenyRese = Dim2<double>(tcst, tcst);
   for (int i = 0; i < tcst; ++i) cstSppMap[i][0] = '1';
+  testing::internal::CaptureStderr();
   const int code =
       test_support::FatalCodeUnderFileSizeLimit(4096, [&] { Write("keptFormda.txt", "new"); });
   EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\ncan't write " + Path("keptFormda.txt") + " \nreason: File too large\n");
   EXPECT_EQ(ReadText("keptFormda.txt"), before);
   EXPECT_FALSE(FileExistsTemp("keptFormda.txt"));
 
   // The temporary file cannot be created.
-  std::filesystem::create_directory(Path("keptFormda.txt.tmp"));
-  EXPECT_EQ(FatalCodeOf([&] { Write("keptFormda.txt", "new"); }), 3);
+  if (!test_support::kNoFileLimitWorks) return;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(test_support::FatalCodeWhenNoFileOpens([&] { Write("keptFormda.txt", "new"); }), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\ncan't open " + Path("keptFormda.txt") + " \nreason: Too many open files\n");
   EXPECT_EQ(ReadText("keptFormda.txt"), before);
+  EXPECT_FALSE(FileExistsTemp("keptFormda.txt"));
 }
 
 // A reload releases the previous data set and makes everything anew for the

@@ -85,15 +85,18 @@ TEST_F(PreferencesTest, WrittenFileHoldsEveryItemInOrder) {
 // made or written, the previous preferences stay as they were.
 TEST_F(PreferencesTest, FailedWriteKeepsThePreviousFile) {
   WriteFile("previous preferences\n");
-  std::filesystem::create_directory("ZELCOR.prf.tmp");
-  EXPECT_EQ(FatalCodeOf([] { WritePreferences(); }), 4);
-  EXPECT_EQ(ReadFile(), "previous preferences\n");
-  std::filesystem::remove("ZELCOR.prf.tmp");
+  if (test_support::kNoFileLimitWorks) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(test_support::FatalCodeWhenNoFileOpens([] { WritePreferences(); }), 4);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\ncan't open ZELCOR.prf \nreason: Too many open files\n");
+    EXPECT_EQ(ReadFile(), "previous preferences\n");
+  }
 
   const int code = test_support::FatalCodeUnderFileSizeLimit(16, [] { WritePreferences(); });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(ReadFile(), "previous preferences\n");
-  EXPECT_FALSE(std::filesystem::exists("ZELCOR.prf.tmp"));
+  EXPECT_TRUE(test_support::NamesStartingWith(".", "ZELCOR.prf.tmp").empty());
 }
 
 TEST_F(PreferencesTest, ReadBackItemByItem) {

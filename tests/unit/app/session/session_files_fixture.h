@@ -36,7 +36,7 @@ class SessionFilesTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool FileExistsTemp(const std::string& name) const {
-    return std::filesystem::exists(Path(name + ".tmp"));
+    return !test_support::NamesStartingWith(dir_, name + ".tmp").empty();
   }
 
   void WriteText(const std::string& name, const std::string& text) const {

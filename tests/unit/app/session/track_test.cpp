@@ -321,15 +321,22 @@ TEST_F(TrackTest, MissingFileIsFatalCodeFour) {
 TEST_F(TrackTest, FailedCreationIsFatalAndKeepsThePreviousFile) {
   WriteTrack(0);
   const std::string before = ReadText("sessTrk.txt");
-  std::filesystem::create_directory(Path("sessTrk.txt.tmp"));
   FillSettings();
-  EXPECT_EQ(FatalCodeOf([] { WriteTrack(1); }), 4);
-  EXPECT_EQ(ReadText("sessTrk.txt"), before);
-  std::filesystem::remove(Path("sessTrk.txt.tmp"));
+  if (test_support::kNoFileLimitWorks) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test_support::FatalCodeWhenNoFileOpens([] { WriteTrack(1); }), 4);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\ncan't open " + Path("sessTrk.txt") + " \nreason: Too many open files\n");
+    EXPECT_EQ(ReadText("sessTrk.txt"), before);
+    EXPECT_FALSE(FileExistsTemp("sessTrk.txt"));
+  }
 
   // A write that fails half-way (the file-size limit) is reported, code 3.
+  testing::internal::CaptureStderr();
   const int code = test_support::FatalCodeUnderFileSizeLimit(100, [] { WriteTrack(1); });
   EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\ncan't write " + Path("sessTrk.txt") + " \nreason: File too large\n");
   EXPECT_EQ(ReadText("sessTrk.txt"), before);
   EXPECT_FALSE(FileExistsTemp("sessTrk.txt"));
 }

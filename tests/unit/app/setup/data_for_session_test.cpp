@@ -51,7 +51,7 @@ TEST_F(DataForSessionTest, AnotherSessionsDataAsItIsIsSharedNotCopied) {
   WriteText("alphaFormda.txt", kSmallFormda);
   Type("2\nnosuch\n2\nalpha\n3\n2\nalpha\n1\n");
   EXPECT_EQ(SetFormda(), 0);
-  EXPECT_EQ(Errors(), "\ncan't open " + Path("nosuchFormda.txt") + " \n");
+  EXPECT_EQ(Errors(), "\ncan't open " + Path("nosuchFormda.txt") + " \nreason: No such file or directory\n");
   EXPECT_EQ(whichFormda, "alphaFormda.txt");
   EXPECT_EQ(ReadText("betaTrk.txt"), "alphaFormda.txt\n07Jul17\n");
   EXPECT_FALSE(Exists("betaFormda.txt"));
@@ -66,7 +66,7 @@ TEST_F(DataForSessionTest, ATypedSessionNameIsCutTo100Characters) {
   const std::string name(120, 's');
   Type("2\n" + name + "\n4\n");
   EXPECT_EQ(SetFormda(), 1);
-  EXPECT_EQ(Errors(), "\ncan't open " + Path(name.substr(0, 100) + "Formda.txt") + " \n");
+  EXPECT_EQ(Errors(), "\ncan't open " + Path(name.substr(0, 100) + "Formda.txt") + " \nreason: No such file or directory\n");
   EXPECT_EQ(tempSession, name.substr(0, 100));
 }
 
