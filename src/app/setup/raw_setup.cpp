@@ -78,8 +78,8 @@ bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal) {
     Fatal(kFatalEndOfFile);
   }
   Say("\nThe file was refused: give its name again (or another file), then its sizes, labels and "
-      "orientation are asked again; to leave, end the input (Ctrl-D): the program ends and "
-      "writes nothing.\n");
+      "orientation are asked again; to leave, end the input (Ctrl-D): the program ends "
+      "without writing the formatted data.\n");
   file = AskFile();
   return false;
 }
