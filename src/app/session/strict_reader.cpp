@@ -121,6 +121,11 @@ char StrictReader::MapEntry() {
 double StrictReader::LenientNumber() {
   double v = 0;
   Guard([&] { v = ScanNumber(file_, name_.c_str(), nullptr); });
+  if (!IsDataValue(v, kLargestDataValue)) {
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%g", v);
+    Malformed(std::string("found ") + shown + ", expected " + DataValueExpected(kLargestDataValue));
+  }
   return v;
 }
 

@@ -48,6 +48,7 @@ class StrictReader {
   char MapEntry();
   // A lenient number: characters that cannot start a number are dropped
   // silently; the end of the file is fatal code 2 after "\nEnd of file %s\n".
+  // A value that is not a data value (IsDataValue) makes the file malformed.
   double LenientNumber();
   // A plain read of an integer that may fail: false (nothing stored) at the
   // end of the file or when no integer stands there.
