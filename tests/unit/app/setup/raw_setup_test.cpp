@@ -87,6 +87,10 @@ TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
 // the file, the line or the counts and what was expected; its name is asked
 // again and the set-up goes on with the file given then.
 TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
+  const std::string range = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
+  const std::string transposed =
+      " holds 2 lines of 3 numbers, the transpose of the 3 rows of 2 numbers expected: choose the "
+      "other orientation\n";
   struct Case {
     const char* what;
     const char* b;
@@ -94,7 +98,7 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
     const char* bLabels;
     const char* wLabels;
     bool bRefused;
-    const char* message;  // after "file <name>"
+    std::string message;  // after "file <name>"
   } cases[] = {
       {"row names", "sp1 6 10\nsp2 7 11\nsp3 8 12\n", "1 2\n3 4\n5 6\n", "1", "1", true,
        " line 1: \"sp1\" is not a number; expected 3 rows of 2 numbers\n"},
@@ -106,24 +110,16 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
       {"one trait more in the file", "1 2 0\n3 4 0\n5 6 0\n", "1 2\n3 4\n5 6\n", "1", "1", true,
        " holds more numbers than expected: expected 6 (3 rows of 2 numbers), found 9\n"
        "the file holds 9 numbers: 3 rows of 3, not 3 rows of 2\n"},
-      {"transposed B", "1 3 5\n2 4 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
-       " holds 2 lines of 3 numbers, the transpose of the 3 rows of 2 numbers expected: choose "
-       "the other orientation\n"},
-      {"transposed W", "1 2\n3 4\n5 6\n", "1 3 5\n2 4 6\n", "1", "1", false,
-       " holds 2 lines of 3 numbers, the transpose of the 3 rows of 2 numbers expected: choose "
-       "the other orientation\n"},
+      {"transposed B", "1 3 5\n2 4 6\n", "1 2\n3 4\n5 6\n", "1", "1", true, transposed},
+      {"transposed W", "1 2\n3 4\n5 6\n", "1 3 5\n2 4 6\n", "1", "1", false, transposed},
       {"nan in B", "1 2\n3 nan\n5 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
-       " line 2: found \"nan\", expected a number from -1e+50 to 1e+50 (-999 marks a missing "
-       "value)\n"},
+       std::string(" line 2: found \"nan\", ") + range},
       {"inf in W", "1 2\n3 4\n5 6\n", "1 2\n3 4\n5 -Inf\n", "1", "1", false,
-       " line 3: found \"-Inf\", expected a number from -1e+50 to 1e+50 (-999 marks a missing "
-       "value)\n"},
+       std::string(" line 3: found \"-Inf\", ") + range},
       {"overflow in W", "1 2\n3 4\n5 6\n", "1 2\n3 1e309\n5 6\n", "1", "1", false,
-       " line 2: found \"1e309\", expected a number from -1e+50 to 1e+50 (-999 marks a missing "
-       "value)\n"},
+       std::string(" line 2: found \"1e309\", ") + range},
       {"square overflows in B", "1 2\n3 4\n1E308 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
-       " line 3: found \"1E308\", expected a number from -1e+50 to 1e+50 (-999 marks a missing "
-       "value)\n"},
+       std::string(" line 3: found \"1E308\", ") + range},
       {"fewer labels", "1 2\n3 4\n5 6\nonly\n", "1 2\n3 4\n5 6\n", "2", "1", true,
        " holds 1 labels after its numbers; expected 2 labels\n"},
       {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1",
@@ -162,6 +158,23 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
       EXPECT_STREQ(chLabel[1], "w") << c.what;
     }
     EXPECT_EQ(dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
+    FreeGlobals2();
+  }
+}
+
+// Line ends are not part of a free-format file: rows wrapped across lines of
+// unequal length, one number a line or all on one line, read in order; only
+// lines that are exactly the columns of the table are refused (above).
+TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
+  for (const char* b : {"1 2 3 4\n5 6\n", "1 2\n3\n\n4 5 6\n", "1\n2\n3\n4\n5\n6\n",
+                        "1 2 3 4 5 6\n"}) {
+    WriteText("b.txt", b);
+    WriteText("w.txt", "1 1 1 1 1 1\n");
+    Run(Answers{});
+    EXPECT_EQ(Errors(), "") << b;
+    LoadWritten();
+    for (int o = 0; o < 3; ++o)
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << b;
     FreeGlobals2();
   }
 }
