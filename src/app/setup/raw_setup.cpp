@@ -70,16 +70,19 @@ std::string Rows(long long rows, long long numbers) {
 // caller asks the file's own questions again (its sizes, labels and
 // orientation); a file that ends early is refused so too, unless its end is
 // fatal (B: code 2).  Nothing is allocated for the file before.
-bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal) {
+bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal,
+          const char* questions = "its sizes, labels and orientation are") {
   const RawCheck check = CheckRawFile(file, layout);
   if (check == RawCheck::kFits) return true;
   if (check == RawCheck::kEnded && endIsFatal) {
     file.Close();
     Fatal(kFatalEndOfFile);
   }
-  Say("\nThe file was refused: give its name again (or another file), then its sizes, labels and "
-      "orientation are asked again; to leave, end the input (Ctrl-D): the program ends "
-      "without writing the formatted data.\n");
+  std::fprintf(out,
+               "\nThe file was refused: give its name again (or another file), then %s asked "
+               "again; to leave, end the input (Ctrl-D): the program ends without writing the "
+               "formatted data.\n",
+               questions);
   file = AskFile();
   return false;
 }
@@ -110,8 +113,7 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
     tcst = AskCount("Number of OTUs: ");
     if (!Fits(bFile, AtLeast(tcst, "OTUs"), true)) continue;
     nch = AskCount("Enter number of traits (characters): ");
-    RawLayout sizes = TableLayout(tcst, nch, -2);
-    if (!Fits(bFile, sizes, true)) continue;
+    if (!Fits(bFile, TableLayout(tcst, nch, -2), true)) continue;
     labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
     Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     Say("   1  OTUs as columns / traits as rows \n");
@@ -161,12 +163,7 @@ void ReadTraits(RawFile& bFile) {
 
 // --- phylogeny ---------------------------------------------------------------
 
-void ReadPhylogeny(RawFile& fFile) {
-  hasPhylogeny = true;
-  std::fprintf(out, "%s\n", lineL);
-  const long long n = tcst;
-  int format = 0;
-  do {
+int AskPhylogenyFormat() {
   Say("Format of phylogenetic resemblance matrix:\n");
   std::fprintf(out,
                "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as given "
@@ -180,13 +177,22 @@ void ReadPhylogeny(RawFile& fFile) {
                "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d "
                "OTUs in the 0-1 range\n",
                tcst, tcst);
-  format = AskOption("1 2 3");
+  return AskOption("1 2 3");
+}
+
+void ReadPhylogeny(RawFile& fFile) {
+  hasPhylogeny = true;
+  std::fprintf(out, "%s\n", lineL);
+  const long long n = tcst;
+  int format = 0;
+  do {
+    format = AskPhylogenyFormat();
   } while (!Fits(fFile,
                  format == 3 ? RawLayout{n * (n + 1) / 2, 0,
                                          "a lower half with the diagonal of " + std::to_string(n) +
                                              " rows", 0, 0}
                              : TableLayout(n, n, 0),
-                 false));
+                 false, "its format is"));
   phylogenyRese = Dim2<double>(tcst, tcst);
   phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
