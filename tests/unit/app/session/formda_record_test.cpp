@@ -8,8 +8,6 @@
 
 namespace {
 
-class FormdaRecordTest : public SessionFilesTest {};
-
 // The record filled from a data set with every block.
 zelcorInput RecordOfDataSet() {
   zelcorInput z;
@@ -40,6 +38,18 @@ zelcorInput RecordOfDataSet() {
   z.cstSppMap = cstSppMap;
   return z;
 }
+
+class FormdaRecordTest : public SessionFilesTest {
+ protected:
+  // The text of the record of a data set with every block, in recFormda.txt.
+  std::string WrittenRecord() {
+    MakeDataSet(true, true, 1, false);
+    zelcorInput out = RecordOfDataSet();
+    whichFormda = out.fileName;
+    WriteFormda(&out);
+    return ReadText("recFormda.txt");
+  }
+};
 
 TEST_F(FormdaRecordTest, RecordRoundTripFillsTheDataSet) {
   MakeDataSet(true, true, 1, false);
@@ -94,11 +104,7 @@ TEST_F(FormdaRecordTest, OtherFileIsReadAsFormattedData) {
 }
 
 TEST_F(FormdaRecordTest, TruncatedRecordIsFatalCodeTwo) {
-  MakeDataSet(true, true, 1, false);
-  zelcorInput out = RecordOfDataSet();
-  whichFormda = out.fileName;
-  WriteFormda(&out);
-  const std::string text = ReadText("recFormda.txt");
+  const std::string text = WrittenRecord();
   WriteText("recFormda.txt", text.substr(0, text.find("comp.txt")));
   zelcorInput in;
   in.fileName = "recFormda.txt";
@@ -108,11 +114,7 @@ TEST_F(FormdaRecordTest, TruncatedRecordIsFatalCodeTwo) {
 // A B cell (read leniently), a W or an E cell that is not finite, or too
 // large to compute with, makes the record malformed, naming the value.
 TEST_F(FormdaRecordTest, ValuesThatAreNotFiniteAreMalformed) {
-  MakeDataSet(true, true, 1, false);
-  zelcorInput out = RecordOfDataSet();
-  whichFormda = out.fileName;
-  WriteFormda(&out);
-  const std::string good = ReadText("recFormda.txt");
+  const std::string good = WrittenRecord();
   const std::string expected = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
   struct Case {
     const char* cell;
