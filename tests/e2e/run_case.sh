@@ -44,10 +44,21 @@ if [ "$status" != "$expected_status" ]; then
   failed=1
 fi
 
+# Files the session must not leave, one name a line.
+if [ -f "$case_dir/expect/absent" ]; then
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    if [ -e "$work/$name" ]; then
+      echo "file left that must be absent: $name"
+      failed=1
+    fi
+  done < "$case_dir/expect/absent"
+fi
+
 for f in "$case_dir"/expect/*; do
   name=$(basename "$f")
   case $name in
-    status) continue ;;
+    status|absent) continue ;;
     stdout) actual=$work/.stdout ;;
     stderr) actual=$work/.stderr ;;
     *) actual=$work/$name ;;

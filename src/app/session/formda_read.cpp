@@ -56,7 +56,7 @@ void ReadEnvironment(StrictReader& r) {
   r.Line(envName, kDataNameLength);
   env = Dim2<double>(ncsm, nenv);
   for (int v = 0; v < nenv; ++v)
-    for (int c = 0; c < ncsm; ++c) r.Real(env[c][v]);
+    for (int c = 0; c < ncsm; ++c) r.Value(env[c][v]);
 }
 
 void ReadSpecies(StrictReader& r) {
@@ -76,7 +76,7 @@ void ReadPhylogeny(StrictReader& r) {
   phylogenyRese = Dim2<double>(tcst, tcst);
   if (full) {
     for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < tcst; ++k) r.Real(phylogenyRese[i][k]);
+      for (int k = 0; k < tcst; ++k) r.Value(phylogenyRese[i][k]);
   } else if (phylogenyMatrixType == 2) {
     r.Count(nClados);
     r.Fits(static_cast<long double>(nClados) * (tcst + 1));
@@ -84,7 +84,7 @@ void ReadPhylogeny(StrictReader& r) {
     for (int k = 0; k < nClados; ++k) r.Int(phylogenyVarType[k]);
     phylogenyData = Dim2<double>(tcst, nClados);
     for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < nClados; ++k) r.Real(phylogenyData[i][k]);
+      for (int k = 0; k < nClados; ++k) r.Value(phylogenyData[i][k]);
   }
 }
 
@@ -172,16 +172,16 @@ void OpenFormda(int /*mode*/) {
   cadat = Dim2<double>(tcst, ncsm);
   if (tagged) {
     for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < nch; ++j) r.Real(csm_Float[i][j]);
+      for (int j = 0; j < nch; ++j) r.Value(csm_Float[i][j]);
     for (int i = 0; i < tcst; ++i)
-      for (int c = 0; c < ncsm; ++c) r.Real(cadat[i][c]);
+      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
   } else {
     // Untagged layout: the word read is the first OTU's code string.
     std::string code = tag;
     for (int i = 0; i < tcst; ++i) {
       if (i > 0) r.Word(code);
       for (int j = 0; j < nch; ++j) csm_Float[i][j] = LegacyTraitValue(code, j);
-      for (int c = 0; c < ncsm; ++c) r.Real(cadat[i][c]);
+      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
     }
   }
 

@@ -118,7 +118,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
     r.Fits(static_cast<long double>(tcst) * tcst);
     phylogenyRese = Dim2<double>(tcst, tcst);
     for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < tcst; ++k) r.Real(phylogenyRese[i][k]);
+      for (int k = 0; k < tcst; ++k) r.Value(phylogenyRese[i][k]);
   }
   r.Int(z.hasComposition);
   if (z.hasComposition == 1) {
@@ -129,7 +129,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
     for (int c = 0; c < ncsm; ++c) r.Label(reLabel[c], kLabelRoom);
     cadat = Dim2<double>(tcst, ncsm);
     for (int i = 0; i < tcst; ++i)
-      for (int c = 0; c < ncsm; ++c) r.Real(cadat[i][c]);
+      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
   }
   r.Int(z.hasSpecies);
   if (z.hasSpecies == 1) {
@@ -151,7 +151,7 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
     for (int v = 0; v < nenv; ++v) r.Int(envVarType[v]);
     env = Dim2<double>(ncsm, nenv);
     for (int c = 0; c < ncsm; ++c)
-      for (int v = 0; v < nenv; ++v) r.Real(env[c][v]);
+      for (int v = 0; v < nenv; ++v) r.Value(env[c][v]);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app/console/console.h"
@@ -57,7 +58,11 @@ void StrictReader::Int(int& value) {
 }
 
 void StrictReader::Real(double& value) {
-  Guard([&] { freadck(file_, "%lf", &value, name_.c_str()); });
+  Guard([&] { freadckFinite(file_, &value, name_.c_str(), std::numeric_limits<double>::max()); });
+}
+
+void StrictReader::Value(double& value) {
+  Guard([&] { freadckFinite(file_, &value, name_.c_str(), kLargestDataValue); });
 }
 
 void StrictReader::Count(int& value, int highest) {
@@ -116,6 +121,11 @@ char StrictReader::MapEntry() {
 double StrictReader::LenientNumber() {
   double v = 0;
   Guard([&] { v = ScanNumber(file_, name_.c_str(), nullptr); });
+  if (!IsDataValue(v, kLargestDataValue)) {
+    char shown[40];
+    std::snprintf(shown, sizeof shown, "%g", v);
+    Malformed(std::string("found ") + shown + ", expected " + DataValueExpected(kLargestDataValue));
+  }
   return v;
 }
 

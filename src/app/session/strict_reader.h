@@ -16,7 +16,10 @@ class StrictReader {
   StrictReader& operator=(const StrictReader&) = delete;
 
   void Int(int& value);
+  // A real that must be finite ("nan", "inf" or "1e309" is a malformed item).
   void Real(double& value);
+  // A data cell: a finite real of magnitude at most kLargestDataValue.
+  void Value(double& value);
   // A count or size: an integer from 0 to highest, else the file is malformed.
   // Every count is followed by at least as many items, each of at least two
   // bytes: a count beyond what the rest of the file can hold is malformed too.
@@ -45,6 +48,7 @@ class StrictReader {
   char MapEntry();
   // A lenient number: characters that cannot start a number are dropped
   // silently; the end of the file is fatal code 2 after "\nEnd of file %s\n".
+  // A value that is not a data value (IsDataValue) makes the file malformed.
   double LenientNumber();
   // A plain read of an integer that may fail: false (nothing stored) at the
   // end of the file or when no integer stands there.

@@ -132,15 +132,15 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
   s.W = Dim2<double>(s.t2, s.c2);
   if (tag == kMatrixTag || tag == kMatrixTagOld) {
     for (int i = 0; i < s.t2; ++i)
-      for (int j = 0; j < nch; ++j) r.Real(s.B[i][j]);
+      for (int j = 0; j < nch; ++j) r.Value(s.B[i][j]);
     for (int i = 0; i < s.t2; ++i)
-      for (int c = 0; c < s.c2; ++c) r.Real(s.W[i][c]);
+      for (int c = 0; c < s.c2; ++c) r.Value(s.W[i][c]);
   } else {
     std::string code = tag;
     for (int i = 0; i < s.t2; ++i) {
       if (i > 0) r.Word(code);
       for (int j = 0; j < nch; ++j) s.B[i][j] = LegacyTraitValue(code, j);
-      for (int c = 0; c < s.c2; ++c) r.Real(s.W[i][c]);
+      for (int c = 0; c < s.c2; ++c) r.Value(s.W[i][c]);
     }
   }
 

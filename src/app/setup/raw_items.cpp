@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
@@ -104,6 +105,64 @@ RawCheck Refused(RawFile& file, RawCheck result) {
   return result;
 }
 
+// "82 rows of 8" for a table of rows of columns numbers.
+std::string Table(long long rows, long long columns) {
+  return std::to_string(rows) + " rows of " + std::to_string(columns);
+}
+
+// The likely cause of a count of numbers that does not fit the typed table:
+// the count divided by one typed size gives the other.
+void TellLikelyCause(const RawLayout& layout, long long total) {
+  const long long rows = layout.rows;
+  const long long columns = layout.columns;
+  if (rows <= 0 || columns <= 0 || total <= 0 || total == rows * columns) return;
+  std::string fits;
+  if (total % columns == 0)
+    fits = Table(total / columns, columns);
+  else if (total % rows == 0)
+    fits = Table(rows, total / rows);
+  else
+    return;
+  std::fprintf(stderr, "the file holds %lld numbers: %s, not %s\n", total, fits.c_str(),
+               Table(rows, columns).c_str());
+}
+
+// Every number of the file from its start (the file is left at its start).
+long long CountNumbers(FILE* f) {
+  std::rewind(f);
+  RawTokens tokens(f);
+  std::string text;
+  long line = 0;
+  long long n = 0;
+  while (tokens.Item(text, line)) {
+    if (IsRawNumber(text)) ++n;
+  }
+  std::rewind(f);
+  return n;
+}
+
+// Numbers on each line that holds some, in line order.
+class LineLengths {
+ public:
+  void Add(long line) {
+    if (counts_.empty() || line != last_) counts_.push_back(0);
+    last_ = line;
+    ++counts_.back();
+  }
+  // All lines hold `length` numbers and there are `lines` of them.
+  bool AllOf(long long length, long long lines) const {
+    if (static_cast<long long>(counts_.size()) != lines) return false;
+    for (long long c : counts_) {
+      if (c != length) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<long long> counts_;
+  long last_ = 0;
+};
+
 }  // namespace
 
 RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
@@ -111,6 +170,7 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
   const char* name = file.name().c_str();
   std::rewind(f);
   RawTokens tokens(f);
+  LineLengths lines;
   std::string text;
   long line = 0;
   long long found = 0;
@@ -118,6 +178,7 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
     if (!tokens.Item(text, line)) {
       std::fprintf(stderr, "\nEnd of file %s: expected %lld numbers (%s), found %lld\n", name,
                    layout.numbers, layout.shape.c_str(), found);
+      TellLikelyCause(layout, found);
       return Refused(file, RawCheck::kEnded);
     }
     if (!IsRawNumber(text)) {
@@ -126,6 +187,13 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
                    Shown(text).c_str(), layout.shape.c_str());
       return Refused(file, RawCheck::kRefused);
     }
+    if (!IsDataValue(std::strtod(text.c_str(), nullptr), kLargestDataValue)) {
+      if (layout.labels == -2) break;
+      std::fprintf(stderr, "\nfile %s line %ld: found \"%s\", expected %s\n", name, line,
+                   Shown(text).c_str(), DataValueExpected(kLargestDataValue).c_str());
+      return Refused(file, RawCheck::kRefused);
+    }
+    lines.Add(line);
   }
   if (layout.labels > 0) {
     int labels = 0;
@@ -145,6 +213,7 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
                    "\nfile %s line %ld: %lld more items after the %d labels; expected the end "
                    "of the file (%s and %d labels)\n",
                    name, first, more, layout.labels, layout.shape.c_str(), layout.labels);
+      TellLikelyCause(layout, CountNumbers(f));
       return Refused(file, RawCheck::kRefused);
     }
   } else if (layout.labels == 0) {
@@ -155,12 +224,53 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
     if (more > 0) {
       std::fprintf(stderr, "\nfile %s holds more numbers than expected: expected %lld (%s), found %lld\n",
                    name, layout.numbers, layout.shape.c_str(), layout.numbers + more);
+      TellLikelyCause(layout, layout.numbers + more);
       return Refused(file, RawCheck::kRefused);
     }
+  }
+  // A table read in the other orientation: the order of the numbers alone
+  // cannot show it, the lines can when each holds one whole column.
+  const long long rows = layout.rows;
+  const long long columns = layout.columns;
+  if (layout.labels != -2 && rows > 1 && columns > 1 && rows != columns &&
+      found == layout.numbers && lines.AllOf(rows, columns)) {
+    std::fprintf(stderr,
+                 "\nfile %s holds %lld lines of %lld numbers, the transpose of the %s expected: "
+                 "choose the other orientation\n",
+                 name, columns, rows, layout.shape.c_str());
+    return Refused(file, RawCheck::kRefused);
   }
   std::rewind(f);
   return RawCheck::kFits;
 }
+
+namespace {
+
+// A strict E item: the next run of characters other than blanks, with the
+// line it stands on; false at the end of the file.
+bool EnvironmentItem(FILE* f, std::string& word, long& line) {
+  int c = std::getc(f);
+  while (c != EOF && std::isspace(c) != 0) c = std::getc(f);
+  if (c == EOF) return false;
+  std::ungetc(c, f);
+  line = FileLineOf(f, std::ftell(f));
+  word.clear();
+  for (c = std::getc(f); c != EOF && std::isspace(c) == 0; c = std::getc(f))
+    word.push_back(static_cast<char>(c));
+  if (c != EOF) std::ungetc(c, f);
+  return true;
+}
+
+[[noreturn]] void EnvironmentEnded(RawFile& file, const char* what, long long found,
+                                   long long expected) {
+  std::fprintf(stderr, "\nfile %s ended: expected %lld %s, found %lld\n", file.name().c_str(),
+               expected, what, found);
+  file.Close();
+  CoreBell();
+  Fatal(kFatalEndOfFile);
+}
+
+}  // namespace
 
 double LenientNumber(RawFile& file) {
   double value = 0.0;
@@ -172,14 +282,33 @@ bool LenientLabel(RawFile& file, char* label) {
   return freadck1(file.get(), "%s", label, kLabelRoom, file.name().c_str()) == 1;
 }
 
-double StrictNumber(RawFile& file) {
-  double value = 0.0;
-  Strict(file, [&] { freadck(file.get(), "%lf", &value, file.name().c_str()); });
-  return value;
+double StrictNumber(RawFile& file, long long found, long long expected) {
+  std::string word;
+  long line = 0;
+  if (!EnvironmentItem(file.get(), word, line)) EnvironmentEnded(file, "numbers", found, expected);
+  const bool number = IsRawNumber(word);
+  const double value = number ? std::strtod(word.c_str(), nullptr) : 0.0;
+  if (number && IsDataValue(value, kLargestDataValue)) return value;
+  std::fprintf(stderr, "\nfile %s line %ld: found %s, expected %s\n", file.name().c_str(), line,
+               Shown(word).c_str(),
+               number ? DataValueExpected(kLargestDataValue).c_str() : "a number");
+  if (!number) {
+    std::fputs("Write E with numbers only: no header line, no quotes, no row names, factors as "
+               "integer codes.\n",
+               stderr);
+  }
+  file.Close();
+  CoreBell();
+  FatalMalformed();
 }
 
-void StrictLabel(RawFile& file, char* label) {
-  Strict(file, [&] { freadck(file.get(), "%s", label, kLabelRoom, file.name().c_str()); });
+void StrictLabel(RawFile& file, char* label, int found, int expected) {
+  FILE* f = file.get();
+  int c = std::getc(f);
+  while (c != EOF && std::isspace(c) != 0) c = std::getc(f);
+  if (c == EOF) EnvironmentEnded(file, "labels after the numbers", found, expected);
+  std::ungetc(c, f);
+  Strict(file, [&] { freadck(f, "%s", label, kLabelRoom, file.name().c_str()); });
 }
 
 void StrictSpeciesName(RawFile& file, char* name) {

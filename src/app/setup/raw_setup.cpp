@@ -65,21 +65,35 @@ std::string Rows(long long rows, long long numbers) {
   return std::to_string(rows) + " rows of " + std::to_string(numbers) + " numbers";
 }
 
-// Checks a B, F or W file until one fits the layout: a refused file is asked
-// for again, as one that cannot be opened; so is one that ends early, unless
-// its end is fatal (B: code 2).  Nothing is allocated for the file before.
-void RequireLayout(RawFile& file, long long numbers, int labels, const std::string& shape,
-                   bool endIsFatal) {
-  const RawLayout layout{numbers, labels, shape};
-  for (;;) {
-    const RawCheck check = CheckRawFile(file, layout);
-    if (check == RawCheck::kFits) return;
-    if (check == RawCheck::kEnded && endIsFatal) {
-      file.Close();
-      Fatal(kFatalEndOfFile);
-    }
-    file = AskFile();
+// Checks a B, F or W file against a layout.  A refused file is asked for
+// again, as one that cannot be opened, and false is returned so that the
+// caller asks the file's own questions again (its sizes, labels and
+// orientation); a file that ends early is refused so too, unless its end is
+// fatal (B: code 2).  Nothing is allocated for the file before.
+bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal,
+          const char* questions = "its sizes, labels and orientation are") {
+  const RawCheck check = CheckRawFile(file, layout);
+  if (check == RawCheck::kFits) return true;
+  if (check == RawCheck::kEnded && endIsFatal) {
+    file.Close();
+    Fatal(kFatalEndOfFile);
   }
+  std::fprintf(out,
+               "\nThe file was refused: give its name again (or another file), then %s asked "
+               "again; to leave, end the input (Ctrl-D): the program ends without writing the "
+               "formatted data.\n",
+               questions);
+  file = AskFile();
+  return false;
+}
+
+// The layout of a table of rows of columns numbers, with `labels` labels.
+RawLayout TableLayout(long long rows, long long columns, int labels) {
+  return RawLayout{rows * columns, labels, Rows(rows, columns), rows, columns};
+}
+
+RawLayout AtLeast(long long n, const char* what) {
+  return RawLayout{n, -2, "at least one number for each of " + std::to_string(n) + " " + what, 0, 0};
 }
 
 void ShowTraitLabels() {
@@ -90,14 +104,31 @@ void ShowTraitLabels() {
 
 // --- traits ------------------------------------------------------------------
 
+// The sizes of B, its labels and its orientation, asked until the B file fits
+// them; true for orientation 1 (OTUs as columns).
+bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
+  std::fprintf(out, "%s\n", lineL);
+  for (;;) {
+    // The typed sizes are checked against the B file before anything is made.
+    tcst = AskCount("Number of OTUs: ");
+    if (!Fits(bFile, AtLeast(tcst, "OTUs"), true)) continue;
+    nch = AskCount("Enter number of traits (characters): ");
+    if (!Fits(bFile, TableLayout(tcst, nch, -2), true)) continue;
+    labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
+    Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
+    Say("   1  OTUs as columns / traits as rows \n");
+    Say("   2  OTUs as rows / traits as columns \n");
+    const int orientation = AskOption("1 2");
+    const int labels = labelsInFile ? nch : 0;
+    if (Fits(bFile, orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels),
+             true))
+      return orientation == 1;
+  }
+}
+
 void ReadTraits(RawFile& bFile) {
-  const bool labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
-  Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
-  Say("   1  OTUs as columns / traits as rows \n");
-  Say("   2  OTUs as rows / traits as columns \n");
-  const int orientation = AskOption("1 2");
-  RequireLayout(bFile, static_cast<long long>(tcst) * nch, labelsInFile ? nch : 0,
-                orientation == 1 ? Rows(nch, tcst) : Rows(tcst, nch), true);
+  bool labelsInFile = false;
+  const int orientation = AskTraitLayout(bFile, labelsInFile) ? 1 : 2;
   csm_Float = Dim2<double>(tcst, nch);
   chLabel = Dim2<char>(nch, kLabelRoom);
   chtype = Dim1<int>(nch);
@@ -132,9 +163,7 @@ void ReadTraits(RawFile& bFile) {
 
 // --- phylogeny ---------------------------------------------------------------
 
-void ReadPhylogeny(RawFile& fFile) {
-  hasPhylogeny = true;
-  std::fprintf(out, "%s\n", lineL);
+int AskPhylogenyFormat() {
   Say("Format of phylogenetic resemblance matrix:\n");
   std::fprintf(out,
                "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as given "
@@ -148,13 +177,22 @@ void ReadPhylogeny(RawFile& fFile) {
                "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d "
                "OTUs in the 0-1 range\n",
                tcst, tcst);
-  const int format = AskOption("1 2 3");
+  return AskOption("1 2 3");
+}
+
+void ReadPhylogeny(RawFile& fFile) {
+  hasPhylogeny = true;
+  std::fprintf(out, "%s\n", lineL);
   const long long n = tcst;
-  if (format == 3)
-    RequireLayout(fFile, n * (n + 1) / 2, 0,
-                  "a lower half with the diagonal of " + std::to_string(n) + " rows", false);
-  else
-    RequireLayout(fFile, n * n, 0, Rows(n, n), false);
+  int format = 0;
+  do {
+    format = AskPhylogenyFormat();
+  } while (!Fits(fFile,
+                 format == 3 ? RawLayout{n * (n + 1) / 2, 0,
+                                         "a lower half with the diagonal of " + std::to_string(n) +
+                                             " rows", 0, 0}
+                             : TableLayout(n, n, 0),
+                 false, "its format is"));
   phylogenyRese = Dim2<double>(tcst, tcst);
   phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
@@ -213,35 +251,37 @@ void AskCommunityCounts() {
 
 void ReadComposition(RawFile& wFile) {
   std::fprintf(out, "%s\n", lineL);
-  ncsm = AskCount("Enter number of communities:    ");
-  // Every community holds a number at least: nothing is made for more
-  // communities than the file has numbers.
-  RequireLayout(wFile, ncsm, -2, "at least one number for each of " + std::to_string(ncsm) +
-                " communities", false);
-  reLabel = Dim2<char>(ncsm, kLabelRoom);
-  ncst = Dim1<int>(ncsm);
-  DefaultLabels(reLabel, ncsm);
-
-  const bool labelsInFile =
-      LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
-  Say("Format of matrix (W) with OTUs performances: \n");
-  Say("   1  Communities as rows \n");
-  Say("   2  Communities as columns\n");
-  Say("   3  Community data is a vector of OTUs performances in each community\n");
-  const int orientation = AskOption("1 2 3");
-  const int labels = labelsInFile ? ncsm : 0;
-  if (orientation == 3) {
-    AskCommunityCounts();
-    long long values = 0;
-    for (int k = 0; k < ncsm; ++k) values += ncst[k];
-    RequireLayout(wFile, values, labels,
-                  std::to_string(ncsm) + " community vectors of " + std::to_string(values) +
-                      " numbers in all",
-                  false);
-  } else {
-    const long long n = static_cast<long long>(tcst) * ncsm;
-    RequireLayout(wFile, n, labels, orientation == 1 ? Rows(ncsm, tcst) : Rows(tcst, ncsm), false);
+  bool labelsInFile = false;
+  int orientation = 0;
+  for (;;) {
+    ncsm = AskCount("Enter number of communities:    ");
+    // Every community holds a number at least: nothing is made for more
+    // communities than the file has numbers.
+    if (!Fits(wFile, AtLeast(ncsm, "communities"), false)) continue;
+    ncst = Dim1<int>(ncsm);
+    labelsInFile = LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
+    Say("Format of matrix (W) with OTUs performances: \n");
+    Say("   1  Communities as rows \n");
+    Say("   2  Communities as columns\n");
+    Say("   3  Community data is a vector of OTUs performances in each community\n");
+    orientation = AskOption("1 2 3");
+    const int labels = labelsInFile ? ncsm : 0;
+    RawLayout layout;
+    if (orientation == 3) {
+      AskCommunityCounts();
+      long long values = 0;
+      for (int k = 0; k < ncsm; ++k) values += ncst[k];
+      layout = RawLayout{values, labels,
+                         std::to_string(ncsm) + " community vectors of " + std::to_string(values) +
+                             " numbers in all",
+                         0, 0};
+    } else {
+      layout = orientation == 1 ? TableLayout(ncsm, tcst, labels) : TableLayout(tcst, ncsm, labels);
+    }
+    if (Fits(wFile, layout, false)) break;
   }
+  reLabel = Dim2<char>(ncsm, kLabelRoom);
+  DefaultLabels(reLabel, ncsm);
   cadat = Dim2<double>(tcst, ncsm);
   if (orientation == 1) {
     for (int k = 0; k < ncsm; ++k)
@@ -332,12 +372,14 @@ void ReadEnvironmentValues(RawFile& file, int communities, int variables, double
     Say("Data entered by communities(N) or by variables(T)?: ");
     byCommunities = ReadCharIn("n t") == 'n';
   }
+  const long long values = static_cast<long long>(communities) * variables;
+  long long found = 0;
   if (byCommunities) {
     for (int c = 0; c < communities; ++c)
-      for (int v = 0; v < variables; ++v) E[c][v] = StrictNumber(file);
+      for (int v = 0; v < variables; ++v) E[c][v] = StrictNumber(file, found++, values);
   } else {
     for (int v = 0; v < variables; ++v)
-      for (int c = 0; c < communities; ++c) E[c][v] = StrictNumber(file);
+      for (int c = 0; c < communities; ++c) E[c][v] = StrictNumber(file, found++, values);
   }
 }
 
@@ -364,7 +406,7 @@ void ReadEnvironment(RawFile& eFile) {
   ReadEnvironmentValues(eFile, ncsm, nenv, env);
   DefaultLabels(envLabel, nenv);
   if (labelsInFile) {
-    for (int v = 0; v < nenv; ++v) StrictLabel(eFile, envLabel[v]);
+    for (int v = 0; v < nenv; ++v) StrictLabel(eFile, envLabel[v], v, nenv);
   }
   eFile.Close();
   for (int c = 0; c < ncsm; ++c) {
@@ -408,13 +450,6 @@ void IFFormat() {
   if (AskAvailable("A matrix (E) with ecosystem variables of the community sites 0/1\t"))
     eFile = AskFile();
 
-  std::fprintf(out, "%s\n", lineL);
-  // The typed sizes are checked against the B file before anything is made.
-  tcst = AskCount("Number of OTUs: ");
-  RequireLayout(bFile, tcst, -2, "at least one number for each of " + std::to_string(tcst) + " OTUs",
-                true);
-  nch = AskCount("Enter number of traits (characters): ");
-  RequireLayout(bFile, static_cast<long long>(tcst) * nch, -2, Rows(tcst, nch), true);
   ReadTraits(bFile);
   const std::string traitFile = bFile.name();
   if (fFile.get() != nullptr) ReadPhylogeny(fFile);

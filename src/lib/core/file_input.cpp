@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -347,13 +348,18 @@ const char* Expected(Kind kind) {
 }
 
 template <class Attempt>
-int Strict(FILE* file, const char* name, Kind kind, Attempt attempt) {
+int StrictExpecting(FILE* file, const char* name, const char* expected, Attempt attempt) {
   if (file == nullptr) StrictFailure(file, name);
   const long start = std::ftell(file);
   const Scan s = attempt();
-  if (s == Scan::kNoItem) MalformedItem(file, name, start, Expected(kind));
+  if (s == Scan::kNoItem) MalformedItem(file, name, start, expected);
   if (s != Scan::kItem) StrictFailure(file, name);
   return 1;
+}
+
+template <class Attempt>
+int Strict(FILE* file, const char* name, Kind kind, Attempt attempt) {
+  return StrictExpecting(file, name, Expected(kind), attempt);
 }
 
 template <class Attempt>
@@ -420,6 +426,31 @@ FILE* fopenck(const char* name, const char* prefix, const char* mode) {
 
 FILE* fopenck(const std::string& name, const std::string& prefix, const char* mode) {
   return fopenck(name.c_str(), prefix.c_str(), mode);
+}
+
+std::string DataValueExpected(double largest) {
+  if (!(largest < std::numeric_limits<double>::max())) return "a finite number (-999 marks a missing value)";
+  char text[96];
+  std::snprintf(text, sizeof text, "a number from %g to %g (-999 marks a missing value)", -largest,
+                largest);
+  return text;
+}
+
+bool IsDataValue(double value, double largest) {
+  return std::isfinite(value) && std::fabs(value) <= largest;
+}
+
+int freadckFinite(FILE* file, double* destination, const char* name, double largest) {
+  const ItemFormat f = ParseFormat("%lf");
+  const std::string expected = DataValueExpected(largest);
+  return StrictExpecting(file, name, expected.c_str(), [&] {
+    double value = 0.0;
+    const Scan s = ReadReal(file, f, &value);
+    if (s != Scan::kItem) return s;
+    if (!IsDataValue(value, largest)) return Scan::kNoItem;
+    *destination = value;
+    return s;
+  });
 }
 
 #define ZELCOR_NUMBER_READERS(T, Reader, KIND)                                          \

@@ -72,6 +72,21 @@ int freadck(FILE* file, const char* format, char* destination, std::size_t capac
             const char* name);
 int freadck(FILE* file, const char* format, std::string* destination, const char* name);
 
+// The largest magnitude of a data value (B, F, W, E and the formatted data):
+// the statistics add up squares and products of differences of values, which
+// stay finite for any realistic number of cells only below this bound.
+constexpr double kLargestDataValue = 1e50;
+// "a number from -1e+50 to 1e+50 (-999 marks a missing value)" for the bound
+// `largest`; without a finite bound "a finite number (...)".
+std::string DataValueExpected(double largest);
+// A value that is finite and no larger than `largest` in magnitude.
+bool IsDataValue(double value, double largest);
+
+// Strict reading of a real ("%lf") that must be finite and at most `largest`
+// in magnitude: as freadck, and a value beyond that ("nan", "inf", "1e309")
+// is reported as a malformed item expecting DataValueExpected(largest).
+int freadckFinite(FILE* file, double* destination, const char* name, double largest);
+
 // Lenient reading of one item: while the item cannot be read, exactly one
 // character is dropped silently and the reading is tried again; so a stray
 // letter in a list of numbers costs only that letter.  Returns 1 when an item

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -226,6 +227,48 @@ TEST_F(FileInput, StrictMalformedItemNamesLineItemAndExpectation) {
       EXPECT_EQ(e.code(), kFatalEndOfFile);
       EXPECT_TRUE(e.malformed());
       EXPECT_STREQ(e.what(), "\nMALFORMED FILE !!!\n");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+  }
+}
+
+// A real that must be finite: "nan", infinities and overflows in any
+// spelling strtod takes, and values beyond the bound, are malformed items
+// shown from their start; values within the bound are read.
+TEST_F(FileInput, FiniteRealsRefuseWhatCannotBeComputedWith) {
+  const std::string bounded = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
+  const std::string finite = "expected a finite number (-999 marks a missing value)\n";
+  const double kMost = std::numeric_limits<double>::max();
+  struct Case {
+    const char* text;
+    double largest;
+    std::string message;  // empty: read
+    double value;
+  } cases[] = {
+      {"nan", 1e50, "\nfile e.txt line 1: found \"nan\", " + bounded, 0},
+      {"1\n-INF", 1e50, "\nfile e.txt line 2: found \"-INF\", " + bounded, 0},
+      {"+infinity", 1e50, "\nfile e.txt line 1: found \"+infinity\", " + bounded, 0},
+      {"NaN", kMost, "\nfile e.txt line 1: found \"NaN\", " + finite, 0},
+      {"1e309", kMost, "\nfile e.txt line 1: found \"1e309\", " + finite, 0},
+      {"-1.0000001e50", 1e50, "\nfile e.txt line 1: found \"-1.0000001e50\", " + bounded, 0},
+      {"-1e50", 1e50, "", -1e50},
+      {"1e308", kMost, "", 1e308},
+      {"-999", 1e50, "", -999},
+  };
+  for (const Case& c : cases) {
+    FILE* f = FileWith(c.text);
+    double v = 0;
+    testing::internal::CaptureStderr();
+    try {
+      for (const char* p = c.text; (p = std::strchr(p, '\n')) != nullptr; ++p)
+        freadckFinite(f, &v, "e.txt", c.largest);
+      freadckFinite(f, &v, "e.txt", c.largest);
+      EXPECT_TRUE(c.message.empty()) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+      std::fclose(f);
+    } catch (const FatalError& e) {
+      EXPECT_FALSE(c.message.empty()) << c.text;
+      EXPECT_TRUE(e.malformed()) << c.text;
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
   }

@@ -8,8 +8,6 @@
 
 namespace {
 
-class FormdaRecordTest : public SessionFilesTest {};
-
 // The record filled from a data set with every block.
 zelcorInput RecordOfDataSet() {
   zelcorInput z;
@@ -40,6 +38,18 @@ zelcorInput RecordOfDataSet() {
   z.cstSppMap = cstSppMap;
   return z;
 }
+
+class FormdaRecordTest : public SessionFilesTest {
+ protected:
+  // The text of the record of a data set with every block, in recFormda.txt.
+  std::string WrittenRecord() {
+    MakeDataSet(true, true, 1, false);
+    zelcorInput out = RecordOfDataSet();
+    whichFormda = out.fileName;
+    WriteFormda(&out);
+    return ReadText("recFormda.txt");
+  }
+};
 
 TEST_F(FormdaRecordTest, RecordRoundTripFillsTheDataSet) {
   MakeDataSet(true, true, 1, false);
@@ -94,15 +104,42 @@ TEST_F(FormdaRecordTest, OtherFileIsReadAsFormattedData) {
 }
 
 TEST_F(FormdaRecordTest, TruncatedRecordIsFatalCodeTwo) {
-  MakeDataSet(true, true, 1, false);
-  zelcorInput out = RecordOfDataSet();
-  whichFormda = out.fileName;
-  WriteFormda(&out);
-  const std::string text = ReadText("recFormda.txt");
+  const std::string text = WrittenRecord();
   WriteText("recFormda.txt", text.substr(0, text.find("comp.txt")));
   zelcorInput in;
   in.fileName = "recFormda.txt";
   EXPECT_EQ(FatalCodeOf([&] { OpenFormda(&in, 1); }), 2);
+}
+
+// A B cell (read leniently), a W or an E cell that is not finite, or too
+// large to compute with, makes the record malformed, naming the value.
+TEST_F(FormdaRecordTest, ValuesThatAreNotFiniteAreMalformed) {
+  const std::string good = WrittenRecord();
+  const std::string expected = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
+  struct Case {
+    const char* cell;
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"0.123457", "nan", "found nan, "},
+      {"0.123457", "1e309", "found inf, "},
+      {"0.123457", "-3e50", "found -3e+50, "},
+      {"300.5", "-inf", "found \"-inf\", "},
+      {"1e-07", "INF", "found \"INF\", "},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    ASSERT_NE(text.find(c.cell), std::string::npos) << c.cell;
+    text.replace(text.find(c.cell), std::string(c.cell).size(), c.value);
+    WriteText("recFormda.txt", text);
+    zelcorInput in;
+    in.fileName = "recFormda.txt";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FatalCodeOf([&] { OpenFormda(&in, 1); }), 2) << c.value;
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(std::string(c.shown) + expected), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("\nfile recFormda.txt line "), 0u) << errors;
+  }
 }
 
 }  // namespace

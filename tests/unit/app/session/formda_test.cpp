@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "app/session/formda.h"
@@ -309,6 +311,35 @@ TEST_F(FormdaTest, MalformedFilesAreFatalCodeTwo) {
   for (const Case& c : cases) {
     WriteText("badFormda.txt", c.text);
     EXPECT_EQ(FatalCodeOf([&] { Load("badFormda.txt"); }), 2) << c.what;
+  }
+}
+
+// A data value that is not finite, or too large to compute with, is refused
+// as a word would be: the file, its line and the item, and -999 as the mark
+// of a missing value.
+TEST_F(FormdaTest, ValuesThatAreNotFiniteAreMalformed) {
+  MakeDataSet(true, true, 2, true);
+  Write("goodFormda.txt", "good");
+  const std::string good = ReadText("goodFormda.txt");
+  const long line = static_cast<long>(std::count(good.begin(), good.begin() + good.find("1.5"), '\n')) + 1;
+  for (const char* value : {"nan", "-inf", "Infinity", "1e309", "-2e50", "1e308"}) {
+    std::string text = good;
+    text.replace(text.find("1.5"), 3, value);
+    WriteText("badFormda.txt", text);
+    testing::internal::CaptureStderr();
+    bool malformed = false;
+    try {
+      Load("badFormda.txt");
+      ADD_FAILURE() << value;
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.code(), kFatalEndOfFile);
+      malformed = e.malformed();
+    }
+    EXPECT_TRUE(malformed) << value;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\nfile badFormda.txt line " + std::to_string(line) + ": found \"" + value +
+                  "\", expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n")
+        << value;
   }
 }
 

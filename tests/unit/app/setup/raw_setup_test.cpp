@@ -87,6 +87,10 @@ TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
 // the file, the line or the counts and what was expected; its name is asked
 // again and the set-up goes on with the file given then.
 TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
+  const std::string range = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
+  const std::string transposed =
+      " holds 2 lines of 3 numbers, the transpose of the 3 rows of 2 numbers expected: choose the "
+      "other orientation\n";
   struct Case {
     const char* what;
     const char* b;
@@ -94,19 +98,33 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
     const char* bLabels;
     const char* wLabels;
     bool bRefused;
-    const char* message;  // after "file <name>"
+    std::string message;  // after "file <name>"
   } cases[] = {
       {"row names", "sp1 6 10\nsp2 7 11\nsp3 8 12\n", "1 2\n3 4\n5 6\n", "1", "1", true,
        " line 1: \"sp1\" is not a number; expected 3 rows of 2 numbers\n"},
       {"unit glued to a number", "1 2\n3 4cm\n5 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
        " line 2: \"4cm\" is not a number; expected 3 rows of 2 numbers\n"},
       {"one OTU more in the file", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "1", "1", true,
-       " holds more numbers than expected: expected 6 (3 rows of 2 numbers), found 8\n"},
+       " holds more numbers than expected: expected 6 (3 rows of 2 numbers), found 8\n"
+       "the file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
+      {"one trait more in the file", "1 2 0\n3 4 0\n5 6 0\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       " holds more numbers than expected: expected 6 (3 rows of 2 numbers), found 9\n"
+       "the file holds 9 numbers: 3 rows of 3, not 3 rows of 2\n"},
+      {"transposed B", "1 3 5\n2 4 6\n", "1 2\n3 4\n5 6\n", "1", "1", true, transposed},
+      {"transposed W", "1 2\n3 4\n5 6\n", "1 3 5\n2 4 6\n", "1", "1", false, transposed},
+      {"nan in B", "1 2\n3 nan\n5 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       std::string(" line 2: found \"nan\", ") + range},
+      {"inf in W", "1 2\n3 4\n5 6\n", "1 2\n3 4\n5 -Inf\n", "1", "1", false,
+       std::string(" line 3: found \"-Inf\", ") + range},
+      {"overflow in W", "1 2\n3 4\n5 6\n", "1 2\n3 1e309\n5 6\n", "1", "1", false,
+       std::string(" line 2: found \"1e309\", ") + range},
+      {"square overflows in B", "1 2\n3 4\n1E308 6\n", "1 2\n3 4\n5 6\n", "1", "1", true,
+       std::string(" line 3: found \"1E308\", ") + range},
       {"fewer labels", "1 2\n3 4\n5 6\nonly\n", "1 2\n3 4\n5 6\n", "2", "1", true,
        " holds 1 labels after its numbers; expected 2 labels\n"},
       {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1",
        true, " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
-             "numbers and 2 labels)\n"},
+             "numbers and 2 labels)\nthe file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
       {"header row in W", "1 2\n3 4\n5 6\n", "r1 r2\n1 2\n3 4\n5 6\n", "1", "2", false,
        " line 1: \"r1\" is not a number; expected 3 rows of 2 numbers\n"},
       {"stray word in W", "1 2\n3 4\n5 6\n", "1 x 2 ; 3 4 5 6\n", "1", "1", false,
@@ -120,8 +138,13 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
     Answers a;
     a.bLabels = c.bLabels;
     a.wLabels = c.wLabels;
-    (c.bRefused ? a.bRetry : a.wRetry) = Path(c.bRefused ? "good_b.txt" : "good_w.txt") + "\n";
+    // After a refusal the file's name and its own questions come again.
+    if (c.bRefused)
+      a.bRetry = Path("good_b.txt") + "\n3\n2\n" + c.bLabels + "\n2\n";
+    else
+      a.wRetry = Path("good_w.txt") + "\n2\n" + std::string(c.wLabels) + "\n2\n";
     Run(a);
+    EXPECT_NE(Screen().find("to leave, end the input (Ctrl-D)"), std::string::npos) << c.what;
     const std::string refused = c.bRefused ? "b.txt" : "w.txt";
     EXPECT_EQ(Errors(), "\nfile " + Path(refused) + c.message) << c.what;
     LoadWritten();
@@ -135,6 +158,23 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
       EXPECT_STREQ(chLabel[1], "w") << c.what;
     }
     EXPECT_EQ(dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
+    FreeGlobals2();
+  }
+}
+
+// Line ends are not part of a free-format file: rows wrapped across lines of
+// unequal length, one number a line or all on one line, read in order; only
+// lines that are exactly the columns of the table are refused (above).
+TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
+  for (const char* b : {"1 2 3 4\n5 6\n", "1 2\n3\n\n4 5 6\n", "1\n2\n3\n4\n5\n6\n",
+                        "1 2 3 4 5 6\n"}) {
+    WriteText("b.txt", b);
+    WriteText("w.txt", "1 1 1 1 1 1\n");
+    Run(Answers{});
+    EXPECT_EQ(Errors(), "") << b;
+    LoadWritten();
+    for (int o = 0; o < 3; ++o)
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << b;
     FreeGlobals2();
   }
 }
@@ -259,19 +299,42 @@ TEST_F(RawSetupTest, CompositionWarningsForEmptyCommunitiesOnly) {
 }
 
 // Separators that are not blanks are skipped in W; in the strictly read E a
-// word ends the program with the file, line and item, and so does an E file
-// too short for the typed sizes, before E is made.
+// word ends the program with the file, line and the item as it stands (an R
+// export's quotes are its own), and how E must be written; so does a value
+// that is not finite or too large to compute with, and an E file too short
+// for the typed sizes, with the counts expected and found.  Nothing is
+// written.
 TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
+  const std::string advice =
+      "Write E with numbers only: no header line, no quotes, no row names, factors as integer "
+      "codes.\n";
+  const std::string range = "expected a number from -1e+50 to 1e+50 (-999 marks a missing value)\n";
+  constexpr double kNotMade = -1;  // E is not made
   struct Case {
     const char* e;
     int variables;
-    const char* message;
+    const char* labels;  // the labels answer
+    std::string message;
     bool malformed;
+    double first;  // E[0][0] when the program ended
   } cases[] = {
-      {"7 x 8\n", 1, " line 1: found \"x\", expected a number\n", true},
-      {"Aspect Slope\n1 2\n3 4\n", 2, " line 1: found \"Aspect\", expected a number\n", true},
-      {"1 2 3\n", 1000000000, " ends before its 2000000000 numbers (2 communities by 1000000000 variables)\n",
-       false},
+      {"7 x 8\n", 1, "1", " line 1: found x, expected a number\n" + advice, true, 7},
+      {"Aspect Slope\n1 2\n3 4\n", 2, "1", " line 1: found Aspect, expected a number\n" + advice,
+       true, 0},
+      {"\"1\" \"2\"\n\"3\" \"4\"\n", 2, "1", " line 1: found \"1\", expected a number\n" + advice,
+       true, 0},
+      {"1,2\n3,4\n", 2, "1", " line 1: found 1,2, expected a number\n" + advice, true, 0},
+      {"1 2\nnan 4\n", 2, "1", " line 2: found nan, " + range, true, 1},
+      {"1 2\n3 INF\n", 2, "1", " line 2: found INF, " + range, true, 1},
+      {"1 2\n3 -1e309\n", 2, "1", " line 2: found -1e309, " + range, true, 1},
+      {"1 2\n3 2e50\n", 2, "1", " line 2: found 2e50, " + range, true, 1},
+      {"1 2 3 -1.5e50\n", 2, "1", " line 1: found -1.5e50, " + range, true, 1},
+      {"1 2\n33333\n", 2, "1", " ended: expected 4 numbers, found 3\n", false, 1},
+      {"1 2 3 4\nslope\n", 2, "2", " ended: expected 2 labels after the numbers, found 1\n", false,
+       1},
+      {"1 2 3\n", 1000000000, "1",
+       " ends before its 2000000000 numbers (2 communities by 1000000000 variables)\n", false,
+       kNotMade},
   };
   for (const Case& c : cases) {
     WriteText("b.txt", "1 2 3 4 5 6\n");
@@ -279,7 +342,7 @@ TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
     WriteText("e.txt", c.e);
     Answers a;
     a.e = "e.txt";
-    a.environment = std::to_string(c.variables) + "\n1\n1\nt\n";
+    a.environment = std::to_string(c.variables) + "\n" + c.labels + "\n1\nt\n";
     Type(Build(a));
     bool malformed = false;
     try {
@@ -293,10 +356,10 @@ TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
     EXPECT_EQ(Errors(), "\nfile " + Path("e.txt") + c.message);
     EXPECT_EQ(cadat[0][1], 2.0);
     EXPECT_EQ(cadat[1][0], 3.0);
-    if (c.variables < 3) {
-      EXPECT_EQ(env[0][0], c.variables == 1 ? 7.0 : 0.0) << c.e;
-    } else {
+    if (c.first == kNotMade) {
       EXPECT_EQ(env.get(), nullptr);
+    } else {
+      EXPECT_EQ(env[0][0], c.first) << c.e;
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
     FreeGlobals2();
