@@ -495,4 +495,45 @@ TEST(MetacommunitySimulation, FeedbackOfTheFirstStepWorkedByHand) {
   }
 }
 
+// The feedback step resets a site whose z-score lies beyond 3 to 0.  With the
+// population standard deviation a lone value among n equal ones has |z| =
+// sqrt(n - 1), so 12 and 20 sites both push it beyond 3.  The design of the
+// hand-worked step above, with E = (-1, 0, ..., 0): the OTU lives at the first
+// site only, whose value becomes -1.25 while every other stays 0.  The
+// z-scores are recomputed here by plain loops; the first site's is reset, the
+// others keep theirs (the row is not standardized again after the reset).
+TEST(MetacommunitySimulation, FeedbackResetsAnOutlierToZero) {
+  for (int sites : {12, 20}) {
+    SimRun run(sites, 1, 1, 1, 100, 1);
+    run.B[0][0] = -1;
+    for (int s = 0; s < sites; ++s) {
+      run.E[0][s] = s == 0 ? -1 : 0;
+      run.inertiaParam[s][0] = 1;
+    }
+    run.responseParam[0][0] = 1;
+    run.effectParam[0][0] = 0.5;
+    run.survivalParam[0][0][0] = 0.25;
+    InitRndNumberGenerator(12);
+    run.Simulate();
+    ASSERT_EQ(run.abundance[0], 1) << sites;
+    for (int s = 1; s < sites; ++s) ASSERT_EQ(run.abundance[s], 0) << sites << " " << s;
+
+    std::vector<double> changed(sites, 0.0);
+    changed[0] = -1.25;
+    double mean = 0;
+    for (double v : changed) mean += v;
+    mean /= sites;
+    double ss = 0;
+    for (double v : changed) ss += (v - mean) * (v - mean);
+    const double sd = std::sqrt(ss / sites);
+    const double zFirst = (changed[0] - mean) / sd;
+    const double zOther = (0 - mean) / sd;
+    ASSERT_NEAR(zFirst, -std::sqrt(sites - 1.0), 1e-12) << sites;
+    ASSERT_NEAR(zOther, 1 / std::sqrt(sites - 1.0), 1e-12) << sites;
+    ASSERT_LT(zFirst, -3) << sites;
+    EXPECT_EQ(run.E[0][0], 0) << sites;
+    for (int s = 1; s < sites; ++s) EXPECT_NEAR(run.E[0][s], zOther, 1e-12) << sites << " " << s;
+  }
+}
+
 }  // namespace
