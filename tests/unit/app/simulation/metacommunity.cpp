@@ -110,6 +110,20 @@ struct SimRun {
     InitRndNumberGenerator(seed);
     Simulate();
   }
+  // The one-step feedback design worked by hand below: one OTU with trait
+  // -1, factor row e0 with response 1, effect 0.5, a survival curve stepping
+  // at 0.25 and every inertia curve centred on 1; seed 12.
+  void OneFeedbackStep(const double* e0) {
+    B[0][0] = -1;
+    for (int s = 0; s < in.nSites; ++s) {
+      E[0][s] = e0[s];
+      inertiaParam[s][0] = 1;
+    }
+    responseParam[0][0] = 1;
+    effectParam[0][0] = 0.5;
+    survivalParam[0][0][0] = 0.25;
+    SimulateWithSeed(12);
+  }
   int Individuals(int s) const {
     int n = 0;
     for (int o = 0; o < in.nOTUs; ++o) n += static_cast<int>(W[s][o]);
@@ -468,17 +482,8 @@ TEST(MetacommunitySimulation, NoFeedbackKeepsTheEnvironment) {
 // (-1.25, 0, 1), then its z-scores with the population standard deviation.
 TEST(MetacommunitySimulation, FeedbackOfTheFirstStepWorkedByHand) {
   SimRun run(3, 1, 1, 1, 100, 1);
-  run.B[0][0] = -1;
   const double e0[3] = {-1, 0, 1};
-  for (int s = 0; s < 3; ++s) {
-    run.E[0][s] = e0[s];
-    run.inertiaParam[s][0] = 1;
-  }
-  run.responseParam[0][0] = 1;
-  run.effectParam[0][0] = 0.5;
-  run.survivalParam[0][0][0] = 0.25;
-  InitRndNumberGenerator(12);
-  run.Simulate();
+  run.OneFeedbackStep(e0);
   EXPECT_EQ(run.abundance[0], 1);
   EXPECT_EQ(run.abundance[1], 0);
   EXPECT_EQ(run.abundance[2], 0);
@@ -505,16 +510,9 @@ TEST(MetacommunitySimulation, FeedbackOfTheFirstStepWorkedByHand) {
 TEST(MetacommunitySimulation, FeedbackResetsAnOutlierToZero) {
   for (int sites : {12, 20}) {
     SimRun run(sites, 1, 1, 1, 100, 1);
-    run.B[0][0] = -1;
-    for (int s = 0; s < sites; ++s) {
-      run.E[0][s] = s == 0 ? -1 : 0;
-      run.inertiaParam[s][0] = 1;
-    }
-    run.responseParam[0][0] = 1;
-    run.effectParam[0][0] = 0.5;
-    run.survivalParam[0][0][0] = 0.25;
-    InitRndNumberGenerator(12);
-    run.Simulate();
+    std::vector<double> e0(sites, 0.0);
+    e0[0] = -1;
+    run.OneFeedbackStep(e0.data());
     ASSERT_EQ(run.abundance[0], 1) << sites;
     for (int s = 1; s < sites; ++s) ASSERT_EQ(run.abundance[s], 0) << sites << " " << s;
 
