@@ -110,6 +110,20 @@ struct SimRun {
     InitRndNumberGenerator(seed);
     Simulate();
   }
+  // The one-step feedback design worked by hand below: one OTU with trait
+  // -1, factor row e0 with response 1, effect 0.5, a survival curve stepping
+  // at 0.25 and every inertia curve centred on 1; seed 12.
+  void OneFeedbackStep(const double* e0) {
+    B[0][0] = -1;
+    for (int s = 0; s < in.nSites; ++s) {
+      E[0][s] = e0[s];
+      inertiaParam[s][0] = 1;
+    }
+    responseParam[0][0] = 1;
+    effectParam[0][0] = 0.5;
+    survivalParam[0][0][0] = 0.25;
+    SimulateWithSeed(12);
+  }
   int Individuals(int s) const {
     int n = 0;
     for (int o = 0; o < in.nOTUs; ++o) n += static_cast<int>(W[s][o]);
@@ -468,17 +482,8 @@ TEST(MetacommunitySimulation, NoFeedbackKeepsTheEnvironment) {
 // (-1.25, 0, 1), then its z-scores with the population standard deviation.
 TEST(MetacommunitySimulation, FeedbackOfTheFirstStepWorkedByHand) {
   SimRun run(3, 1, 1, 1, 100, 1);
-  run.B[0][0] = -1;
   const double e0[3] = {-1, 0, 1};
-  for (int s = 0; s < 3; ++s) {
-    run.E[0][s] = e0[s];
-    run.inertiaParam[s][0] = 1;
-  }
-  run.responseParam[0][0] = 1;
-  run.effectParam[0][0] = 0.5;
-  run.survivalParam[0][0][0] = 0.25;
-  InitRndNumberGenerator(12);
-  run.Simulate();
+  run.OneFeedbackStep(e0);
   EXPECT_EQ(run.abundance[0], 1);
   EXPECT_EQ(run.abundance[1], 0);
   EXPECT_EQ(run.abundance[2], 0);
@@ -492,6 +497,40 @@ TEST(MetacommunitySimulation, FeedbackOfTheFirstStepWorkedByHand) {
   for (int s = 0; s < 3; ++s) {
     EXPECT_NEAR((changed[s] - mean) / sd, z[s], 1e-9);
     EXPECT_NEAR(run.E[0][s], z[s], 1e-9) << s;
+  }
+}
+
+// The feedback step resets a site whose z-score lies beyond 3 to 0.  With the
+// population standard deviation a lone value among n equal ones has |z| =
+// sqrt(n - 1), so 12 and 20 sites both push it beyond 3.  The design of the
+// hand-worked step above, with E = (-1, 0, ..., 0): the OTU lives at the first
+// site only, whose value becomes -1.25 while every other stays 0.  The
+// z-scores are recomputed here by plain loops; the first site's is reset, the
+// others keep theirs (the row is not standardized again after the reset).
+TEST(MetacommunitySimulation, FeedbackResetsAnOutlierToZero) {
+  for (int sites : {12, 20}) {
+    SimRun run(sites, 1, 1, 1, 100, 1);
+    std::vector<double> e0(sites, 0.0);
+    e0[0] = -1;
+    run.OneFeedbackStep(e0.data());
+    ASSERT_EQ(run.abundance[0], 1) << sites;
+    for (int s = 1; s < sites; ++s) ASSERT_EQ(run.abundance[s], 0) << sites << " " << s;
+
+    std::vector<double> changed(sites, 0.0);
+    changed[0] = -1.25;
+    double mean = 0;
+    for (double v : changed) mean += v;
+    mean /= sites;
+    double ss = 0;
+    for (double v : changed) ss += (v - mean) * (v - mean);
+    const double sd = std::sqrt(ss / sites);
+    const double zFirst = (changed[0] - mean) / sd;
+    const double zOther = (0 - mean) / sd;
+    ASSERT_NEAR(zFirst, -std::sqrt(sites - 1.0), 1e-12) << sites;
+    ASSERT_NEAR(zOther, 1 / std::sqrt(sites - 1.0), 1e-12) << sites;
+    ASSERT_LT(zFirst, -3) << sites;
+    EXPECT_EQ(run.E[0][0], 0) << sites;
+    for (int s = 1; s < sites; ++s) EXPECT_NEAR(run.E[0][s], zOther, 1e-12) << sites << " " << s;
   }
 }
 
