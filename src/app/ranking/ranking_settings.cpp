@@ -13,9 +13,6 @@
 #include "lib/functional/trait_resemblance.h"
 #include "lib/stats/labels.h"
 
-int rankingAlgorithm = 2;
-int printRankIntermedResults = 'n';
-std::string whichChorder;
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
-std::string tempSession;
 
 namespace {
 

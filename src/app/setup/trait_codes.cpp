@@ -13,7 +13,6 @@
 #include "lib/core/progress.h"
 #include "lib/core/text.h"
 
-char** csm = nullptr;
 
 namespace {
 

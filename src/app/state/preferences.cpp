@@ -6,28 +6,7 @@
 #include "app/state/dataset.h"
 #include "lib/core/printers.h"
 
-int sDigits = 6;
-int maxComponents = 6;
-int saveStruct = 'n';
-int saveRndData = 'n';
-int countDoubleAbsence = 1;
-bool sqrtDissimOpt_RaoTraits = true;
-bool sqrtDissimOpt_RaoPhyl = false;
-bool BealsIncludeOpt = true;
-double overfitFactorPCARegr = 2.0;
-bool twoTailedTest = false;
-bool oneMatrixPermPartialCorr = false;
-bool nonParametricSES_opt = true;
-int nProcessors = 0;
-
-int maxColsPrint = INT_MAX;
-int isHierarchicalPref = 0;
-int showMemory = 'n';
-float scatterHSize = 0, scatterVSize = 0, profileHSize = 0, profileVSize = 0, treeHSize = 0,
-      treeVSize = 0;
-int scatterPointSize = 0, profilePointSize = 0;
-int profileType = 1;
-int drawProfPtsOpt = 'n';
+Preferences prefs;
 
 void InitPreferenceDefaults() {
   sDigits = 6;
