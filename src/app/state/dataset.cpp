@@ -5,77 +5,77 @@
 SessionData dataset;
 
 void SelectCurrentPartitions() {
-  const bool partOk = whichPart >= 0 && whichPart < kMaxPartitions &&
-                      nGroupsP.size() == kMaxPartitions && groupRelP.rows() == kMaxPartitions &&
-                      grLabelP.extent(0) == kMaxPartitions;
-  nGroups = partOk ? nGroupsP[whichPart] : 0;
-  groupRel = partOk ? groupRelP[whichPart] : nullptr;
-  grLabel = partOk ? grLabelP[whichPart] : nullptr;
+  const bool partOk = dataset.whichPart >= 0 && dataset.whichPart < kMaxPartitions &&
+                      dataset.nGroupsP.size() == kMaxPartitions && dataset.groupRelP.rows() == kMaxPartitions &&
+                      dataset.grLabelP.extent(0) == kMaxPartitions;
+  dataset.nGroups = partOk ? dataset.nGroupsP[dataset.whichPart] : 0;
+  dataset.groupRel = partOk ? dataset.groupRelP[dataset.whichPart] : nullptr;
+  dataset.grLabel = partOk ? dataset.grLabelP[dataset.whichPart] : nullptr;
 
-  const bool cstOk = whichCstPart >= 0 && whichCstPart < kMaxPartitions &&
-                     nGroupsCstP.size() == kMaxPartitions &&
-                     groupCstP.rows() == kMaxPartitions &&
-                     grCstLabelP.extent(0) == kMaxPartitions;
-  nCstGroups = cstOk ? nGroupsCstP[whichCstPart] : 0;
-  groupCst = cstOk ? groupCstP[whichCstPart] : nullptr;
-  grCstLabel = cstOk ? grCstLabelP[whichCstPart] : nullptr;
+  const bool cstOk = dataset.whichCstPart >= 0 && dataset.whichCstPart < kMaxPartitions &&
+                     dataset.nGroupsCstP.size() == kMaxPartitions &&
+                     dataset.groupCstP.rows() == kMaxPartitions &&
+                     dataset.grCstLabelP.extent(0) == kMaxPartitions;
+  dataset.nCstGroups = cstOk ? dataset.nGroupsCstP[dataset.whichCstPart] : 0;
+  dataset.groupCst = cstOk ? dataset.groupCstP[dataset.whichCstPart] : nullptr;
+  dataset.grCstLabel = cstOk ? dataset.grCstLabelP[dataset.whichCstPart] : nullptr;
 }
 
 void FreeGlobals1() {
-  whichTolvak = "NULL";
-  whichEnvTolvak = "NULL";
-  hasHier = hasCstRese = hasCstClus = hasNRese = hasPRese = hasProbN = hasRo = hasProbRo = 0;
-  hasEnvRese = hasScores = hasReClus = hasAOCScor = hasEnvScores = hasEnvRank = 0;
-  hasRoVelComplexPROB = hasRoVelComplex = hasVelocity = hasComplexity = 0;
-  nPart = 0;
-  nGroups = 0;
-  nPartCst = 0;
-  nCstGroups = 0;
-  whichLevelGrCST = 1;
+  saved.whichTolvak = "NULL";
+  saved.whichEnvTolvak = "NULL";
+  saved.hasHier = saved.hasCstRese = saved.hasCstClus = saved.hasNRese = saved.hasPRese = saved.hasProbN = saved.hasRo = saved.hasProbRo = 0;
+  saved.hasEnvRese = saved.hasScores = saved.hasReClus = saved.hasAOCScor = saved.hasEnvScores = saved.hasEnvRank = 0;
+  saved.hasRoVelComplexPROB = saved.hasRoVelComplex = saved.hasVelocity = saved.hasComplexity = 0;
+  dataset.nPart = 0;
+  dataset.nGroups = 0;
+  dataset.nPartCst = 0;
+  dataset.nCstGroups = 0;
+  dataset.whichLevelGrCST = 1;
 }
 
 void FreeGlobals2() {
   // Each owner releases the extents it was made with; absent arrays are empty
   // owners and releasing them touches nothing.
-  chLabel = {};
-  reLabel = {};
-  grLabelP = {};
-  grCstLabelP = {};
-  nchor = {};
-  weight = {};
-  weight_OTUs = {};
-  chtype = {};
-  traitGroups = {};
-  chrange = {};
-  onsta = {};
-  ncst = {};
-  rcst = {};
-  nGrPoly = {};
-  cadat = {};
-  csm_Float = {};
-  env = {};
-  envLabel = {};
-  envVarType = {};
-  relSelect = {};
-  eVarSelect = {};
-  nGroupsP = {};
-  groupRelP = {};
-  partLabel = {};
-  nGroupsCstP = {};
-  whichLevelGrCstP = {};
-  groupCstP = {};
-  partCstLabel = {};
-  partition_OTUs = {};
-  spp = {};
-  sppRelMap = {};
-  cstSppMap = {};
-  phylogenyRese = {};
-  phylogenyData = {};
-  phylogenyVarType = {};
-  hasPhylogeny = false;
-  hasTraitGroups = false;
-  groupRel = nullptr;
-  grLabel = nullptr;
-  groupCst = nullptr;
-  grCstLabel = nullptr;
+  dataset.chLabel = {};
+  dataset.reLabel = {};
+  dataset.grLabelP = {};
+  dataset.grCstLabelP = {};
+  dataset.nchor = {};
+  dataset.weight = {};
+  dataset.weight_OTUs = {};
+  dataset.chtype = {};
+  dataset.traitGroups = {};
+  dataset.chrange = {};
+  dataset.onsta = {};
+  dataset.ncst = {};
+  dataset.rcst = {};
+  dataset.nGrPoly = {};
+  dataset.cadat = {};
+  dataset.csm_Float = {};
+  dataset.env = {};
+  dataset.envLabel = {};
+  dataset.envVarType = {};
+  dataset.relSelect = {};
+  dataset.eVarSelect = {};
+  dataset.nGroupsP = {};
+  dataset.groupRelP = {};
+  dataset.partLabel = {};
+  dataset.nGroupsCstP = {};
+  dataset.whichLevelGrCstP = {};
+  dataset.groupCstP = {};
+  dataset.partCstLabel = {};
+  dataset.partition_OTUs = {};
+  dataset.spp = {};
+  dataset.sppRelMap = {};
+  dataset.cstSppMap = {};
+  dataset.phylogenyRese = {};
+  dataset.phylogenyData = {};
+  dataset.phylogenyVarType = {};
+  dataset.hasPhylogeny = false;
+  dataset.hasTraitGroups = false;
+  dataset.groupRel = nullptr;
+  dataset.grLabel = nullptr;
+  dataset.groupCst = nullptr;
+  dataset.grCstLabel = nullptr;
 }
