@@ -140,7 +140,7 @@ void OpenFormda(int /*mode*/) {
   StrictReader r(fp, dataset.whichFormda);
 
   // The previous data set goes first: every array below is made anew.
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   r.Line(dataset.dataName, kDataNameLength);
   r.Count(dataset.nch);
   r.Fits(4.0L * dataset.nch);

@@ -190,7 +190,7 @@ void OpenFormda(zelcorInput* record, int mode) {
     StrictReader r(fp, record->fileName);
     r.Word(tag);
     if (tag == kRecordTag) {
-      FreeGlobals2();
+      dataset.ReleaseArrays();
       ReadRecord(r, *record);
       r.Close();
     }

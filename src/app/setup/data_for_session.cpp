@@ -50,8 +50,8 @@ bool MayWrite(const std::string& name) {
 }
 
 void Release() {
-  FreeGlobals1();
-  FreeGlobals2();
+  ClearSessionResults();
+  dataset.ReleaseArrays();
 }
 
 // Option 2; true when the session has its data.
@@ -75,7 +75,7 @@ bool FromAnotherSession() {
     return true;
   }
   if (PickSomeFormda() == 0) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
   WriteTrack(0);
@@ -96,12 +96,12 @@ bool MergeSessions() {
   ReadStringIn("%s\n", second);
   second = second.substr(0, kTempSessionLength) + formdaExt;
   if (!Opens(second)) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
   dataset.dataName = dataset.whichFormda;
   if (MergeFormda(second.c_str()) != 1) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
   WriteTrack(0);

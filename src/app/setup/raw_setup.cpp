@@ -460,7 +460,7 @@ void IFFormat() {
   CountStates(dataset.nch, dataset.tcst, dataset.onsta.get(), dataset.csm_Float.get());
   dataset.dataName = traitFile;
   WriteFormda(dataset.tcst, dataset.whichFormda.c_str(), dataset.dataName.c_str(), dataset.csm_Float, dataset.cadat);
-  FreeGlobals2();
+  dataset.ReleaseArrays();
 }
 
 void OpenEnv(char* name, int communities, int* variables, double*** E) {

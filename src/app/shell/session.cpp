@@ -26,7 +26,7 @@ void LoadSession() {
 void AnalysisMenu() {
   while (true) {
     if (dataset.dirtyOrig == 1) {
-      FreeGlobals2();
+      dataset.ReleaseArrays();
       LoadSession();
     }
     Menu("ANALYSIS OF COMMUNITY STRUCTURES");
@@ -72,8 +72,8 @@ void IFSession() {
     if (shell.optmain1 == 'S') SetPreferences();
     SetStructuresFileName();
     if (shell.optmain1 == 'C') {
-      FreeGlobals1();
-      FreeGlobals2();
+      ClearSessionResults();
+      dataset.ReleaseArrays();
       return;
     }
   }

@@ -17,51 +17,51 @@
 
 // --- fixed by the dialog ---------------------------------------------------------
 struct AnalysisSettings {
-  int reseCSTopt = 1;             // resemblance between OTUs: 1 Gower, 2 Euclidean
-  bool optRndTests = true;           // the permutation tests are run
+  int reseCSTopt = 1;                 // resemblance between OTUs: 1 Gower, 2 Euclidean
+  bool optRndTests = true;            // the permutation tests are run
   bool optWeightedNullModel = false;  // the null model weights OTUs by their frequency
   bool optCoVariable = false;         // a co-variable enters the analysis
 
-// --- OTU types -------------------------------------------------------------------
+  // --- OTU types -------------------------------------------------------------------
   bool OTUsTypesAreSpecies = false;  // the types are the species of the data set
 
-// --- congruence and resemblance between communities --------------------------------
-  int opt_ro = 1;  // 1 matrix correlation, 2 Procrustes, 3 RV, 4 regression, 5 pseudo-F
-  int whichObj = 'r';             // 'r' communities, 'c' OTU types
-  char opt_MatrixCorr = 'm';      // 'm' Mantel, 'r' Rd
+  // --- congruence and resemblance between communities --------------------------------
+  int opt_ro = 1;             // 1 matrix correlation, 2 Procrustes, 3 RV, 4 regression, 5 pseudo-F
+  int whichObj = 'r';         // 'r' communities, 'c' OTU types
+  char opt_MatrixCorr = 'm';  // 'm' Mantel, 'r' Rd
   bool squareDistMatrixOpt = false;  // dissimilarities squared before the Rd correlation
 
-// --- OTU selection and scaling ------------------------------------------------------
+  // --- OTU selection and scaling ------------------------------------------------------
   bool restrictRaoWithinOpt = false;  // fuzzy weighting and diversity within the selected OTUs
-  bool keepAdditivity = true;        // deselected OTUs dropped without rescaling
+  bool keepAdditivity = true;         // deselected OTUs dropped without rescaling
   bool optUnitTotalAdjust2 = false;   // W standardized to unit community totals
 
-// --- phylogeny -----------------------------------------------------------------------
+  // --- phylogeny -----------------------------------------------------------------------
   bool includePhylogeny = false;
   Dim1<int> partition_OTUs_Phyl;  // taxa of the OTUs, tcst entries (1-based labels)
-  int nTaxa = 0;                      // distinct labels of partition_OTUs_Phyl
-  int fuzzyPhyl = 0;                  // 1: fuzzy belonging of OTUs to taxa
+  int nTaxa = 0;                  // distinct labels of partition_OTUs_Phyl
+  int fuzzyPhyl = 0;              // 1: fuzzy belonging of OTUs to taxa
 
-// --- permutation test ------------------------------------------------------------------
-  int niter = 1;                        // iterations, the observed data counting as one
-  int optTaxaSiteShuffle = 't';           // 't' taxa shuffle, 's' site shuffle
-  int optRestrictPermutNullModel = 0;   // 0 unrestricted, 1 within nesting groups
-  Dim1<int> nestingMembershipOTUs;  // nesting group of each OTU (restriction 1)
-  bool doBootstrapOpt = false;              // bootstrap sample of communities per permutation
-  int seedOpt = 1;                      // 1 seed from the clock, 2 typed by the user
-  std::uint32_t rseed = 0;              // seed of the random generator
+  // --- permutation test ------------------------------------------------------------------
+  int niter = 1;                       // iterations, the observed data counting as one
+  int optTaxaSiteShuffle = 't';        // 't' taxa shuffle, 's' site shuffle
+  int optRestrictPermutNullModel = 0;  // 0 unrestricted, 1 within nesting groups
+  Dim1<int> nestingMembershipOTUs;     // nesting group of each OTU (restriction 1)
+  bool doBootstrapOpt = false;         // bootstrap sample of communities per permutation
+  int seedOpt = 1;                     // 1 seed from the clock, 2 typed by the user
+  std::uint32_t rseed = 0;             // seed of the random generator
 
-// --- printout and result file ----------------------------------------------------------
-  int printDetail = 0;          // 1: intermediate matrices in the report
-  std::string tolvakMode = "w";   // open mode of the result file: "w" or "a" (at most 3 chars)
-  bool runMacro = false;            // macro replay: an existing result file is appended silently
+  // --- printout and result file ----------------------------------------------------------
+  int printDetail = 0;           // 1: intermediate matrices in the report
+  std::string tolvakMode = "w";  // open mode of the result file: "w" or "a" (at most 3 chars)
+  bool runMacro = false;         // macro replay: an existing result file is appended silently
 
-// --- trait ranking -----------------------------------------------------------------------
-// Ranking criterion (codes of opt_structInfo); the functional analysis uses 9.
+  // --- trait ranking -----------------------------------------------------------------------
+  // Ranking criterion (codes of opt_structInfo); the functional analysis uses 9.
   int opt_struct = 9;
-  int rankingAlgorithm = 2;          // 2: all trait combinations (1, stepwise, is a label only)
+  int rankingAlgorithm = 2;            // 2: all trait combinations (1, stepwise, is a label only)
   int printRankIntermedResults = 'n';  // 'y' / 'n': every scored subset in the report
-  std::string whichChorder;          // report file: sessionName + the criterion's file name
+  std::string whichChorder;            // report file: sessionName + the criterion's file name
 
   // --- the ranking machinery the functional analysis is laid out on ---------------
   // W is scaled to unit community totals before community-weighted means and

@@ -8,21 +8,21 @@
 
 // --- settings of the PREFERENCES dialog ---------------------------------------
 struct Preferences {
-  int sDigits = 6;                    // significant digits on printouts ("%.*g")
-  int maxComponents = 6;              // most ordination components printed
-  int saveStruct = 'n';                 // 'y' / 'n': save the matrices used to evaluate structures
-  int saveRndData = 'n';                // 'y' / 'n': save randomized tables into the random-data file
-  int countDoubleAbsence = 1;         // 0/1: Gower counts matching absences of binary traits
-  bool sqrtDissimOpt_RaoTraits = true;   // Rao entropy from square roots of trait dissimilarities
+  int sDigits = 6;             // significant digits on printouts ("%.*g")
+  int maxComponents = 6;       // most ordination components printed
+  int saveStruct = 'n';        // 'y' / 'n': save the matrices used to evaluate structures
+  int saveRndData = 'n';       // 'y' / 'n': save randomized tables into the random-data file
+  int countDoubleAbsence = 1;  // 0/1: Gower counts matching absences of binary traits
+  bool sqrtDissimOpt_RaoTraits = true;    // Rao entropy from square roots of trait dissimilarities
   bool sqrtDissimOpt_RaoPhyl = false;     // the same for phylogenetic dissimilarities
-  bool BealsIncludeOpt = true;           // Beals smoothing uses the target OTU's own value
-  double overfitFactorPCARegr = 2.0;    // PCA regression keeps at most n / factor predictors
+  bool BealsIncludeOpt = true;            // Beals smoothing uses the target OTU's own value
+  double overfitFactorPCARegr = 2.0;      // PCA regression keeps at most n / factor predictors
   bool twoTailedTest = false;             // two-tailed P-values for partial matrix correlations
   bool oneMatrixPermPartialCorr = false;  // partial-correlation tests permute one matrix only
-  bool nonParametricSES_opt = true;      // effect sizes from median and quantiles
-  int nProcessors = 0;                // most threads of parallel loops; 0 = all processors
+  bool nonParametricSES_opt = true;       // effect sizes from median and quantiles
+  int nProcessors = 0;                    // most threads of parallel loops; 0 = all processors
 
-// --- items kept only in the preferences file ----------------------------------
+  // --- items kept only in the preferences file ----------------------------------
   int maxColsPrint = INT_MAX;  // width after which the aligned printers wrap a row
   int isHierarchicalPref = 0;
   int showMemory = 'n';  // 'y' / 'n'

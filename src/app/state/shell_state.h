@@ -18,7 +18,8 @@ struct ShellState {
   std::string whichStructures;   // sessionName + structExt
 
   int optmain1 = 0;  // last session-menu choice, upper case ('V', 'S', 'C')
-  int optmain = 0;   // last analysis-menu choice, upper case ('H', 'K', 'C'; 'A' from the simulation)
+  int optmain =
+      0;  // last analysis-menu choice, upper case ('H', 'K', 'C'; 'A' from the simulation)
 
   FILE* trackFp = nullptr;  // the track file while it is created, tested or read
 };

@@ -59,7 +59,7 @@ TEST_F(FormdaRecordTest, RecordRoundTripFillsTheDataSet) {
   const std::string text = ReadText("recFormda.txt");
   EXPECT_EQ(text.substr(0, 12), "07Jul2011\n2\n");
 
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   zelcorInput in;
   in.fileName = "recFormda.txt";
   OpenFormda(&in, 1);
@@ -94,7 +94,7 @@ TEST_F(FormdaRecordTest, RecordRoundTripFillsTheDataSet) {
 TEST_F(FormdaRecordTest, OtherFileIsReadAsFormattedData) {
   MakeDataSet(false, false, 0, false);
   WriteFormda(dataset.tcst, "plainFormda.txt", "plain", dataset.csm_Float, dataset.cadat);
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   dataset.whichFormda = "plainFormda.txt";
   zelcorInput in;
   in.fileName = "plainFormda.txt";

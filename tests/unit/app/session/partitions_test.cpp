@@ -37,7 +37,7 @@ class PartitionsTest : public SetupTest {
     labels_ = Dim2<char>(10, kGroupLabelRoom);
   }
   void TearDown() override {
-    FreeGlobals1();
+    ClearSessionResults();
     saved.hasReClus = saved.hasCstClus = 0;
     saved.hasRo = saved.hasProbRo = saved.hasAOCScor = 0;
     saved.whichReClus = savedReClus_;
@@ -52,7 +52,7 @@ class PartitionsTest : public SetupTest {
 
   // Five communities c1 .. c5 with their partition tables, no other data.
   static void Communities(int n) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     dataset.tcst = 2;
     dataset.nch = 1;
     dataset.nenv = 0;

@@ -29,7 +29,7 @@ class SessionFilesTest : public ::testing::Test {
     shell.volumeName = dir_ + "/";
   }
   void TearDown() override {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     shell.volumeName = savedVolume_;
     std::filesystem::remove_all(dir_);
   }
@@ -56,7 +56,7 @@ class SessionFilesTest : public ::testing::Test {
   // Two traits, three communities, two OTUs, with the optional blocks.
   // phylogeny: 0 none, else the phylogeny type (1, 2, 3, or another code).
   static void MakeDataSet(bool withEnv, bool withSpecies, int phylogeny, bool groups) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     dataset.nch = 2;
     dataset.ncsm = 3;
     dataset.tcst = 2;

@@ -24,7 +24,7 @@ class TrackTest : public SessionFilesTest {
     OpenFormda(1);
     savedTrack_ = shell.whichTrack;
     shell.whichTrack = "sessTrk.txt";
-    FreeGlobals1();
+    ClearSessionResults();
   }
   void TearDown() override {
     shell.whichTrack = savedTrack_;

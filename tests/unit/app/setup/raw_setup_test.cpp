@@ -158,7 +158,7 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
       EXPECT_STREQ(dataset.chLabel[1], "w") << c.what;
     }
     EXPECT_EQ(dataset.dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -175,7 +175,7 @@ TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
     LoadWritten();
     for (int o = 0; o < 3; ++o)
       for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << b;
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -219,7 +219,7 @@ TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
       EXPECT_EQ(dataset.csm_Float.get(), nullptr);
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -362,7 +362,7 @@ TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
       EXPECT_EQ(dataset.env[0][0], c.first) << c.e;
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 

@@ -31,7 +31,7 @@ class SetupTest : public ::testing::Test {
     if (capturing_) ::testing::internal::GetCapturedStderr();
     capturing_ = false;
     Unbind();
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     shell.volumeName = savedVolume_;
     std::filesystem::remove_all(dir_);
   }
@@ -88,7 +88,7 @@ class SetupTest : public ::testing::Test {
 
   // Loads the written formatted-data file into the data set.
   void LoadWritten() {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     OpenFormda(1);
   }
 

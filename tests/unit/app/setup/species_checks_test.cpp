@@ -14,12 +14,12 @@ namespace {
 
 class SpeciesChecksTest : public ::testing::Test {
  protected:
-  void TearDown() override { FreeGlobals2(); }
+  void TearDown() override { dataset.ReleaseArrays(); }
 
   // OTUs with the given names and W rows (OTUs x communities); one trait.
   static void MakeOtus(const std::vector<std::string>& names,
                        const std::vector<std::vector<double>>& W) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     dataset.tcst = static_cast<int>(names.size());
     dataset.ncsm = static_cast<int>(W[0].size());
     dataset.nch = 1;

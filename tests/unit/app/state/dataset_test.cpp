@@ -46,7 +46,7 @@ TEST(DataSetRelease, FreesWithTheExtentsOfAllocationAfterSizesChanged) {
   dataset.tcst = 2;
   dataset.ncsm = 9;
   dataset.nenv = 0;  // E stays allocated: released all the same
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   EXPECT_EQ(dataset.csm_Float.get(), nullptr);
   EXPECT_EQ(dataset.env.get(), nullptr);
   EXPECT_EQ(dataset.spp.get(), nullptr);
@@ -65,12 +65,12 @@ TEST(DataSetRelease, DataSetWithoutOptionalBlocksAndRepeatedRelease) {
   dataset.nenv = 0;
   dataset.nSpp = 0;
   MakeArrays(false, false, false);
-  FreeGlobals2();
-  FreeGlobals2();  // an empty data set: nothing to touch
+  dataset.ReleaseArrays();
+  dataset.ReleaseArrays();  // an empty data set: nothing to touch
   EXPECT_EQ(dataset.cadat.get(), nullptr);
 }
 
-TEST(DataSetRelease, FreeGlobals1ResetsResultStateAndPartitionCounts) {
+TEST(DataSetRelease, ClearSessionResultsResetsResultStateAndPartitionCounts) {
   saved.whichTolvak = "aTolvak.txt";
   saved.whichEnvTolvak = "anEnvTolvak.txt";
   saved.hasHier = saved.hasComplexity = saved.hasEnvRese = saved.hasRoVelComplexPROB = 1;
@@ -80,7 +80,7 @@ TEST(DataSetRelease, FreeGlobals1ResetsResultStateAndPartitionCounts) {
   dataset.nPartCst = 1;
   dataset.nCstGroups = 4;
   dataset.whichLevelGrCST = 3;
-  FreeGlobals1();
+  ClearSessionResults();
   EXPECT_EQ(saved.whichTolvak, "NULL");
   EXPECT_EQ(saved.whichEnvTolvak, "NULL");
   EXPECT_EQ(saved.hasHier + saved.hasComplexity + saved.hasEnvRese + saved.hasRoVelComplexPROB, 0);
@@ -109,7 +109,7 @@ TEST(DataSetPartitions, CurrentPartitionFollowsTheIndexAndRefusesOneOutOfRange) 
   SelectCurrentPartitions();
   EXPECT_EQ(dataset.nGroups, 0);
   EXPECT_EQ(dataset.groupRel, nullptr);
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   dataset.whichPart = 0;
 }
 
