@@ -72,14 +72,14 @@ TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
     const double W[3][2] = {{1, 0}, {0, 2}, {5, 7}};
     for (int o = 0; o < 3; ++o) {
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(csm_Float[o][k], B[o][k]) << c.b;
-        EXPECT_EQ(cadat[o][k], W[o][k]) << c.w;
+        EXPECT_EQ(dataset.csm_Float[o][k], B[o][k]) << c.b;
+        EXPECT_EQ(dataset.cadat[o][k], W[o][k]) << c.w;
       }
     }
-    EXPECT_STREQ(chLabel[0], "h,");
-    EXPECT_STREQ(chLabel[1], "leaf");
-    EXPECT_STREQ(reLabel[1], "r2");
-    EXPECT_EQ(onsta[0], 3);
+    EXPECT_STREQ(dataset.chLabel[0], "h,");
+    EXPECT_STREQ(dataset.chLabel[1], "leaf");
+    EXPECT_STREQ(dataset.reLabel[1], "r2");
+    EXPECT_EQ(dataset.onsta[0], 3);
   }
 }
 
@@ -150,15 +150,15 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
     LoadWritten();
     for (int o = 0; o < 3; ++o) {
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << c.what;
-        EXPECT_EQ(cadat[o][k], 2 * o + k + 1) << c.what;
+        EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << c.what;
+        EXPECT_EQ(dataset.cadat[o][k], 2 * o + k + 1) << c.what;
       }
     }
     if (std::string(c.bLabels) == "2") {
-      EXPECT_STREQ(chLabel[1], "w") << c.what;
+      EXPECT_STREQ(dataset.chLabel[1], "w") << c.what;
     }
-    EXPECT_EQ(dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
-    FreeGlobals2();
+    EXPECT_EQ(dataset.dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
+    dataset.ReleaseArrays();
   }
 }
 
@@ -174,8 +174,8 @@ TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
     EXPECT_EQ(Errors(), "") << b;
     LoadWritten();
     for (int o = 0; o < 3; ++o)
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << b;
-    FreeGlobals2();
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << b;
+    dataset.ReleaseArrays();
   }
 }
 
@@ -216,10 +216,10 @@ TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
     const std::string errors = Errors();
     EXPECT_EQ(errors.find("\nEnd of file " + Path(c.name) + c.message), 0u) << errors;
     if (std::string(c.name) == "b.txt") {
-      EXPECT_EQ(csm_Float.get(), nullptr);
+      EXPECT_EQ(dataset.csm_Float.get(), nullptr);
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -247,10 +247,10 @@ TEST_F(RawSetupTest, PhylogenyFormats) {
     Errors();
     EXPECT_EQ(Screen().find("Dnorm = D/Dmax") != std::string::npos, c.normalized) << c.file;
     LoadWritten();
-    ASSERT_TRUE(hasPhylogeny);
-    EXPECT_EQ(phylogenyMatrixType, c.type);
+    ASSERT_TRUE(dataset.hasPhylogeny);
+    EXPECT_EQ(dataset.phylogenyMatrixType, c.type);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_EQ(phylogenyRese[i][j], c.expected[i][j]) << c.file << i << j;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(dataset.phylogenyRese[i][j], c.expected[i][j]) << c.file << i << j;
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(RawSetupTest, OneVectorPerCommunityRefusesCountsBeyondTheOtus) {
   LoadWritten();
   const double W[5][2] = {{1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
   for (int o = 0; o < 5; ++o)
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(cadat[o][k], W[o][k]);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.cadat[o][k], W[o][k]);
 }
 
 TEST_F(RawSetupTest, CompositionWarningsForEmptyCommunitiesOnly) {
@@ -354,15 +354,15 @@ TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
     }
     EXPECT_EQ(malformed, c.malformed) << c.e;
     EXPECT_EQ(Errors(), "\nfile " + Path("e.txt") + c.message);
-    EXPECT_EQ(cadat[0][1], 2.0);
-    EXPECT_EQ(cadat[1][0], 3.0);
+    EXPECT_EQ(dataset.cadat[0][1], 2.0);
+    EXPECT_EQ(dataset.cadat[1][0], 3.0);
     if (c.first == kNotMade) {
-      EXPECT_EQ(env.get(), nullptr);
+      EXPECT_EQ(dataset.env.get(), nullptr);
     } else {
-      EXPECT_EQ(env[0][0], c.first) << c.e;
+      EXPECT_EQ(dataset.env[0][0], c.first) << c.e;
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -392,13 +392,13 @@ TEST_F(RawSetupTest, EnvironmentKindsTypesAndOrientation) {
     Run(a);
     Errors();
     LoadWritten();
-    EXPECT_EQ(nenv, 2);
-    EXPECT_EQ(optEnvVarType, c.kind) << c.answers;
+    EXPECT_EQ(dataset.nenv, 2);
+    EXPECT_EQ(dataset.optEnvVarType, c.kind) << c.answers;
     for (int v = 0; v < 2; ++v) {
-      EXPECT_EQ(envVarType[v], c.types[v]) << c.answers;
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(env[k][v], c.E[k][v]) << c.answers;
+      EXPECT_EQ(dataset.envVarType[v], c.types[v]) << c.answers;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.env[k][v], c.E[k][v]) << c.answers;
     }
-    EXPECT_STREQ(envLabel[1], "alt");
+    EXPECT_STREQ(dataset.envLabel[1], "alt");
   }
 }
 
@@ -413,9 +413,9 @@ TEST_F(RawSetupTest, ASingleVariableIsNotAskedItsOrientation) {
   Errors();
   EXPECT_EQ(Screen().find("Data entered by communities"), std::string::npos);
   LoadWritten();
-  EXPECT_EQ(env[0][0], 5.0);
-  EXPECT_EQ(env[1][0], 6.0);
-  EXPECT_STREQ(envLabel[0], "1");
+  EXPECT_EQ(dataset.env[0][0], 5.0);
+  EXPECT_EQ(dataset.env[1][0], 6.0);
+  EXPECT_STREQ(dataset.envLabel[0], "1");
 }
 
 TEST_F(RawSetupTest, SpeciesNamesAreCutAt70CharactersAndFused) {
@@ -429,14 +429,14 @@ TEST_F(RawSetupTest, SpeciesNamesAreCutAt70CharactersAndFused) {
   Run(a);
   Errors();
   LoadWritten();
-  ASSERT_EQ(nSpp, 2);
-  EXPECT_STREQ(spp[0], "Abies alba");
-  EXPECT_EQ(std::string(spp[1]), longName.substr(0, 70));
-  EXPECT_EQ(std::string(cstSppMap[0], 2), "10");
-  EXPECT_EQ(std::string(cstSppMap[1], 2), "01");
-  EXPECT_EQ(std::string(cstSppMap[2], 2), "10");
-  EXPECT_EQ(std::string(sppRelMap[0], 2), "10");
-  EXPECT_EQ(std::string(sppRelMap[1], 2), "01");
+  ASSERT_EQ(dataset.nSpp, 2);
+  EXPECT_STREQ(dataset.spp[0], "Abies alba");
+  EXPECT_EQ(std::string(dataset.spp[1]), longName.substr(0, 70));
+  EXPECT_EQ(std::string(dataset.cstSppMap[0], 2), "10");
+  EXPECT_EQ(std::string(dataset.cstSppMap[1], 2), "01");
+  EXPECT_EQ(std::string(dataset.cstSppMap[2], 2), "10");
+  EXPECT_EQ(std::string(dataset.sppRelMap[0], 2), "10");
+  EXPECT_EQ(std::string(dataset.sppRelMap[1], 2), "01");
 }
 
 TEST_F(RawSetupTest, ASpeciesFileWithTooFewNamesEndsTheProgram) {
@@ -464,9 +464,9 @@ TEST_F(RawSetupTest, StandAloneEnvironmentReader) {
   ASSERT_EQ(variables, 2);
   EXPECT_EQ(E[0][1], 2.0);
   EXPECT_EQ(E[2][0], 5.0);
-  EXPECT_STREQ(envLabel[1], "alt");
-  EXPECT_EQ(optEnvVarType, 2);
-  EXPECT_EQ(envVarType[1], 3);
+  EXPECT_STREQ(dataset.envLabel[1], "alt");
+  EXPECT_EQ(dataset.optEnvVarType, 2);
+  EXPECT_EQ(dataset.envVarType[1], 3);
   free2D(E, 3);
 }
 
