@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kMostCount = 2147483647.0;
 constexpr int kFileNameLength = 150;
+// Said with every refusal that asks a question again.
+constexpr const char* kHowToLeave =
+    "to leave, end the input (Ctrl-D): the program ends without writing the formatted data.";
 
 void Say(const char* text) { std::fputs(text, out); }
 
@@ -65,24 +68,18 @@ std::string Rows(long long rows, long long numbers) {
   return std::to_string(rows) + " rows of " + std::to_string(numbers) + " numbers";
 }
 
-// Checks a B, F or W file against a layout.  A refused file is asked for
-// again, as one that cannot be opened, and false is returned so that the
-// caller asks the file's own questions again (its sizes, labels and
-// orientation); a file that ends early is refused so too, unless its end is
-// fatal (B: code 2).  Nothing is allocated for the file before.
-bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal,
+// Checks a B, F or W file against a layout.  A refused file, one that ends
+// early included, is asked for again, as one that cannot be opened, and false
+// is returned so that the caller asks the file's own questions again (its
+// sizes, labels and orientation).  Nothing is allocated for the file before,
+// so a typed size far beyond the file (a thousand million OTUs) costs nothing.
+bool Fits(RawFile& file, const RawLayout& layout,
           const char* questions = "its sizes, labels and orientation are") {
-  const RawCheck check = CheckRawFile(file, layout);
-  if (check == RawCheck::kFits) return true;
-  if (check == RawCheck::kEnded && endIsFatal) {
-    file.Close();
-    Fatal(kFatalEndOfFile);
-  }
+  if (CheckRawFile(file, layout) == RawCheck::kFits) return true;
   std::fprintf(out,
                "\nThe file was refused: give its name again (or another file), then %s asked "
-               "again; to leave, end the input (Ctrl-D): the program ends without writing the "
-               "formatted data.\n",
-               questions);
+               "again; %s\n",
+               questions, kHowToLeave);
   file = AskFile();
   return false;
 }
@@ -111,17 +108,16 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
   for (;;) {
     // The typed sizes are checked against the B file before anything is made.
     tcst = AskCount("Number of OTUs: ");
-    if (!Fits(bFile, AtLeast(tcst, "OTUs"), true)) continue;
+    if (!Fits(bFile, AtLeast(tcst, "OTUs"))) continue;
     nch = AskCount("Enter number of traits (characters): ");
-    if (!Fits(bFile, TableLayout(tcst, nch, -2), true)) continue;
+    if (!Fits(bFile, TableLayout(tcst, nch, -2))) continue;
     labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
     Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     Say("   1  OTUs as columns / traits as rows \n");
     Say("   2  OTUs as rows / traits as columns \n");
     const int orientation = AskOption("1 2");
     const int labels = labelsInFile ? nch : 0;
-    if (Fits(bFile, orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels),
-             true))
+    if (Fits(bFile, orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels)))
       return orientation == 1;
   }
 }
@@ -192,7 +188,7 @@ void ReadPhylogeny(RawFile& fFile) {
                                          "a lower half with the diagonal of " + std::to_string(n) +
                                              " rows", 0, 0}
                              : TableLayout(n, n, 0),
-                 false, "its format is"));
+                 "its format is"));
   phylogenyRese = Dim2<double>(tcst, tcst);
   phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
@@ -245,7 +241,10 @@ void AskCommunityCounts() {
       negative = negative || ncst[k] < 0;
     }
     if (!negative && sum <= tcst) return;
-    Say("\nError!! Reenter!!\n");
+    std::fprintf(out,
+                 "\nError!! Reenter!!\nThe counts must not be negative and add up to at most "
+                 "%d OTUs; %s\n",
+                 tcst, kHowToLeave);
   }
 }
 
@@ -257,7 +256,7 @@ void ReadComposition(RawFile& wFile) {
     ncsm = AskCount("Enter number of communities:    ");
     // Every community holds a number at least: nothing is made for more
     // communities than the file has numbers.
-    if (!Fits(wFile, AtLeast(ncsm, "communities"), false)) continue;
+    if (!Fits(wFile, AtLeast(ncsm, "communities"))) continue;
     ncst = Dim1<int>(ncsm);
     labelsInFile = LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
     Say("Format of matrix (W) with OTUs performances: \n");
@@ -278,7 +277,7 @@ void ReadComposition(RawFile& wFile) {
     } else {
       layout = orientation == 1 ? TableLayout(ncsm, tcst, labels) : TableLayout(tcst, ncsm, labels);
     }
-    if (Fits(wFile, layout, false)) break;
+    if (Fits(wFile, layout)) break;
   }
   reLabel = Dim2<char>(ncsm, kLabelRoom);
   DefaultLabels(reLabel, ncsm);
