@@ -117,7 +117,8 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
     Say("   2  OTUs as rows / traits as columns \n");
     const int orientation = AskOption("1 2");
     const int labels = labelsInFile ? nch : 0;
-    if (Fits(bFile, orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels)))
+    if (Fits(bFile,
+             orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels)))
       return orientation == 1;
   }
 }
@@ -183,12 +184,13 @@ void ReadPhylogeny(RawFile& fFile) {
   int format = 0;
   do {
     format = AskPhylogenyFormat();
-  } while (!Fits(fFile,
-                 format == 3 ? RawLayout{n * (n + 1) / 2, 0,
-                                         "a lower half with the diagonal of " + std::to_string(n) +
-                                             " rows", 0, 0}
-                             : TableLayout(n, n, 0),
-                 "its format is"));
+  } while (!Fits(
+      fFile,
+      format == 3
+          ? RawLayout{n * (n + 1) / 2, 0,
+                      "a lower half with the diagonal of " + std::to_string(n) + " rows", 0, 0}
+          : TableLayout(n, n, 0),
+      "its format is"));
   phylogenyRese = Dim2<double>(tcst, tcst);
   phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {

@@ -128,9 +128,9 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
       {"one OTU fewer, with labels", "1 2\n3 4\nh w\n", "1 2\n3 4\n5 6\n", "2", "1", true,
        " line 3: \"h\" is not a number; expected 3 rows of 2 numbers\n"
        "the file holds 4 numbers: 2 rows of 2, not 3 rows of 2\n"},
-      {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1",
-       true, " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
-             "numbers and 2 labels)\nthe file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
+      {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1", true,
+       " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
+       "numbers and 2 labels)\nthe file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
       {"header row in W", "1 2\n3 4\n5 6\n", "r1 r2\n1 2\n3 4\n5 6\n", "1", "2", false,
        " line 1: \"r1\" is not a number; expected 3 rows of 2 numbers\n"},
       {"stray word in W", "1 2\n3 4\n5 6\n", "1 x 2 ; 3 4 5 6\n", "1", "1", false,
@@ -202,7 +202,8 @@ TEST_F(RawSetupTest, ShortRawFilesAreRefusedBeforeAnythingIsMadeAndAskedAgain) {
     std::string retry;  // from the refused answer on, with the good file
   } cases[] = {
       {"b.txt", "1 2 3 4 5\n", "1 1 1 1 1 1\n", nullptr, 3,
-       ": expected 6 numbers (3 rows of 2 numbers), found 5\n", "2\n" + Path("good_b.txt") + "\n3\n2\n"},
+       ": expected 6 numbers (3 rows of 2 numbers), found 5\n",
+       "2\n" + Path("good_b.txt") + "\n3\n2\n"},
       {"b.txt", "1 2 3 4\n", "1 1 1 1 1 1\n", nullptr, 3,
        ": expected 6 numbers (3 rows of 2 numbers), found 4\n"
        "the file holds 4 numbers: 2 rows of 2, not 3 rows of 2\n",
