@@ -9,6 +9,6 @@
 void Menu(const char* title) {
   ClearLine();
   std::fprintf(out, "\n\n%-47s", title);
-  if (sessionName != "NULL") std::fprintf(out, "%23s", sessionShortName.c_str());
+  if (shell.sessionName != "NULL") std::fprintf(out, "%23s", shell.sessionShortName.c_str());
   std::fprintf(out, "\n%s\n", lineL);
 }

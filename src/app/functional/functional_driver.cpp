@@ -47,20 +47,20 @@ void BuildSiteData(ScalingUpData& d) {
 // The pass over the selected traits and the nTypes types: matrices, test and
 // the report from the environment block to the ordinations.
 void TypesAndTest(ScalingUpData& d, FILE* f) {
-  if (nenv > 0) ReportEnvironment(f, d);
+  if (dataset.nenv > 0) ReportEnvironment(f, d);
   BuildTypes(d);
   ReportTraitSet(f, d);
   ReportPartition(f, d);
   ReportTypes(f, d);
   std::fflush(f);
 
-  whichRndData = sessionName + rndDataExt;
-  OwnedFile rnd(fopenck(whichRndData, volumeName, "w"));
+  analysis.whichRndData = shell.sessionName + rndDataExt;
+  OwnedFile rnd(fopenck(analysis.whichRndData, shell.volumeName, "w"));
   if (!rnd) {
     std::fflush(nullptr);
     std::exit(1);
   }
-  time0 = std::time(nullptr);
+  analysis.time0 = std::time(nullptr);
 
   ScalingUpRecord holder(d);
   PermTest_FunctionalPhyl_Correl_Input& in = holder.record();
@@ -70,43 +70,43 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   // Community-weighted means over the selected traits, and normalized over
   // the selected communities.
   {
-    Dim2<double> T(ncsm, nch + 1);
-    Dim2<double> Tnorm(ncsm, nch + 1);
+    Dim2<double> T(dataset.ncsm, dataset.nch + 1);
+    Dim2<double> Tnorm(dataset.ncsm, dataset.nch + 1);
     CommunityMeans(d, d.Bp, d.chSelect, T);
-    NormalizeColsSelectedRowsMV(ncsm, nch, T, Tnorm, relSelect);
+    NormalizeColsSelectedRowsMV(dataset.ncsm, dataset.nch, T, Tnorm, dataset.relSelect);
     ReportCommunityMeans(f, d, T, Tnorm);
   }
-  double** X = fuzzy == 3 ? in.X : d.Xp.get();
+  double** X = saved.fuzzy == 3 ? in.X : d.Xp.get();
   ReportPooledComposition(f, d, X);
   ReportKindOfStatistics(f);
-  if (opt_ro >= 1 && opt_ro <= 3) ReportStatistics(f, d, in);
-  if (opt_ro == 4 && nenv > 0) ReportRegression(f, d, in);
-  if (opt_ro == 5 && nenv > 0) ReportAnalysisOfVariance(f, d, in);
-  ReportTestFooter(f, std::difftime(std::time(nullptr), time0));
+  if (analysis.opt_ro >= 1 && analysis.opt_ro <= 3) ReportStatistics(f, d, in);
+  if (analysis.opt_ro == 4 && dataset.nenv > 0) ReportRegression(f, d, in);
+  if (analysis.opt_ro == 5 && dataset.nenv > 0) ReportAnalysisOfVariance(f, d, in);
+  ReportTestFooter(f, std::difftime(std::time(nullptr), analysis.time0));
   ReportDiversity(f, d);
   ReportEffectiveNumbers(f, d);
 
   if (const int error = CloseWrittenStream(rnd.release()); error != 0)
-    FatalWriteFailure(std::string(volumeName) + whichRndData, error);
+    FatalWriteFailure(std::string(shell.volumeName) + analysis.whichRndData, error);
 
-  if (doBootstrapOpt) BuildSiteData(d);
+  if (analysis.doBootstrapOpt) BuildSiteData(d);
 
-  if (opt_ro != 1) return;
-  Dim2<double> Tall(ncsm, nch + 1);
-  CommunityMeans(d, csm_Float, nullptr, Tall);
-  CommunityOrdination ordY(ncsm), ordX(ncsm);
-  OrdinateDistances(ncsm, d.DY, ordY);
+  if (analysis.opt_ro != 1) return;
+  Dim2<double> Tall(dataset.ncsm, dataset.nch + 1);
+  CommunityMeans(d, dataset.csm_Float, nullptr, Tall);
+  CommunityOrdination ordY(dataset.ncsm), ordX(dataset.ncsm);
+  OrdinateDistances(dataset.ncsm, d.DY, ordY);
   // X of the report: the test's fuzzy X, or the crisp X'.
-  Dim2<double> DX(ncsm, ncsm);
-  NominalReseNonHier(ncsm, d.nTypes, X, DX, rese_opt);
-  OrdinateDistances(ncsm, DX, ordX);
+  Dim2<double> DX(dataset.ncsm, dataset.ncsm);
+  NominalReseNonHier(dataset.ncsm, d.nTypes, X, DX, saved.rese_opt);
+  OrdinateDistances(dataset.ncsm, DX, ordX);
 
   OrdinationReport o;
   o.Tall = Tall;
   o.which = OrdinatedMatrix::kY;
   o.ord = &ordY;
   o.columns = d.Y;
-  o.nColumns = tcst;
+  o.nColumns = dataset.tcst;
   ReportOrdination(f, d, o);
   o.which = OrdinatedMatrix::kX;
   o.ord = &ordX;
@@ -114,13 +114,13 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   o.nColumns = d.nTypes;
   o.ordY = &ordY;
   ReportOrdination(f, d, o);
-  if (includePhylogeny) {
-    CommunityOrdination ordP(ncsm);
-    OrdinateDistances(ncsm, d.DP, ordP);
+  if (analysis.includePhylogeny) {
+    CommunityOrdination ordP(dataset.ncsm);
+    OrdinateDistances(dataset.ncsm, d.DP, ordP);
     o.which = OrdinatedMatrix::kP;
     o.ord = &ordP;
     o.columns = d.P;
-    o.nColumns = nTaxa;
+    o.nColumns = analysis.nTaxa;
     ReportOrdination(f, d, o);
   }
 }
@@ -128,38 +128,38 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
 }  // namespace
 
 void PFTs_ScalingUp() {
-  opt_struct = 9;
-  optUnitTotalAdjust1 = true;
-  nKeepTrack = 100;
-  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
+  analysis.opt_struct = 9;
+  analysis.optUnitTotalAdjust1 = true;
+  analysis.nKeepTrack = 100;
+  analysis.nMinCSTGroupsChRank = analysis.nMaxCSTGroupsChRank = dataset.nGrPoly.size() > 0 ? dataset.nGrPoly[0] : 0;
 
   ScalingUpData d;
   AllocateScalingUp(d);
-  InitRndNumberGenerator(rseed);
+  InitRndNumberGenerator(analysis.rseed);
 
   SelectEnvironment(d);
   EnvironmentResemblance(d);
   BuildCompositions(d);
 
-  ResultFile file(fopenck(whichTolvak, volumeName, tolvakMode.c_str()));
+  ResultFile file(fopenck(saved.whichTolvak, shell.volumeName, analysis.tolvakMode.c_str()));
   if (file.get() == nullptr) Fatal(kFatalOpenFile);
   FILE* f = file.get();
-  ReportHeader(f, tolvakMode.c_str());
+  ReportHeader(f, analysis.tolvakMode.c_str());
   ReportSettings(f, d);
-  if (printDetail == 1) ReportRawComposition(f, d);
+  if (analysis.printDetail == 1) ReportRawComposition(f, d);
 
   ScaleCompositions(d);
   SmoothComposition(d);
   GiniSimpson(d);
-  if (printDetail == 1) ReportScaledComposition(f, d);
+  if (analysis.printDetail == 1) ReportScaledComposition(f, d);
 
-  if (includePhylogeny) {
+  if (analysis.includePhylogeny) {
     BuildPhylogeny(d);
     ReportPhylogeny(f, d);
   }
 
   PrepareTraits(d);
-  if (printDetail == 1) ReportTraitMatrix(f);
+  if (analysis.printDetail == 1) ReportTraitMatrix(f);
 
   if (d.nTraitsSel > 0 && d.nTypes >= 2) TypesAndTest(d, f);
 
@@ -168,32 +168,32 @@ void PFTs_ScalingUp() {
 }
 
 void IFHierarchicalAccum() {
-  whichTolvak = sessionName + tolvakExt;
-  whichHier = sessionName + hierExt;
-  hasHier = 1;
-  hasCstRese = hasCstClus = hasNRese = hasPRese = hasScores = hasReClus = hasAOCScor = 0;
-  hasProbN = hasProbRo = hasRo = hasComplexity = hasVelocity = 0;
-  hasRoVelComplex = hasRoVelComplexPROB = 0;
-  nCstGroups = 0;
-  whichLevelGrCST = 1;
+  saved.whichTolvak = shell.sessionName + tolvakExt;
+  saved.whichHier = shell.sessionName + hierExt;
+  saved.hasHier = 1;
+  saved.hasCstRese = saved.hasCstClus = saved.hasNRese = saved.hasPRese = saved.hasScores = saved.hasReClus = saved.hasAOCScor = 0;
+  saved.hasProbN = saved.hasProbRo = saved.hasRo = saved.hasComplexity = saved.hasVelocity = 0;
+  saved.hasRoVelComplex = saved.hasRoVelComplexPROB = 0;
+  dataset.nCstGroups = 0;
+  dataset.whichLevelGrCST = 1;
 
   SettingsHierarchy();
 
-  cohe = 0;
-  reseTypeOrd = reseTypeClus = reseTypeEv = reseTypeRnd = reseTypeERank = 1;
-  reseCstOpt = 0;
+  saved.cohe = 0;
+  saved.reseTypeOrd = saved.reseTypeClus = saved.reseTypeEv = saved.reseTypeRnd = saved.reseTypeERank = 1;
+  saved.reseCstOpt = 0;
 
-  if (traitBasedOpt == 1 && poolCSTopt == 2) {
+  if (saved.traitBasedOpt == 1 && saved.poolCSTopt == 2) {
     PFTs_ScalingUp();
-    for (long long t = 0; t < nch && t < rcst.size() && t < nGrPoly.size(); ++t)
-      rcst[t] = nGrPoly[t];
+    for (long long t = 0; t < dataset.nch && t < dataset.rcst.size() && t < dataset.nGrPoly.size(); ++t)
+      dataset.rcst[t] = dataset.nGrPoly[t];
   }
-  if (optRestrictPermutNullModel == 1) nestingMembershipOTUs = Dim1<int>();
-  if (includePhylogeny) partition_OTUs_Phyl = Dim1<int>();
+  if (analysis.optRestrictPermutNullModel == 1) analysis.nestingMembershipOTUs = Dim1<int>();
+  if (analysis.includePhylogeny) analysis.partition_OTUs_Phyl = Dim1<int>();
 
-  dirtyOrig = 1;
+  dataset.dirtyOrig = 1;
   WriteTrack(1);
   ClearLine();
-  std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), whichTolvak.c_str());
-  if (!runMacro) Wait();
+  std::fprintf(out, "\n\nResults on file %s%s\n", shell.volumeName.c_str(), saved.whichTolvak.c_str());
+  if (!analysis.runMacro) Wait();
 }

@@ -73,7 +73,7 @@ const OrdinationTexts& Texts(OrdinatedMatrix which) {
   return which == OrdinatedMatrix::kY ? y : which == OrdinatedMatrix::kX ? x : p;
 }
 
-int ShownAxes(const CommunityOrdination& o) { return std::min(o.nAxes, maxComponents); }
+int ShownAxes(const CommunityOrdination& o) { return std::min(o.nAxes, prefs.maxComponents); }
 
 void AxesHeader(FILE* f, int m) {
   std::fputs("Axes", f);
@@ -87,38 +87,38 @@ void ReportDiversity(FILE* f, const ScalingUpData& d) {
   const int digits = PrintPrecision();
   std::fputs("\n\nDIVERSITY", f);
   std::fputs("\nOTU richness in each community:\n", f);
-  PrintVectorTab(f, ncsm, d.richness.get());
+  PrintVectorTab(f, dataset.ncsm, d.richness.get());
   int lo = 0, hi = 0;
-  if (ncsm > 0) {
-    lo = *std::min_element(d.richness.get(), d.richness.get() + ncsm);
-    hi = *std::max_element(d.richness.get(), d.richness.get() + ncsm);
+  if (dataset.ncsm > 0) {
+    lo = *std::min_element(d.richness.get(), d.richness.get() + dataset.ncsm);
+    hi = *std::max_element(d.richness.get(), d.richness.get() + dataset.ncsm);
   }
   std::fprintf(f, "\nMinimum richness:\t%d\tMaximum richness:\t%d\n", lo, hi);
   std::fputs("\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy "
              "with null, crisp, similarities):\n",
              f);
-  PrintVectorTab(f, ncsm, d.D.get(), digits);
-  std::fputs(sqrtDissimOpt_RaoTraits
+  PrintVectorTab(f, dataset.ncsm, d.D.get(), digits);
+  std::fputs(prefs.sqrtDissimOpt_RaoTraits
                  ? "\nRao quadratic entropy within each community, considering trait "
                    "dissimilarities [D=sqrt(1-GowerIndex)] between OTUs (Rf):\n"
                  : "\nRao quadratic entropy within each community, considering trait "
                    "dissimilarities [D=1-GowerIndex] between OTUs (Rf):\n",
              f);
-  PrintVectorTab(f, ncsm, d.R.get(), digits);
+  PrintVectorTab(f, dataset.ncsm, d.R.get(), digits);
   std::fputs("\nFunctional redundancy in each community (FR = D-Rf):\n", f);
-  PrintVectorTab(f, ncsm, d.FR.get(), digits);
-  if (!includePhylogeny) return;
+  PrintVectorTab(f, dataset.ncsm, d.FR.get(), digits);
+  if (!analysis.includePhylogeny) return;
   std::fputs("\n\nPHYLOGENETIC DIVERSITY", f);
-  std::fputs(phylogenyMatrixType == 1 && sqrtDissimOpt_RaoPhyl
+  std::fputs(dataset.phylogenyMatrixType == 1 && prefs.sqrtDissimOpt_RaoPhyl
                  ? "\nRao quadratic entropy (Rp) within each community, considering phylogenetic "
                    "dissimilarities obtained by transformation of input similarities [D= "
                    "sqrt(1-S)] between OTUs:\n"
                  : "\nRao quadratic entropy (Rp) within each community, considering phylogenetic "
                    "dissimilarities between OTUs:\n",
              f);
-  PrintVectorTab(f, ncsm, d.Rf.get(), digits);
+  PrintVectorTab(f, dataset.ncsm, d.Rf.get(), digits);
   std::fputs("\nPhylogenetic redundancy in each community (PR = D-Rp):\n", f);
-  PrintVectorTab(f, ncsm, d.PR.get(), digits);
+  PrintVectorTab(f, dataset.ncsm, d.PR.get(), digits);
 }
 
 void ReportEffectiveNumbers(FILE* f, const ScalingUpData& d) {
@@ -126,21 +126,21 @@ void ReportEffectiveNumbers(FILE* f, const ScalingUpData& d) {
   std::fputs("\nGini-Simpson index (D) within each community (equivalent to Rao quadratic entropy "
              "with null, crisp, dissimilarties):\n",
              f);
-  EffectiveNumbers(f, ncsm, d.D);
+  EffectiveNumbers(f, dataset.ncsm, d.D);
   std::fputs("\nRao quadratic entropy within each community, considering trait dissimilarties "
              "(Qf):\n",
              f);
-  EffectiveNumbers(f, ncsm, d.R);
+  EffectiveNumbers(f, dataset.ncsm, d.R);
   std::fputs("\nFunctional redundancy in each community (FR = D-Qf):\n", f);
-  EffectiveDifferences(f, ncsm, d.D, d.R);
-  if (!includePhylogeny) return;
+  EffectiveDifferences(f, dataset.ncsm, d.D, d.R);
+  if (!analysis.includePhylogeny) return;
   std::fputs("\n\nPHYLOGENETIC REDUNDANCY", f);
   std::fputs("\nRao quadratic entropy (Qp) within each community, considering phylogenetic "
              "dissimilarties:\n",
              f);
-  EffectiveNumbers(f, ncsm, d.Rf);
+  EffectiveNumbers(f, dataset.ncsm, d.Rf);
   std::fputs("\nPhylogenetic redundancy in each community (PR = D-Qp):\n", f);
-  EffectiveDifferences(f, ncsm, d.D, d.Rf);
+  EffectiveDifferences(f, dataset.ncsm, d.D, d.Rf);
 }
 
 void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o) {
@@ -150,7 +150,7 @@ void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o
   std::fputs(tx.title, f);
   std::fprintf(f, "\nNumber of eigenvalues > %g: \t%d", 1e-06, ord.nAxes);
   double positive = 0;
-  for (int a = 0; a < ncsm; ++a)
+  for (int a = 0; a < dataset.ncsm; ++a)
     if (ord.lambda[a] > 0) positive += ord.lambda[a];
   std::fputs("\nEigenvalues:\t", f);
   for (int a = 0; a < ord.nAxes; ++a) std::fprintf(f, "%8.*g\t", digits, ord.lambda[a]);
@@ -161,7 +161,7 @@ void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o
 
   const int m = ShownAxes(ord);
   std::fprintf(f, tx.scores, m);
-  PrintMatrixTab(f, m, ncsm, ord.scores.get(), digits);
+  PrintMatrixTab(f, m, dataset.ncsm, ord.scores.get(), digits);
 
   // Each axis against the columns the ordinated matrix has.
   std::fprintf(f, tx.columns, o.nColumns);
@@ -169,18 +169,18 @@ void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o
     std::fprintf(f, "Axis:\t%d\t", a + 1);
     for (int j = 0; j < o.nColumns; ++j)
       std::fprintf(f, "%g\t",
-                   Correlation2SelectedVecMV(ncsm, true, a, ord.scores, false, j, o.columns));
+                   Correlation2SelectedVecMV(dataset.ncsm, true, a, ord.scores, false, j, o.columns));
     std::fputs("\n", f);
   }
 
-  if (!HasQualitTraitSelect(nch, chtype, d.chSelect)) {
+  if (!HasQualitTraitSelect(dataset.nch, dataset.chtype, d.chSelect)) {
     std::fputs(tx.cwm, f);
     AxesHeader(f, m);
-    for (int t = 0; t < nch; ++t) {
-      std::fprintf(f, "%s", chLabel[t]);
+    for (int t = 0; t < dataset.nch; ++t) {
+      std::fprintf(f, "%s", dataset.chLabel[t]);
       for (int a = 0; a < m; ++a)
         std::fprintf(f, "\t%g",
-                     Correlation2SelectedVecMV(ncsm, true, a, ord.scores, false, t, o.Tall));
+                     Correlation2SelectedVecMV(dataset.ncsm, true, a, ord.scores, false, t, o.Tall));
       std::fputs("\n", f);
     }
   }
@@ -189,11 +189,11 @@ void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o
     std::fputs(tx.env, f);
     AxesHeader(f, m);
     int k = 0;
-    for (int v = 0; v < nenv; ++v) {
-      if (eVarSelect[v] != 1) continue;
-      std::fprintf(f, "%s", envLabel[v]);
+    for (int v = 0; v < dataset.nenv; ++v) {
+      if (dataset.eVarSelect[v] != 1) continue;
+      std::fprintf(f, "%s", dataset.envLabel[v]);
       for (int a = 0; a < m; ++a)
-        std::fprintf(f, "\t%g", Correlation2SelectedVecMV(ncsm, true, a, ord.scores, false, k,
+        std::fprintf(f, "\t%g", Correlation2SelectedVecMV(dataset.ncsm, true, a, ord.scores, false, k,
                                                           d.Ep.get()));
       std::fputs("\n", f);
       ++k;
@@ -209,7 +209,7 @@ void ReportOrdination(FILE* f, const ScalingUpData& d, const OrdinationReport& o
     for (int a = 0; a < m; ++a) {
       std::fprintf(f, tx.axisOf, a + 1);
       for (int b = 0; b < mY; ++b)
-        std::fprintf(f, "\t%g", Correlation2SelectedVecMV(ncsm, true, a, ord.scores, true, b,
+        std::fprintf(f, "\t%g", Correlation2SelectedVecMV(dataset.ncsm, true, a, ord.scores, true, b,
                                                           o.ordY->scores.get()));
       std::fputs("\n", f);
     }

@@ -15,19 +15,19 @@ namespace {
 
 // No selected trait is nominal: the results built on T are written.
 bool NoNominalTrait(const ScalingUpData& d) {
-  return !HasQualitTraitSelect(nch, chtype, d.chSelect);
+  return !HasQualitTraitSelect(dataset.nch, dataset.chtype, d.chSelect);
 }
 
 void SelectedTraitLabels(FILE* f, const ScalingUpData& d, const char* format) {
-  for (int t = 0; t < nch; ++t)
-    if (d.chSelect[t] == 1) std::fprintf(f, format, chLabel[t]);
+  for (int t = 0; t < dataset.nch; ++t)
+    if (d.chSelect[t] == 1) std::fprintf(f, format, dataset.chLabel[t]);
 }
 
 // Label of the k-th selected environmental variable.
 const char* SelectedVariableLabel(int k) {
   int seen = 0;
-  for (int v = 0; v < nenv; ++v)
-    if (eVarSelect[v] == 1 && seen++ == k) return envLabel[v];
+  for (int v = 0; v < dataset.nenv; ++v)
+    if (dataset.eVarSelect[v] == 1 && seen++ == k) return dataset.envLabel[v];
   return "";
 }
 
@@ -86,78 +86,78 @@ void ReportCommunityMeans(FILE* f, const ScalingUpData& d, double** T, double** 
     return;
   }
   std::fprintf(f, "\nMatrix T with trait averages at community level (%d communities x %d traits):\n",
-               ncsm, nch);
-  PrintMatrixTab(f, ncsm, nch, T, PrintPrecision());
+               dataset.ncsm, dataset.nch);
+  PrintMatrixTab(f, dataset.ncsm, dataset.nch, T, PrintPrecision());
   std::fputs("\n", f);
   std::fprintf(f,
                "\nMatrix T with normalized traits at community level (%d communities x %d traits "
                "adjusted to unit length):\n",
-               ncsm, nch);
-  PrintMatrixTab(f, ncsm, nch, Tnorm, PrintPrecision());
+               dataset.ncsm, dataset.nch);
+  PrintMatrixTab(f, dataset.ncsm, dataset.nch, Tnorm, PrintPrecision());
   std::fputs("\n", f);
 }
 
 void ReportPooledComposition(FILE* f, const ScalingUpData& d, double** X) {
-  if (fuzzy == 3) {
+  if (saved.fuzzy == 3) {
     std::fprintf(f,
                  "Pooled performance matrix X (%d communities x %d types) after fuzzy-weighting "
                  "by the selected traits.\n",
-                 ncsm, d.nTypes);
+                 dataset.ncsm, d.nTypes);
     std::fputs("Selected traits:\t", f);
     SelectedTraitLabels(f, d, "%s\t");
     std::fputs("\n", f);
   } else {
-    std::fprintf(f, "\nPooled performance matrix X (%d communities x %d crisp types):\n", ncsm,
+    std::fprintf(f, "\nPooled performance matrix X (%d communities x %d crisp types):\n", dataset.ncsm,
                  d.nTypes);
   }
-  PrintMatrixTab(f, ncsm, d.nTypes, X, PrintPrecision());
+  PrintMatrixTab(f, dataset.ncsm, d.nTypes, X, PrintPrecision());
   std::fputs("\n", f);
 }
 
 void ReportKindOfStatistics(FILE* f) {
-  if (opt_ro == 1 && opt_MatrixCorr == 'r') {
+  if (analysis.opt_ro == 1 && analysis.opt_MatrixCorr == 'r') {
     std::fputs("\n\nThe statistics shown below are Rd matrix correlations (Omelka & Hudecovaa "
                "2013). ",
                f);
-    std::fputs(squareDistMatrixOpt ? "Squared dissimilarities were used, thus the statistic is "
+    std::fputs(analysis.squareDistMatrixOpt ? "Squared dissimilarities were used, thus the statistic is "
                                      "equivalent to the RV coefficient of Escoufier (1973).\n"
                                    : "Unsquared dissimilarities were used.\n",
                f);
-  } else if (opt_ro == 1) {
+  } else if (analysis.opt_ro == 1) {
     std::fputs("\n\nThe statistics shown below are Mantel type matrix correlations. ", f);
-    std::fputs(squareDistMatrixOpt ? "Squared dissimilarities were used.\n"
+    std::fputs(analysis.squareDistMatrixOpt ? "Squared dissimilarities were used.\n"
                                    : "Unsquared dissimilarities were used.\n",
                f);
-  } else if (opt_ro == 2) {
+  } else if (analysis.opt_ro == 2) {
     std::fputs("\nThe statistics shown below are Procrustes correlations (traceW).\n", f);
-  } else if (opt_ro == 3) {
+  } else if (analysis.opt_ro == 3) {
     std::fputs("\nThe statistics shown below are RV coefficients (Escoufier 1973).\n", f);
-  } else if (opt_ro == 4) {
+  } else if (analysis.opt_ro == 4) {
     std::fputs("\nThe statistics shown below are the r square and regression coefficients.\n", f);
-  } else if (opt_ro == 5) {
+  } else if (analysis.opt_ro == 5) {
     std::fputs("\nThe statistics shown below are pseudo-F values (between/within groups sum of "
                "squares).\n",
                f);
   }
-  if (opt_ro < 1 || opt_ro > 3) return;
+  if (analysis.opt_ro < 1 || analysis.opt_ro > 3) return;
   std::fputs("Each statistics is followed by the corresponding p-value, standardized effect size "
              "(SES), expected value obtained under H0, ",
              f);
-  if (doBootstrapOpt)
+  if (analysis.doBootstrapOpt)
     std::fprintf(f,
                  "95%c confidence interval of the observed value obtained in %d bootstrap "
                  "samples, and asymmetry-based P-value.\n",
-                 '%', niter);
+                 '%', analysis.niter);
   else
     std::fprintf(f, "95%c confidence interval under H0, and asymmetry-based P-value.\n", '%');
-  std::fputs(oneMatrixPermPartialCorr
+  std::fputs(prefs.oneMatrixPermPartialCorr
                  ? "The tests for partial correlation involved the permutation of only the first "
                    "matrix (according to Tamsel et al. 2009 and Tamsel & Ferrow 2010).\n"
                  : "The tests for partial correlation involved the permutation of both matrices "
                    "based on the same traits matrix B, so that based on the null model the same "
                    "permutations affected simultaneously T, X and R matrices.\n",
              f);
-  std::fputs(nonParametricSES_opt ? "Standardized effect sizes (SES) shown below are non-parametric.\n"
+  std::fputs(prefs.nonParametricSES_opt ? "Standardized effect sizes (SES) shown below are non-parametric.\n"
                                   : "Standardized effect sizes (SES) shown below are parametric.\n",
              f);
 }
@@ -173,7 +173,7 @@ void ReportStatisticLine(FILE* f, const char* label, const char* name,
 void ReportStatistics(FILE* f, const ScalingUpData& d,
                       const PermTest_FunctionalPhyl_Correl_Input& in) {
   const bool nt = NoNominalTrait(d);
-  const bool hasEnv = nenv > 0;
+  const bool hasEnv = dataset.nenv > 0;
   StatisticRows(f, in, hasEnv, nt,
                 {{"Convergence (TCAP): r(TE)", "TE", true, true},
                  {"Both TCAP and Divergence (TDAP): r(XE)", "XE", true, false},
@@ -193,7 +193,7 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
                  {"r(XY_T)", "XY.T", false, true},
                  {"r(XY_TR)", "XY.TR", false, true},
                  {"r(RY)", "RY", false, false}});
-  std::fputs(twoTailedTest
+  std::fputs(prefs.twoTailedTest
                  ? "Permutation tests of non-partial matrix correlations generated one-tailed "
                    "P-values.\nPermutation tests of partial matrix correlations generated P-values "
                    "according to the observed value of the correlation being larger or smaller "
@@ -203,7 +203,7 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
                  : "Permutation tests of all matrix correlations generated one-tailed P-values, "
                    "even for partial correlations.\n",
              f);
-  std::fprintf(f, fuzzy == 3 ? "\nNumber of fuzzy types:\t%d\nTraits:\t"
+  std::fprintf(f, saved.fuzzy == 3 ? "\nNumber of fuzzy types:\t%d\nTraits:\t"
                              : "\nNumber of crisp types:\t%d\nTraits:\t",
                d.nTypes);
   SelectedTraitLabels(f, d, "%-2s\t");
@@ -216,7 +216,7 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
     std::fputs("\n", f);
   }
 
-  if (!includePhylogeny) {
+  if (!analysis.includePhylogeny) {
     std::fputs("\n(*)Probability of finding more extreme correlations involving matrices T and X, "
                "and vector R, under null model described in Tamsel et al. (2009).\n",
                f);
@@ -227,7 +227,7 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
     const ReportedStatistic& bf = Statistic("BF");
     // The site shuffle moves communities, never OTUs: it cannot change BF,
     // which keeps its observed value without a null distribution.
-    if (optTaxaSiteShuffle == 's')
+    if (analysis.optTaxaSiteShuffle == 's')
       std::fprintf(f,
                    "\nPhylogenetic signal at OTU (species) level ro(BF) = \t%g\tnot tested by the "
                    "site shuffle, which moves communities, not OTUs\n",
@@ -267,7 +267,7 @@ void ReportStatistics(FILE* f, const ScalingUpData& d,
                "not permuted.\n",
                f);
   }
-  std::fputs(optWeightedNullModel
+  std::fputs(analysis.optWeightedNullModel
                  ? "Probability of an OTU occurring in a community was weighted by its frequency "
                    "in the community set.\n"
                  : "Probability of an OTU occurring in a community was NOT weighted by its "
@@ -282,18 +282,18 @@ void ReportRegression(FILE* f, const ScalingUpData& d,
              "environmental factor, and corresponding p-values are shown below:\n",
              f);
   if (NoNominalTrait(d)) {
-    for (int t = 0; t < nch; ++t) {
+    for (int t = 0; t < dataset.nch; ++t) {
       if (d.chSelect[t] != 1) continue;
-      std::fprintf(f, "\nTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", chLabel[t],
+      std::fprintf(f, "\nTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", dataset.chLabel[t],
                    in.regrR2[t], in.regrR2P[t], in.regrR2SES[t], in.regrR2Exp[t]);
       RegressionFactors(f, in, t);
     }
   }
-  std::fprintf(f, "\nFunctional diversity:\t\tr-square=\t%g\tp-value=\t%g\n", in.regrR2[nch],
-               in.regrR2P[nch]);
-  RegressionFactors(f, in, nch);
-  if (includePhylogeny) {
-    const int y = nch + 1;
+  std::fprintf(f, "\nFunctional diversity:\t\tr-square=\t%g\tp-value=\t%g\n", in.regrR2[dataset.nch],
+               in.regrR2P[dataset.nch]);
+  RegressionFactors(f, in, dataset.nch);
+  if (analysis.includePhylogeny) {
+    const int y = dataset.nch + 1;
     std::fprintf(f, "\nPhylogenentic diversity:\t\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
                  in.regrR2[y], in.regrR2P[y], in.regrR2SES[y], in.regrR2Exp[y]);
     RegressionFactors(f, in, y);
@@ -305,15 +305,15 @@ void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
   const int nEnv = in.nEnv;
   std::fputs("\n\nANALYSIS OF VARIANCE\n", f);
   std::fputs("Selected communities:\n", f);
-  for (int i = 0; i < ncsm; ++i) std::fprintf(f, "%d\t", relSelect[i]);
+  for (int i = 0; i < dataset.ncsm; ++i) std::fprintf(f, "%d\t", dataset.relSelect[i]);
   std::fputs("\n", f);
   std::fputs("\nSelected traits:\t", f);
   SelectedTraitLabels(f, d, "%s\t");
   std::fputs("\n", f);
-  std::fprintf(f, "\nSelected factors and observation states in %d communities:\n", ncsm);
+  std::fprintf(f, "\nSelected factors and observation states in %d communities:\n", dataset.ncsm);
   for (int k = 0; k < d.nEnvSel; ++k) {
     std::fprintf(f, "Factor:\t%s\tStates:\t", SelectedVariableLabel(k));
-    for (int i = 0; i < ncsm; ++i) std::fprintf(f, "%d\t", static_cast<int>(d.Egroups[i][k]));
+    for (int i = 0; i < dataset.ncsm; ++i) std::fprintf(f, "%d\t", static_cast<int>(d.Egroups[i][k]));
     std::fputs("\n", f);
   }
   if (NoNominalTrait(d)) {
@@ -324,9 +324,9 @@ void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
       std::fputs("ANOVA for each selected individual trait the pseudo-F (between/within groups "
                  "sum of squares) and corresponding p-values are shown below:\n",
                  f);
-      for (int t = 0; t < nch; ++t) {
+      for (int t = 0; t < dataset.nch; ++t) {
         if (d.chSelect[t] != 1) continue;
-        std::fprintf(f, "Trait:\t%s\tPseudo-F=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", chLabel[t],
+        std::fprintf(f, "Trait:\t%s\tPseudo-F=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", dataset.chLabel[t],
                      in.anovaFTtrait[k][t], in.anovaFTtraitP[k][t], in.anovaFTtraitSES[k][t],
                      in.anovaFTtraitExp[k][t]);
       }
@@ -337,7 +337,7 @@ void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
              "traits) as multivariate response:\n",
              f);
   PseudoFLines(f, nEnv, in.anovaFX, in.anovaFXP, in.anovaFXSES, in.anovaFXExp);
-  if (includePhylogeny) {
+  if (analysis.includePhylogeny) {
     std::fputs("MANOVA using matrix P (phylogenetically fuzzy-weighted community composition) as "
                "multivariate response:\n",
                f);
@@ -347,17 +347,17 @@ void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
              "response:\n",
              f);
   PseudoFLines(f, nEnv, in.anovaFR, in.anovaFRP, in.anovaFRSES, in.anovaFRExp);
-  if (includePhylogeny) {
+  if (analysis.includePhylogeny) {
     std::fputs("ANOVA using Rao phylogenetic diversity as univariate response:\n", f);
     PseudoFLines(f, nEnv, in.anovaFRf, in.anovaFRfP, in.anovaFRfSES, in.anovaFRfExp);
   }
 }
 
 void ReportTestFooter(FILE* f, double elapsedSeconds) {
-  std::fprintf(f, "\nNumber of iterations for permutation tests: %d\n", niter);
-  std::fprintf(f, "Random generator seed: %u\n", static_cast<unsigned>(rseed));
+  std::fprintf(f, "\nNumber of iterations for permutation tests: %d\n", analysis.niter);
+  std::fprintf(f, "Random generator seed: %u\n", static_cast<unsigned>(analysis.rseed));
   std::fprintf(f, "Elapsed time for the test(s): %g seconds\n", elapsedSeconds);
-  if (optTaxaSiteShuffle == 's') {
+  if (analysis.optTaxaSiteShuffle == 's') {
     std::fputs("Null model based on site shuffle, i.e. among community vectors in the resulting "
                "matrix of communities by weighted mean traits, fuzzy-weighted composition, Beals "
                "smoothed composition, functional diversity, and phylogenetic diversity, keeping "
@@ -368,18 +368,18 @@ void ReportTestFooter(FILE* f, double elapsedSeconds) {
   std::fputs("Null model based on taxa shuffle, i.e. among OTU vectors in the traits or "
              "phylogenetic matrix, ",
              f);
-  std::fputs(doBootstrapOpt
+  std::fputs(analysis.doBootstrapOpt
                  ? "which was combined with a BOOTSTRAP sample of compositional matrix W and, if "
                    "present, the corresponding environmental matrix E.\n"
                  : "keeping compositional matrix W and, if present, environmental matrix E "
                    "constant.\n",
              f);
-  if (optRestrictPermutNullModel == 1 && nestingMembershipOTUs.get() != nullptr) {
+  if (analysis.optRestrictPermutNullModel == 1 && analysis.nestingMembershipOTUs.get() != nullptr) {
     std::fprintf(f,
                  "Permutations of OTUs: Restricted within the following groups:\nNesting groups "
                  "for %d OTUs:\t",
-                 tcst);
-    PrintVectorTab(f, tcst, nestingMembershipOTUs.get());
+                 dataset.tcst);
+    PrintVectorTab(f, dataset.tcst, analysis.nestingMembershipOTUs.get());
   } else {
     std::fputs("Permutations of OTUs: Unrestricted\n", f);
   }

@@ -42,99 +42,99 @@ void WeightColumns(int rows, int cols, double** M, const int* w) {
 
 void CountScalingUpSelections(ScalingUpData& d) {
   d.someExcluded = false;
-  for (int j = 0; j < tcst; ++j)
-    if (weight_OTUs[j] <= 0) d.someExcluded = true;
-  d.scaleKept = d.someExcluded && !keepAdditivity;
+  for (int j = 0; j < dataset.tcst; ++j)
+    if (dataset.weight_OTUs[j] <= 0) d.someExcluded = true;
+  d.scaleKept = d.someExcluded && !analysis.keepAdditivity;
 
   d.nEnvSel = 0;
-  for (int v = 0; v < nenv; ++v)
-    if (eVarSelect[v] == 1) ++d.nEnvSel;
+  for (int v = 0; v < dataset.nenv; ++v)
+    if (dataset.eVarSelect[v] == 1) ++d.nEnvSel;
 }
 
 void AllocateScalingUp(ScalingUpData& d) {
   CountScalingUpSelections(d);
-  d.Ep = Dim2<double>(ncsm, d.nEnvSel);
-  d.Egroups = Dim2<double>(ncsm, d.nEnvSel);
+  d.Ep = Dim2<double>(dataset.ncsm, d.nEnvSel);
+  d.Egroups = Dim2<double>(dataset.ncsm, d.nEnvSel);
   d.EpType = Dim1<int>(d.nEnvSel);
-  d.DE = Dim2<double>(ncsm, ncsm);
+  d.DE = Dim2<double>(dataset.ncsm, dataset.ncsm);
 
-  d.W0 = Dim2<double>(ncsm, tcst);
-  d.W = Dim2<double>(ncsm, tcst);
-  d.W2 = Dim2<double>(ncsm, tcst);
-  d.Y = Dim2<double>(ncsm, tcst);
-  d.DY = Dim2<double>(ncsm, ncsm);
-  d.richness = Dim1<int>(ncsm);
-  d.D = Dim1<double>(ncsm);
+  d.W0 = Dim2<double>(dataset.ncsm, dataset.tcst);
+  d.W = Dim2<double>(dataset.ncsm, dataset.tcst);
+  d.W2 = Dim2<double>(dataset.ncsm, dataset.tcst);
+  d.Y = Dim2<double>(dataset.ncsm, dataset.tcst);
+  d.DY = Dim2<double>(dataset.ncsm, dataset.ncsm);
+  d.richness = Dim1<int>(dataset.ncsm);
+  d.D = Dim1<double>(dataset.ncsm);
 
-  d.nTypes = nGrPoly.size() > 0 ? nGrPoly[0] : 0;
+  d.nTypes = dataset.nGrPoly.size() > 0 ? dataset.nGrPoly[0] : 0;
   const int k = std::max(d.nTypes, 0);
-  d.Bp = Dim2<double>(tcst, nch);
-  d.chtypeCopy = Dim1<int>(nch);
-  d.chrangeCopy = Dim1<double>(nch);
-  d.weightCopy = Dim1<double>(nch);
-  d.partial = Dim3<double>(tcst, tcst, nch);
-  d.chSelect = Dim1<int>(nch);
-  d.Sb = Dim2<double>(tcst, tcst);
-  d.partition = Dim1<int>(tcst);
-  d.U = Dim2<double>(tcst, k);
-  d.Uc = Dim2<double>(tcst, k);
-  d.Xp = Dim2<double>(ncsm, k);
-  d.R = Dim1<double>(ncsm);
-  d.FR = Dim1<double>(ncsm);
-  d.typeLabels = Dim1<int>(std::max(tcst, 1));
+  d.Bp = Dim2<double>(dataset.tcst, dataset.nch);
+  d.chtypeCopy = Dim1<int>(dataset.nch);
+  d.chrangeCopy = Dim1<double>(dataset.nch);
+  d.weightCopy = Dim1<double>(dataset.nch);
+  d.partial = Dim3<double>(dataset.tcst, dataset.tcst, dataset.nch);
+  d.chSelect = Dim1<int>(dataset.nch);
+  d.Sb = Dim2<double>(dataset.tcst, dataset.tcst);
+  d.partition = Dim1<int>(dataset.tcst);
+  d.U = Dim2<double>(dataset.tcst, k);
+  d.Uc = Dim2<double>(dataset.tcst, k);
+  d.Xp = Dim2<double>(dataset.ncsm, k);
+  d.R = Dim1<double>(dataset.ncsm);
+  d.FR = Dim1<double>(dataset.ncsm);
+  d.typeLabels = Dim1<int>(std::max(dataset.tcst, 1));
   d.typeSizes = Dim1<int>(k);
-  d.typeMeans = Dim2<double>(k, nch);
+  d.typeMeans = Dim2<double>(k, dataset.nch);
 
-  const int pooledColumns = std::max(k, includePhylogeny ? nTaxa : 0);
+  const int pooledColumns = std::max(k, analysis.includePhylogeny ? analysis.nTaxa : 0);
   d.poolColumnWeights = Dim1<int>(pooledColumns);
   for (int j = 0; j < pooledColumns; ++j) d.poolColumnWeights[j] = 1;
 
-  if (includePhylogeny) {
-    d.F = Dim2<double>(tcst, tcst);
-    d.Q = Dim2<double>(tcst, nTaxa);
-    d.P = Dim2<double>(ncsm, nTaxa);
-    d.DP = Dim2<double>(ncsm, ncsm);
-    d.Rf = Dim1<double>(ncsm);
-    d.PR = Dim1<double>(ncsm);
+  if (analysis.includePhylogeny) {
+    d.F = Dim2<double>(dataset.tcst, dataset.tcst);
+    d.Q = Dim2<double>(dataset.tcst, analysis.nTaxa);
+    d.P = Dim2<double>(dataset.ncsm, analysis.nTaxa);
+    d.DP = Dim2<double>(dataset.ncsm, dataset.ncsm);
+    d.Rf = Dim1<double>(dataset.ncsm);
+    d.PR = Dim1<double>(dataset.ncsm);
   }
 }
 
 void SelectEnvironment(ScalingUpData& d) {
   int k = 0;
-  for (int v = 0; v < nenv && k < d.nEnvSel; ++v) {
-    if (eVarSelect[v] != 1) continue;
-    for (int i = 0; i < ncsm; ++i) {
-      d.Ep[i][k] = env[i][v];
-      d.Egroups[i][k] = env[i][v];
+  for (int v = 0; v < dataset.nenv && k < d.nEnvSel; ++v) {
+    if (dataset.eVarSelect[v] != 1) continue;
+    for (int i = 0; i < dataset.ncsm; ++i) {
+      d.Ep[i][k] = dataset.env[i][v];
+      d.Egroups[i][k] = dataset.env[i][v];
     }
-    d.EpType[k] = envVarType[v];
+    d.EpType[k] = dataset.envVarType[v];
     ++k;
   }
 }
 
 bool EnvironmentResemblanceIsGower() {
-  const bool standardized = optEnvVarType == 2 || optEnvVarType == 4 ||
-                            (optEnvVarType == 5 && temEnvQual == 0);
-  return optEnvVarType != 1 && !standardized;
+  const bool standardized = dataset.optEnvVarType == 2 || dataset.optEnvVarType == 4 ||
+                            (dataset.optEnvVarType == 5 && dataset.temEnvQual == 0);
+  return dataset.optEnvVarType != 1 && !standardized;
 }
 
 void EnvironmentResemblance(ScalingUpData& d) {
-  if (optEnvVarType == 1) {
-    EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
+  if (dataset.optEnvVarType == 1) {
+    EucliDistMV(dataset.ncsm, d.nEnvSel, d.Ep, d.DE);
   } else if (!EnvironmentResemblanceIsGower()) {
-    CorrAdj(ncsm, d.nEnvSel, d.Ep, d.Ep);
-    EucliDistMV(ncsm, d.nEnvSel, d.Ep, d.DE);
+    CorrAdj(dataset.ncsm, d.nEnvSel, d.Ep, d.Ep);
+    EucliDistMV(dataset.ncsm, d.nEnvSel, d.Ep, d.DE);
   } else {
-    GowerMVOpt(ncsm, d.nEnvSel, d.EpType, d.Ep, d.DE, nullptr, nullptr, countDoubleAbsence);
-    ProbToDissim(ncsm, d.DE, d.DE);
+    GowerMVOpt(dataset.ncsm, d.nEnvSel, d.EpType, d.Ep, d.DE, nullptr, nullptr, prefs.countDoubleAbsence);
+    ProbToDissim(dataset.ncsm, d.DE, d.DE);
   }
 }
 
 void BuildCompositions(ScalingUpData& d) {
-  for (int k = 0; k < ncsm; ++k) {
+  for (int k = 0; k < dataset.ncsm; ++k) {
     int present = 0;
-    for (int j = 0; j < tcst; ++j) {
-      const double w = cadat[j][k];
+    for (int j = 0; j < dataset.tcst; ++j) {
+      const double w = dataset.cadat[j][k];
       d.W0[k][j] = w;
       d.W[k][j] = w;
       d.W2[k][j] = w;
@@ -145,80 +145,80 @@ void BuildCompositions(ScalingUpData& d) {
 }
 
 void ScaleCompositions(ScalingUpData& d) {
-  UnitSumRowsAdjMV(ncsm, tcst, d.W, d.W);
-  if (optUnitTotalAdjust2) UnitSumRowsAdjMV(ncsm, tcst, d.W0, d.W0);
-  if (partOpt == 1 || partOpt == 2) {
-    DataPartitionQualQuant(ncsm, tcst, d.W0, d.W0, partOpt);
-    DataPartitionQualQuant(ncsm, tcst, d.W, d.W, partOpt);
+  UnitSumRowsAdjMV(dataset.ncsm, dataset.tcst, d.W, d.W);
+  if (analysis.optUnitTotalAdjust2) UnitSumRowsAdjMV(dataset.ncsm, dataset.tcst, d.W0, d.W0);
+  if (saved.partOpt == 1 || saved.partOpt == 2) {
+    DataPartitionQualQuant(dataset.ncsm, dataset.tcst, d.W0, d.W0, saved.partOpt);
+    DataPartitionQualQuant(dataset.ncsm, dataset.tcst, d.W, d.W, saved.partOpt);
   }
   if (d.scaleKept) {
-    WeightColumns(ncsm, tcst, d.W, weight_OTUs);
-    UnitSumRowsAdjMV(ncsm, tcst, d.W, d.W);
+    WeightColumns(dataset.ncsm, dataset.tcst, d.W, dataset.weight_OTUs);
+    UnitSumRowsAdjMV(dataset.ncsm, dataset.tcst, d.W, d.W);
   }
   if (d.someExcluded) {
-    WeightColumns(ncsm, tcst, d.W0, weight_OTUs);
-    if (optUnitTotalAdjust2) UnitSumRowsAdjMV(ncsm, tcst, d.W0, d.W0);
+    WeightColumns(dataset.ncsm, dataset.tcst, d.W0, dataset.weight_OTUs);
+    if (analysis.optUnitTotalAdjust2) UnitSumRowsAdjMV(dataset.ncsm, dataset.tcst, d.W0, d.W0);
   }
 }
 
 void SmoothComposition(ScalingUpData& d) {
-  BealsSmoothing(ncsm, tcst, d.W2, d.W2, d.Y, BealsIncludeOpt, 0, false);
-  if (opt_ro == 1) NominalReseNonHier(ncsm, tcst, d.Y, d.DY, rese_opt);
+  BealsSmoothing(dataset.ncsm, dataset.tcst, d.W2, d.W2, d.Y, prefs.BealsIncludeOpt, 0, false);
+  if (analysis.opt_ro == 1) NominalReseNonHier(dataset.ncsm, dataset.tcst, d.Y, d.DY, saved.rese_opt);
 }
 
 void GiniSimpson(ScalingUpData& d) {
-  Dim2<double> identity(tcst, tcst);
-  for (int j = 0; j < tcst; ++j) identity[j][j] = 1.0;
-  RaoIndex_Weight_Matrix(ncsm, tcst, d.W, identity, d.D, false, false, weight_OTUs,
-                         restrictRaoWithinOpt, false);
+  Dim2<double> identity(dataset.tcst, dataset.tcst);
+  for (int j = 0; j < dataset.tcst; ++j) identity[j][j] = 1.0;
+  RaoIndex_Weight_Matrix(dataset.ncsm, dataset.tcst, d.W, identity, d.D, false, false, dataset.weight_OTUs,
+                         analysis.restrictRaoWithinOpt, false);
 }
 
 void BuildPhylogeny(ScalingUpData& d) {
   // Descriptors become Gower similarities; only scaled distances (type 3)
   // are dissimilarities.
-  if (phylogenyMatrixType == 2)
-    GowerMVOpt(tcst, nClados, phylogenyVarType, phylogenyData, phylogenyRese, nullptr, nullptr,
+  if (dataset.phylogenyMatrixType == 2)
+    GowerMVOpt(dataset.tcst, dataset.nClados, dataset.phylogenyVarType, dataset.phylogenyData, dataset.phylogenyRese, nullptr, nullptr,
                0);
-  d.SfDiss = phylogenyMatrixType == 3;
+  d.SfDiss = dataset.phylogenyMatrixType == 3;
 
   {
-    Dim2<double> V(tcst, tcst);
-    Dim1<double> lambda(tcst);
+    Dim2<double> V(dataset.tcst, dataset.tcst);
+    Dim1<double> lambda(dataset.tcst);
     bool ok = true;
-    OrdinationLib_D(tcst, tcst, nullptr, phylogenyRese, V, d.F, &d.nDims, lambda, &ok, 1,
+    OrdinationLib_D(dataset.tcst, dataset.tcst, nullptr, dataset.phylogenyRese, V, d.F, &d.nDims, lambda, &ok, 1,
                     d.SfDiss ? 3 : 5, 1);
   }
 
-  if (fuzzyPhyl == 1)
-    FuzzyBelonging(tcst, nTaxa, phylogenyRese, partition_OTUs_Phyl, d.Q, d.SfDiss);
+  if (analysis.fuzzyPhyl == 1)
+    FuzzyBelonging(dataset.tcst, analysis.nTaxa, dataset.phylogenyRese, analysis.partition_OTUs_Phyl, d.Q, d.SfDiss);
   else
-    CrispBelonging(tcst, nTaxa, partition_OTUs_Phyl, d.Q);
+    CrispBelonging(dataset.tcst, analysis.nTaxa, analysis.partition_OTUs_Phyl, d.Q);
   if (d.someExcluded) {
-    WeightRows(tcst, nTaxa, d.Q, weight_OTUs);
-    UnitSumRowsAdjMV(tcst, nTaxa, d.Q, d.Q);
+    WeightRows(dataset.tcst, analysis.nTaxa, d.Q, dataset.weight_OTUs);
+    UnitSumRowsAdjMV(dataset.tcst, analysis.nTaxa, d.Q, d.Q);
   }
-  MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, nTaxa, d.W0, d.Q, d.P, nullptr, weight_OTUs,
-                                   restrictRaoWithinOpt, d.poolColumnWeights);
-  RaoIndex_Weight_Matrix(ncsm, tcst, d.W, phylogenyRese, d.Rf, d.SfDiss, sqrtDissimOpt_RaoPhyl,
-                         weight_OTUs, restrictRaoWithinOpt, false);
-  NominalReseNonHier(ncsm, nTaxa, d.P, d.DP, rese_opt);
+  MatrixProdSelectMV_Adjust_Weight(dataset.ncsm, dataset.tcst, dataset.tcst, analysis.nTaxa, d.W0, d.Q, d.P, nullptr, dataset.weight_OTUs,
+                                   analysis.restrictRaoWithinOpt, d.poolColumnWeights);
+  RaoIndex_Weight_Matrix(dataset.ncsm, dataset.tcst, d.W, dataset.phylogenyRese, d.Rf, d.SfDiss, prefs.sqrtDissimOpt_RaoPhyl,
+                         dataset.weight_OTUs, analysis.restrictRaoWithinOpt, false);
+  NominalReseNonHier(dataset.ncsm, analysis.nTaxa, d.P, d.DP, saved.rese_opt);
 }
 
 void PrepareTraits(ScalingUpData& d) {
   d.nTraitsSel = 0;
-  for (int t = 0; t < nch; ++t)
-    if (weight[t] > 0) ++d.nTraitsSel;
-  nMinTraitsChRank = nMaxTraitsChRank = d.nTraitsSel;
-  for (int i = 0; i < tcst; ++i)
-    for (int t = 0; t < nch; ++t) d.Bp[i][t] = weight[t] > 0 ? csm_Float[i][t] : 0.0;
-  for (int t = 0; t < nch; ++t) {
-    d.chtypeCopy[t] = chtype[t];
-    d.chrangeCopy[t] = chrange[t];
-    d.weightCopy[t] = weight[t];
+  for (int t = 0; t < dataset.nch; ++t)
+    if (dataset.weight[t] > 0) ++d.nTraitsSel;
+  analysis.nMinTraitsChRank = analysis.nMaxTraitsChRank = d.nTraitsSel;
+  for (int i = 0; i < dataset.tcst; ++i)
+    for (int t = 0; t < dataset.nch; ++t) d.Bp[i][t] = dataset.weight[t] > 0 ? dataset.csm_Float[i][t] : 0.0;
+  for (int t = 0; t < dataset.nch; ++t) {
+    d.chtypeCopy[t] = dataset.chtype[t];
+    d.chrangeCopy[t] = dataset.chrange[t];
+    d.weightCopy[t] = dataset.weight[t];
   }
-  RangeStates(nch, tcst, csm_Float, d.chtypeCopy, d.chrangeCopy);
-  gower_similarityPartial(nch, csm_Float, tcst, d.partial, d.chtypeCopy, d.chrangeCopy,
-                          d.weightCopy, countDoubleAbsence);
+  RangeStates(dataset.nch, dataset.tcst, dataset.csm_Float, d.chtypeCopy, d.chrangeCopy);
+  gower_similarityPartial(dataset.nch, dataset.csm_Float, dataset.tcst, d.partial, d.chtypeCopy, d.chrangeCopy,
+                          d.weightCopy, prefs.countDoubleAbsence);
 }
 
 void TypeSizes(int n, int k, double** Uc, int* sizes) {
@@ -244,35 +244,35 @@ void TypeMeans(int n, int k, int p, double** Uc, double** B, double** means) {
 }
 
 void BuildTypes(ScalingUpData& d) {
-  for (int t = 0; t < nch; ++t) d.chSelect[t] = weight[t] > 0 ? 1 : 0;
-  gower_similarityAverage(nch, tcst, d.partial, d.Sb, d.weightCopy.get());
-  UpperToLowerMatrix(tcst, d.Sb);
+  for (int t = 0; t < dataset.nch; ++t) d.chSelect[t] = dataset.weight[t] > 0 ? 1 : 0;
+  gower_similarityAverage(dataset.nch, dataset.tcst, d.partial, d.Sb, d.weightCopy.get());
+  UpperToLowerMatrix(dataset.tcst, d.Sb);
 
-  for (int i = 0; i < tcst; ++i) d.partition[i] = partition_OTUs[i];
-  CrispBelonging(tcst, d.nTypes, d.partition, d.Uc);
-  FuzzyBelonging(tcst, d.nTypes, d.Sb, d.partition, d.U, false);
+  for (int i = 0; i < dataset.tcst; ++i) d.partition[i] = dataset.partition_OTUs[i];
+  CrispBelonging(dataset.tcst, d.nTypes, d.partition, d.Uc);
+  FuzzyBelonging(dataset.tcst, d.nTypes, d.Sb, d.partition, d.U, false);
   if (d.someExcluded) {
-    WeightRows(tcst, d.nTypes, d.U, weight_OTUs);
-    UnitSumRowsAdjMV(tcst, d.nTypes, d.U, d.U);
+    WeightRows(dataset.tcst, d.nTypes, d.U, dataset.weight_OTUs);
+    UnitSumRowsAdjMV(dataset.tcst, d.nTypes, d.U, d.U);
   }
-  MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, d.nTypes, d.W0, d.Uc, d.Xp, nullptr,
-                                   weight_OTUs, restrictRaoWithinOpt, d.poolColumnWeights);
+  MatrixProdSelectMV_Adjust_Weight(dataset.ncsm, dataset.tcst, dataset.tcst, d.nTypes, d.W0, d.Uc, d.Xp, nullptr,
+                                   dataset.weight_OTUs, analysis.restrictRaoWithinOpt, d.poolColumnWeights);
 
-  RaoIndex_Weight_Matrix(ncsm, tcst, d.W, d.Sb, d.R, false, sqrtDissimOpt_RaoTraits, weight_OTUs,
-                         restrictRaoWithinOpt, false);
-  for (int k = 0; k < ncsm; ++k) {
+  RaoIndex_Weight_Matrix(dataset.ncsm, dataset.tcst, d.W, d.Sb, d.R, false, prefs.sqrtDissimOpt_RaoTraits, dataset.weight_OTUs,
+                         analysis.restrictRaoWithinOpt, false);
+  for (int k = 0; k < dataset.ncsm; ++k) {
     d.FR[k] = std::max(d.D[k] - d.R[k], 0.0);
-    if (includePhylogeny) d.PR[k] = std::max(d.D[k] - d.Rf[k], 0.0);
+    if (analysis.includePhylogeny) d.PR[k] = std::max(d.D[k] - d.Rf[k], 0.0);
   }
 
   int distinct = 0;
-  CountGroupsNew(tcst, d.partition, &distinct, d.typeLabels);
-  TypeSizes(tcst, d.nTypes, d.Uc, d.typeSizes);
-  TypeMeans(tcst, d.nTypes, nch, d.Uc, csm_Float, d.typeMeans);
+  CountGroupsNew(dataset.tcst, d.partition, &distinct, d.typeLabels);
+  TypeSizes(dataset.tcst, d.nTypes, d.Uc, d.typeSizes);
+  TypeMeans(dataset.tcst, d.nTypes, dataset.nch, d.Uc, dataset.csm_Float, d.typeMeans);
 }
 
 void CommunityMeans(ScalingUpData& d, double** B, int* select, double** T) {
-  MatrixProdSelectMV_Adjust_Weight(ncsm, tcst, tcst, nch, d.W, B, T, select, weight_OTUs);
+  MatrixProdSelectMV_Adjust_Weight(dataset.ncsm, dataset.tcst, dataset.tcst, dataset.nch, d.W, B, T, select, dataset.weight_OTUs);
 }
 
 CommunityOrdination::CommunityOrdination(int n) : lambda(n), scores(n, n) {}
@@ -285,56 +285,56 @@ void OrdinateDistances(int n, double** Dist, CommunityOrdination& o) {
 
 ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   const int nEnv = d.nEnvSel;
-  const int nY = nch + 2;
+  const int nY = dataset.nch + 2;
   PermTest_FunctionalPhyl_Correl_Input& in = in_;
-  in.niter = niter;
-  in.nch = nch;
+  in.niter = analysis.niter;
+  in.nch = dataset.nch;
   in.chSelect = d.chSelect;
-  in.nOTUs = tcst;
+  in.nOTUs = dataset.tcst;
   in.nPFT = d.nTypes;
-  in.nTaxa = includePhylogeny ? nTaxa : 0;
+  in.nTaxa = analysis.includePhylogeny ? analysis.nTaxa : 0;
   in.nEnv = nEnv;
-  in.nCommunities = ncsm;
+  in.nCommunities = dataset.ncsm;
   // The community selection is asked only for the analysis of variance;
   // under every other measure all communities take part, in the observed
   // and in the permuted statistics alike.
-  relSelect_ = Dim1<int>(ncsm);
-  for (int i = 0; i < ncsm; ++i) relSelect_[i] = opt_ro == 5 ? relSelect[i] : 1;
+  relSelect_ = Dim1<int>(dataset.ncsm);
+  for (int i = 0; i < dataset.ncsm; ++i) relSelect_[i] = analysis.opt_ro == 5 ? dataset.relSelect[i] : 1;
   in.relSelect = relSelect_;
-  in.nDims = includePhylogeny ? d.nDims : 0;
+  in.nDims = analysis.includePhylogeny ? d.nDims : 0;
   // The data keep one ordination axis per row; the record reads one OTU per
   // row, so that the taxa shuffle moves OTUs and BF correlates B with the
   // scores of the same OTUs.
-  if (includePhylogeny) {
-    F_ = Dim2<double>(tcst, std::max(d.nDims, 1));
-    for (int i = 0; i < tcst; ++i)
+  if (analysis.includePhylogeny) {
+    F_ = Dim2<double>(dataset.tcst, std::max(d.nDims, 1));
+    for (int i = 0; i < dataset.tcst; ++i)
       for (int k = 0; k < d.nDims; ++k) F_[i][k] = d.F[k][i];
     in.F = F_;
   }
   in.B = d.Bp;
   in.Sb = d.Sb;
-  in.Sf = includePhylogeny ? phylogenyRese.get() : nullptr;
+  in.Sf = analysis.includePhylogeny ? dataset.phylogenyRese.get() : nullptr;
   in.E = d.Ep;
   in.Egroups = d.Egroups;
   in.DE = d.DE;
   in.DY = d.DY;
-  in.U = fuzzy == 3 ? d.U.get() : d.Uc.get();
-  in.Q = includePhylogeny ? d.Q.get() : nullptr;
+  in.U = saved.fuzzy == 3 ? d.U.get() : d.Uc.get();
+  in.Q = analysis.includePhylogeny ? d.Q.get() : nullptr;
   in.W0 = d.W0;
   in.W = d.W;
   in.Y = d.Y;
 
-  T_ = Dim2<double>(ncsm, nch + 1);
-  X_ = Dim2<double>(ncsm, tcst);
-  R_ = Dim1<double>(ncsm);
-  V_ = Dim2<double>(2, ncsm);
+  T_ = Dim2<double>(dataset.ncsm, dataset.nch + 1);
+  X_ = Dim2<double>(dataset.ncsm, dataset.tcst);
+  R_ = Dim1<double>(dataset.ncsm);
+  V_ = Dim2<double>(2, dataset.ncsm);
   in.T = T_;
   in.X = X_;
   in.R = R_;
   in.V = V_;
-  if (includePhylogeny) {
-    P_ = Dim2<double>(ncsm, nTaxa);
-    Rf_ = Dim1<double>(ncsm);
+  if (analysis.includePhylogeny) {
+    P_ = Dim2<double>(dataset.ncsm, analysis.nTaxa);
+    Rf_ = Dim1<double>(dataset.ncsm);
     in.P = P_;
     in.Rf = Rf_;
   }
@@ -350,7 +350,7 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   in.UL = UL_;
   in.pValueAsym = pValueAsym_;
 
-  if (opt_ro == 4) {
+  if (analysis.opt_ro == 4) {
     for (Dim1<double>* a : {&regrR2_, &regrIntercept_, &regrR2P_, &regrR2SES_, &regrR2Exp_})
       *a = Dim1<double>(nY);
     for (Dim2<double>* a : {&regrCoef_, &regrCoefP_, &regrCoefSES_, &regrCoefExp_})
@@ -365,13 +365,13 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
     in.regrCoefSES = regrCoefSES_;
     in.regrCoefExp = regrCoefExp_;
   }
-  if (opt_ro == 5) {
+  if (analysis.opt_ro == 5) {
     for (Dim1<double>* a : {&aFX_, &aFT_, &aFP_, &aFR_, &aFRf_, &aFXP_, &aFTP_, &aFPP_, &aFRP_,
                             &aFRfP_, &aFXSES_, &aFTSES_, &aFPSES_, &aFRSES_, &aFRfSES_, &aFXExp_,
                             &aFTExp_, &aFPExp_, &aFRExp_, &aFRfExp_})
       *a = Dim1<double>(nEnv);
     for (Dim2<double>* a : {&aFTtrait_, &aFTtraitP_, &aFTtraitSES_, &aFTtraitExp_})
-      *a = Dim2<double>(nEnv, nch);
+      *a = Dim2<double>(nEnv, dataset.nch);
     in.anovaFX = aFX_;
     in.anovaFT = aFT_;
     in.anovaFP = aFP_;
@@ -402,24 +402,24 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   // test still forms DX (for the beta-diversity contribution, which no
   // report line shows), so an unset option takes the Euclidean distance
   // instead of ending the analysis.
-  in.rese_opt = opt_ro >= 2 && opt_ro <= 4 && rese_opt < 1 ? kEuclideanReseOpt : rese_opt;
-  in.opt_ro = opt_ro;
-  in.opt_MatrixCorr = opt_MatrixCorr;
-  in.squareDistMatrixOpt = squareDistMatrixOpt;
-  in.overfitFactorPCARegr = overfitFactorPCARegr;
-  in.printIntermediate = saveRndData == 'y';
-  in.optWeightedNullModel = optWeightedNullModel;
-  in.includePhylogeny = includePhylogeny;
+  in.rese_opt = analysis.opt_ro >= 2 && analysis.opt_ro <= 4 && saved.rese_opt < 1 ? kEuclideanReseOpt : saved.rese_opt;
+  in.opt_ro = analysis.opt_ro;
+  in.opt_MatrixCorr = analysis.opt_MatrixCorr;
+  in.squareDistMatrixOpt = analysis.squareDistMatrixOpt;
+  in.overfitFactorPCARegr = prefs.overfitFactorPCARegr;
+  in.printIntermediate = prefs.saveRndData == 'y';
+  in.optWeightedNullModel = analysis.optWeightedNullModel;
+  in.includePhylogeny = analysis.includePhylogeny;
   in.SfIsDissimilarity = d.SfDiss;
-  in.sqrtDissimOpt_RaoTraits = sqrtDissimOpt_RaoTraits;
-  in.sqrtDissimOpt_RaoPhyl = sqrtDissimOpt_RaoPhyl;
-  in.optRestrictPermutNullModel = optRestrictPermutNullModel;
-  in.nestingMembershipOTUs = nestingMembershipOTUs;
-  in.optTaxaSiteShuffle = optTaxaSiteShuffle;
-  in.twoTailedTest = twoTailedTest;
-  in.oneMatrixPermPartialCorr = oneMatrixPermPartialCorr;
-  in.nonParametricSES_opt = nonParametricSES_opt;
-  in.weight_OTUs = weight_OTUs;
-  in.restrictRaoWithinOpt = restrictRaoWithinOpt;
-  in.doBootstrapOpt = doBootstrapOpt;
+  in.sqrtDissimOpt_RaoTraits = prefs.sqrtDissimOpt_RaoTraits;
+  in.sqrtDissimOpt_RaoPhyl = prefs.sqrtDissimOpt_RaoPhyl;
+  in.optRestrictPermutNullModel = analysis.optRestrictPermutNullModel;
+  in.nestingMembershipOTUs = analysis.nestingMembershipOTUs;
+  in.optTaxaSiteShuffle = analysis.optTaxaSiteShuffle;
+  in.twoTailedTest = prefs.twoTailedTest;
+  in.oneMatrixPermPartialCorr = prefs.oneMatrixPermPartialCorr;
+  in.nonParametricSES_opt = prefs.nonParametricSES_opt;
+  in.weight_OTUs = dataset.weight_OTUs;
+  in.restrictRaoWithinOpt = analysis.restrictRaoWithinOpt;
+  in.doBootstrapOpt = analysis.doBootstrapOpt;
 }

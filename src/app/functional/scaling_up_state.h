@@ -12,16 +12,5 @@ extern const char* const tolvakExt;   // "Tolvak.txt": the result file
 extern const char* const hierExt;     // "Hie.txt": recorded in the track file only
 extern const char* const rndDataExt;  // "RDa.txt": the random-data file
 
-// W is scaled to unit community totals before community-weighted means and
-// Rao entropy (always true after the functional analysis has run).
-extern bool optUnitTotalAdjust1;
-// Length of the ranking machinery's top list (100 after an analysis).
-extern int nKeepTrack;
-// Subset sizes and numbers of types scanned by the ranking machinery; the
-// functional analysis sets each pair to one value.
-extern int nMinTraitsChRank, nMaxTraitsChRank;
-extern int nMinCSTGroupsChRank, nMaxCSTGroupsChRank;
-// Random-data file of the last test: sessionName + rndDataExt.
-extern std::string whichRndData;
-// Calendar time at which the test of the running analysis started.
-extern std::time_t time0;
+// The values of the run that the trait ranking reads as well are members of
+// the analysis settings (app/state/analysis_options.h).

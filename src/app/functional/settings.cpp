@@ -61,36 +61,36 @@ bool ReadTypesFromFile() {
   if (!ReadListFileName("Enter name of file containing group memberships: ", name)) return false;
   FILE* file = fopenck(name, "", "r");
   if (file == nullptr) return false;
-  Dim1<int> types(tcst);
+  Dim1<int> types(dataset.tcst);
   bool complete = true;
-  for (int i = 0; i < tcst && complete; ++i)
+  for (int i = 0; i < dataset.tcst && complete; ++i)
     complete = freadck1(file, "%d", &types[i], name.c_str()) == 1;
   std::fclose(file);
   if (!complete) return false;
-  for (int i = 0; i < tcst; ++i) partition_OTUs[i] = types[i];
+  for (int i = 0; i < dataset.tcst; ++i) dataset.partition_OTUs[i] = types[i];
   return true;
 }
 
 void ReadTypesFromKeyboard() {
   Say("Enter the group of each OTU:\n");
   Say("OTU:    ");
-  for (int i = 1; i <= tcst; ++i) std::fprintf(out, "\t%d", i);
+  for (int i = 1; i <= dataset.tcst; ++i) std::fprintf(out, "\t%d", i);
   Say("\nGroups: ");
-  for (int i = 0; i < tcst; ++i) partition_OTUs[i] = ScanInt(in, "teclado", nullptr);
+  for (int i = 0; i < dataset.tcst; ++i) dataset.partition_OTUs[i] = ScanInt(in, "teclado", nullptr);
 }
 
 // Step: the partition of OTUs into types.
 void AskOTUTypes() {
-  OTUsTypesAreSpecies = false;
-  if (nSpp > 0 &&
+  analysis.OTUsTypesAreSpecies = false;
+  if (dataset.nSpp > 0 &&
       AskYesNo("Wish to use as OTUs types the species specified in the session's formatted "
                "file? y/n ")) {
-    OTUsTypesAreSpecies = true;
-    for (int i = 0; i < tcst; ++i)
-      for (int s = 0; s < nSpp; ++s)
-        if (cstSppMap[i][s] == '1') partition_OTUs[i] = s + 1;
+    analysis.OTUsTypesAreSpecies = true;
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int s = 0; s < dataset.nSpp; ++s)
+        if (dataset.cstSppMap[i][s] == '1') dataset.partition_OTUs[i] = s + 1;
   }
-  if (optmain != 'A' && !OTUsTypesAreSpecies) {
+  if (shell.optmain != 'A' && !analysis.OTUsTypesAreSpecies) {
     while (true) {
       Say("Read group memberships from file (f) or from the keyboard (k)? f/k ");
       if (ScanChar(in, "f k", "keyboard") == 'k') {
@@ -100,7 +100,7 @@ void AskOTUTypes() {
       if (ReadTypesFromFile()) break;
     }
   }
-  if (nGrPoly.size() > 0) CountGroupsNew(tcst, partition_OTUs, &nGrPoly[0], nullptr);
+  if (dataset.nGrPoly.size() > 0) CountGroupsNew(dataset.tcst, dataset.partition_OTUs, &dataset.nGrPoly[0], nullptr);
 }
 
 void AskFuzziness() {
@@ -109,10 +109,10 @@ void AskFuzziness() {
   Say("   1  fuzzy types (fuzzy belonging of OTUs to types)\n");
   Say("Type option no.: ");
   if (AskOption("0 1") == 1) {
-    fuzzy = 3;
-    fuzziness = 1.0;
+    saved.fuzzy = 3;
+    saved.fuzziness = 1.0;
   } else {
-    fuzzy = 0;
+    saved.fuzzy = 0;
   }
 }
 
@@ -124,15 +124,15 @@ const char* CongruenceRefusal(int code) {
   static const char* const kQuantitativeE =
       "\nAnalysis of variance cannot be used: matrix E contains quantitative variables, and "
       "the groups must be defined by nominal ones.\n";
-  switch (optmain) {
+  switch (shell.optmain) {
     case 'H':
-      if (code >= 2 && code <= 4) return temEnvQual != 0 ? kNominalE : nullptr;
-      if (code == 5) return temEnvQuant != 0 ? kQuantitativeE : nullptr;
+      if (code >= 2 && code <= 4) return dataset.temEnvQual != 0 ? kNominalE : nullptr;
+      if (code == 5) return dataset.temEnvQuant != 0 ? kQuantitativeE : nullptr;
       return nullptr;
     case 'K':
-      if ((code == 2 || code == 3) && temEnvQual != 0 &&
-          (opt_struct == 1 || opt_struct == 9 || opt_struct == 10 || opt_struct == 16 ||
-           opt_struct == 17))
+      if ((code == 2 || code == 3) && dataset.temEnvQual != 0 &&
+          (analysis.opt_struct == 1 || analysis.opt_struct == 9 || analysis.opt_struct == 10 || analysis.opt_struct == 16 ||
+           analysis.opt_struct == 17))
         return kNominalE;
       return nullptr;
     default:
@@ -144,13 +144,13 @@ const char* CongruenceRefusal(int code) {
 // ranking's niche-conservatism criteria are matrix correlations only, its
 // other criteria matrix correlations, Procrustes or RV.
 const char* CongruenceCodes() {
-  if (optmain != 'K') return "1 2 3 4 5 ";
-  if (opt_struct == 14 || opt_struct == 15) return "1 ";
+  if (shell.optmain != 'K') return "1 2 3 4 5 ";
+  if (analysis.opt_struct == 14 || analysis.opt_struct == 15) return "1 ";
   return "1 2 3 ";
 }
 
 void AskCongruence() {
-  optRndTests = true;
+  analysis.optRndTests = true;
   const char* refusal = nullptr;
   do {
     Say("\nMeasuring congruence using\n");
@@ -158,49 +158,49 @@ void AskCongruence() {
     Say("  2 Procrustes (traceW, cannot be used if matrix E contains nominal variables)\n");
     Say("  3 RV coefficient (Escoufier 1973, cannot be used if matrix E contains nominal "
         "variables)\n");
-    if (optRndTests) {
+    if (analysis.optRndTests) {
       Say("  4 linear regression (cannot be used if matrix E contains nominal variables)\n");
       Say("  5 analysis of variance (cannot be used if matrix E defining groups contains "
           "quantitative variables) \n");
     }
     Say("Type option no.: ");
-    opt_ro = AskOption(CongruenceCodes());
-    refusal = CongruenceRefusal(opt_ro);
+    analysis.opt_ro = AskOption(CongruenceCodes());
+    refusal = CongruenceRefusal(analysis.opt_ro);
     if (refusal != nullptr) Say(refusal);
   } while (refusal != nullptr);
 
-  if (opt_ro == 1 || opt_ro == 5) {
-    whichObj = 'r';
-    if (!(optmain == 'K' && (opt_struct == 10 || opt_struct == 16))) {
+  if (analysis.opt_ro == 1 || analysis.opt_ro == 5) {
+    analysis.whichObj = 'r';
+    if (!(shell.optmain == 'K' && (analysis.opt_struct == 10 || analysis.opt_struct == 16))) {
       Say("\nSpecify resemblance function between communities:");
       SettingsRese();
     }
   }
-  if (opt_ro == 1) {
+  if (analysis.opt_ro == 1) {
     Say("Compute Mantel (m) or Rd (Omelkaa&Hudecovaa 2013) matrix correlation (r)? m/r ");
-    opt_MatrixCorr = static_cast<char>(ScanChar(in, "m r", "keyboard"));
-    squareDistMatrixOpt =
-        opt_MatrixCorr == 'r' &&
+    analysis.opt_MatrixCorr = static_cast<char>(ScanChar(in, "m r", "keyboard"));
+    analysis.squareDistMatrixOpt =
+        analysis.opt_MatrixCorr == 'r' &&
         AskYesNo("Use squared distances for matrix correlation so that the Rd will be "
                  "equivalent to the RV coefficient? y/n ");
   }
 }
 
 void AskCommunities() {
-  for (int i = 0; i < ncsm; ++i) relSelect[i] = 1;
-  if (opt_ro != 5) return;
+  for (int i = 0; i < dataset.ncsm; ++i) dataset.relSelect[i] = 1;
+  if (analysis.opt_ro != 5) return;
   Say("\nCommunities to be used in analysis of variance:\n");
   Say("   1  all \n");
   Say("   2  select a subset \n");
   Say("Type option no.: ");
-  if (AskOption("1 2") == 2) SelectByLabel("Select communities:\n", ncsm, reLabel, relSelect);
+  if (AskOption("1 2") == 2) SelectByLabel("Select communities:\n", dataset.ncsm, dataset.reLabel, dataset.relSelect);
 }
 
 void AskEnvironmentalVariables() {
-  if (optmain == 'A' || nenv <= 0) return;
-  if (opt_ro == 5) {
-    SelectByLabel("Select the variable to be used to define groups:\n", nenv, envLabel,
-                  eVarSelect);
+  if (shell.optmain == 'A' || dataset.nenv <= 0) return;
+  if (analysis.opt_ro == 5) {
+    SelectByLabel("Select the variable to be used to define groups:\n", dataset.nenv, dataset.envLabel,
+                  dataset.eVarSelect);
     return;
   }
   Say("\nVariables in matrix E to be considered in the analysis:\n");
@@ -208,9 +208,9 @@ void AskEnvironmentalVariables() {
   Say("   2  select variables \n");
   Say("Type option no.: ");
   if (AskOption("1 2") == 1) {
-    for (int k = 0; k < nenv; ++k) eVarSelect[k] = 1;
+    for (int k = 0; k < dataset.nenv; ++k) dataset.eVarSelect[k] = 1;
   } else {
-    SelectByLabel("Select variables:\n", nenv, envLabel, eVarSelect);
+    SelectByLabel("Select variables:\n", dataset.nenv, dataset.envLabel, dataset.eVarSelect);
   }
 }
 
@@ -222,32 +222,32 @@ void AskTraits(int* selection, int* groupSizes, int* groupList) {
   Say("   2  select traits \n");
   Say("Type option no.: ");
   if (AskOption("1 2") == 1) {
-    for (int t = 0; t < nch; ++t) selection[t] = 1;
+    for (int t = 0; t < dataset.nch; ++t) selection[t] = 1;
   } else {
-    SelectByLabel("Select traits:\n", nch, chLabel, selection);
+    SelectByLabel("Select traits:\n", dataset.nch, dataset.chLabel, selection);
   }
-  for (int t = 0; t < nch; ++t) weight[t] = selection[t] == 1 ? 1.0 : 0.0;
+  for (int t = 0; t < dataset.nch; ++t) dataset.weight[t] = selection[t] == 1 ? 1.0 : 0.0;
 
-  if (hasTraitGroups &&
+  if (dataset.hasTraitGroups &&
       AskYesNo("Set weights for traits inversely proportional to effective trait group sizes? "
                "y/n ")) {
     int nGroupsSelected = 0;
-    CountGroupsSelect(nch, traitGroups, selection, &nGroupsSelected, groupList);
+    CountGroupsSelect(dataset.nch, dataset.traitGroups, selection, &nGroupsSelected, groupList);
     for (int g = 0; g < nGroupsSelected; ++g) {
       groupSizes[g] = 0;
-      for (int t = 0; t < nch; ++t)
-        if (selection[t] == 1 && traitGroups[t] == groupList[g]) ++groupSizes[g];
-      for (int t = 0; t < nch; ++t)
-        if (traitGroups[t] == groupList[g]) weight[t] /= groupSizes[g];
+      for (int t = 0; t < dataset.nch; ++t)
+        if (selection[t] == 1 && dataset.traitGroups[t] == groupList[g]) ++groupSizes[g];
+      for (int t = 0; t < dataset.nch; ++t)
+        if (dataset.traitGroups[t] == groupList[g]) dataset.weight[t] /= groupSizes[g];
     }
   }
 }
 
 void AskOTUs() {
-  restrictRaoWithinOpt = false;
-  keepAdditivity = true;
-  if (optmain == 'K') {
-    for (int i = 0; i < tcst; ++i) weight_OTUs[i] = 1;
+  analysis.restrictRaoWithinOpt = false;
+  analysis.keepAdditivity = true;
+  if (shell.optmain == 'K') {
+    for (int i = 0; i < dataset.tcst; ++i) dataset.weight_OTUs[i] = 1;
     return;
   }
   Say("\nOTUs in matrix B to be used in the analysis (useful for partitioning community "
@@ -256,14 +256,14 @@ void AskOTUs() {
   Say("   2  select OTUs \n");
   Say("Type option no.: ");
   if (AskOption("1 2") == 1) {
-    for (int i = 0; i < tcst; ++i) weight_OTUs[i] = 1;
+    for (int i = 0; i < dataset.tcst; ++i) dataset.weight_OTUs[i] = 1;
     return;
   }
-  std::fprintf(out, "Enter 0 for exclusion or 1 for inclusion for %d OTUs\n", tcst);
-  ReadInclusions(tcst, weight_OTUs);
-  restrictRaoWithinOpt = AskYesNo(
+  std::fprintf(out, "Enter 0 for exclusion or 1 for inclusion for %d OTUs\n", dataset.tcst);
+  ReadInclusions(dataset.tcst, dataset.weight_OTUs);
+  analysis.restrictRaoWithinOpt = AskYesNo(
       "Restrict fuzzy-weighting and diversity measures to within subset of selected OTUs? y/n ");
-  keepAdditivity = !AskYesNo(
+  analysis.keepAdditivity = !AskYesNo(
       "Despite excluding OTUs, keep the original scale in community weighted means and "
       "diversity measures? y/n ");
 }
@@ -271,15 +271,15 @@ void AskOTUs() {
 void SetPhylogeny() {
   // Only the functional analysis decides from the data set alone; the trait
   // ranking may have asked for the phylogeny before.
-  if (optmain == 'H')
-    includePhylogeny = hasPhylogeny;
-  else if (hasPhylogeny)
-    includePhylogeny = true;
-  if (!includePhylogeny) return;
-  partition_OTUs_Phyl = Dim1<int>(tcst);
-  for (int i = 0; i < tcst; ++i) partition_OTUs_Phyl[i] = partition_OTUs[i];
-  CountGroupsNew(tcst, partition_OTUs_Phyl, &nTaxa, nullptr);
-  fuzzyPhyl = 1;
+  if (shell.optmain == 'H')
+    analysis.includePhylogeny = dataset.hasPhylogeny;
+  else if (dataset.hasPhylogeny)
+    analysis.includePhylogeny = true;
+  if (!analysis.includePhylogeny) return;
+  analysis.partition_OTUs_Phyl = Dim1<int>(dataset.tcst);
+  for (int i = 0; i < dataset.tcst; ++i) analysis.partition_OTUs_Phyl[i] = dataset.partition_OTUs[i];
+  CountGroupsNew(dataset.tcst, analysis.partition_OTUs_Phyl, &analysis.nTaxa, nullptr);
+  analysis.fuzzyPhyl = 1;
 }
 
 bool ReadNestingFromFile() {
@@ -289,13 +289,13 @@ bool ReadNestingFromFile() {
   FILE* file = fopenck(name, "", "r");
   if (file == nullptr) return false;
   // A file that ends early is fatal: the number reader closes it and raises.
-  for (int i = 0; i < tcst; ++i) nestingMembershipOTUs[i] = ScanInt(file, name.c_str(), nullptr);
+  for (int i = 0; i < dataset.tcst; ++i) analysis.nestingMembershipOTUs[i] = ScanInt(file, name.c_str(), nullptr);
   std::fclose(file);
   return true;
 }
 
 void AskNestingGroups() {
-  nestingMembershipOTUs = Dim1<int>(tcst);
+  analysis.nestingMembershipOTUs = Dim1<int>(dataset.tcst);
   Say("Specify the nesting criterion (for each OTU, enter the group to which it belongs):\n");
   while (true) {
     Say("Read nesting group memberships from file (f) or from the keyboard (k)? f/k ");
@@ -305,9 +305,9 @@ void AskNestingGroups() {
     }
     Say("Enter the nesting group of each OTU:\n");
     Say("OTU:            ");
-    for (int i = 1; i <= tcst; ++i) std::fprintf(out, "\t%d", i);
+    for (int i = 1; i <= dataset.tcst; ++i) std::fprintf(out, "\t%d", i);
     Say("\nNesting groups: ");
-    for (int i = 0; i < tcst; ++i) nestingMembershipOTUs[i] = ScanInt(in, "keyboard", nullptr);
+    for (int i = 0; i < dataset.tcst; ++i) analysis.nestingMembershipOTUs[i] = ScanInt(in, "keyboard", nullptr);
     return;
   }
 }
@@ -317,103 +317,103 @@ void AskSeed() {
   Say("   1  automatic (taken from the clock)\n");
   Say("   2  specified by the user\n");
   Say("Type option no.: ");
-  seedOpt = AskOption("1 2");
-  if (seedOpt == 1) {
-    rseed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
+  analysis.seedOpt = AskOption("1 2");
+  if (analysis.seedOpt == 1) {
+    analysis.rseed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
     return;
   }
   std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
   double typed = ScanNumber(in, "keyboard", "-", 0.0, 4294967295.0);
-  rseed = static_cast<std::uint32_t>(typed);
+  analysis.rseed = static_cast<std::uint32_t>(typed);
 }
 
 void AskTest() {
-  optRndTests = true;
-  doBootstrapOpt = false;
+  analysis.optRndTests = true;
+  analysis.doBootstrapOpt = false;
   // A previous run's restriction must not outlive this dialog.
-  optRestrictPermutNullModel = 0;
-  nestingMembershipOTUs = Dim1<int>();
-  const int statistics = StoredNullStatistics(opt_ro);
+  analysis.optRestrictPermutNullModel = 0;
+  analysis.nestingMembershipOTUs = Dim1<int>();
+  const int statistics = StoredNullStatistics(analysis.opt_ro);
   const std::uint64_t memory = PhysicalMemoryBytes();
   while (true) {
     Say("Enter number of iterations in permutation tests of final statistics: ");
-    niter = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, 2147483647.0));
-    const std::string refusal = NullValueRefusal(niter, statistics, 1, memory);
+    analysis.niter = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, 2147483647.0));
+    const std::string refusal = NullValueRefusal(analysis.niter, statistics, 1, memory);
     if (refusal.empty()) break;
     std::fputs(refusal.c_str(), stderr);
   }
-  optWeightedNullModel = false;
+  analysis.optWeightedNullModel = false;
   Say("Null model based on taxa (t) shuffle, which is recommended, or site (s) suffle? t/s ");
-  optTaxaSiteShuffle = ScanChar(in, "t s", "keyboard");
-  if (optTaxaSiteShuffle == 't') {
+  analysis.optTaxaSiteShuffle = ScanChar(in, "t s", "keyboard");
+  if (analysis.optTaxaSiteShuffle == 't') {
     Say("OTU permutation restrictions: \n\t(0) none\n\t(1) permutations restricted within "
         "groups of OTUs to be specified\n\t\tEnter option: ");
-    optRestrictPermutNullModel = AskOption("0 1");
-    if (optRestrictPermutNullModel == 1) AskNestingGroups();
-    while (opt_ro != 5) {
-      doBootstrapOpt = AskYesNo("Bootstrap resampling of communities: y/n ");
+    analysis.optRestrictPermutNullModel = AskOption("0 1");
+    if (analysis.optRestrictPermutNullModel == 1) AskNestingGroups();
+    while (analysis.opt_ro != 5) {
+      analysis.doBootstrapOpt = AskYesNo("Bootstrap resampling of communities: y/n ");
       const std::string refusal =
-          doBootstrapOpt ? NullValueRefusal(niter, statistics, 2, memory) : std::string();
+          analysis.doBootstrapOpt ? NullValueRefusal(analysis.niter, statistics, 2, memory) : std::string();
       if (refusal.empty()) break;
       std::fputs(refusal.c_str(), stderr);
     }
   }
-  if (optmain != 'A') AskSeed();
+  if (shell.optmain != 'A') AskSeed();
 }
 
 }  // namespace
 
 void SettingsHierarchy() {
-  Dim1<int> traitSelection(nch), groupSizes(nch), groupList(nch);
-  optWeightedNullModel = false;
+  Dim1<int> traitSelection(dataset.nch), groupSizes(dataset.nch), groupList(dataset.nch);
+  analysis.optWeightedNullModel = false;
   Menu("FUNCTIONAL ANALYSIS SETTINGS");
 
-  if (optmain == 'K') {
-    partOpt = 0;
+  if (shell.optmain == 'K') {
+    saved.partOpt = 0;
   } else {
     Say("Data partition type (Williams & Dale 1962):\n");
     Say("   0  perform no partition (use mixed data)\n");
     Say("   1  use quantitative component\n");
     Say("   2  use qualitative component\n");
     Say("Type option no.: ");
-    partOpt = AskOption("0 1 2");
+    saved.partOpt = AskOption("0 1 2");
   }
 
   Say("\nTrait-based scaling-up from population to communities:");
-  traitBasedOpt = 1;
-  poolCSTopt = 2;
-  clusMethPoolCSTs = 0;
+  saved.traitBasedOpt = 1;
+  saved.poolCSTopt = 2;
+  saved.clusMethPoolCSTs = 0;
   Say("\nThe partition of OTUs into types should be specified.\n");
   AskOTUTypes();
 
-  reseCSTopt = 1;
+  analysis.reseCSTopt = 1;
   AskFuzziness();
   AskCongruence();
   AskCommunities();
   AskEnvironmentalVariables();
   AskTraits(traitSelection, groupSizes, groupList);
   AskOTUs();
-  optUnitTotalAdjust2 = AskYesNo(
+  analysis.optUnitTotalAdjust2 = AskYesNo(
       "\nStandardize community data matrix (matrix W) to unit total in each community? y/n ");
   SetPhylogeny();
-  if (optmain != 'K') AskTest();
+  if (shell.optmain != 'K') AskTest();
 
-  isHierarchical = 0;
-  for (int t = 0; t < nch; ++t) nchor[t] = t + 1;
-  for (int t = 1; t < nch; ++t) nGrPoly[t] = 2;
-  optCoVariable = false;
-  if (optmain == 'K') return;
+  saved.isHierarchical = 0;
+  for (int t = 0; t < dataset.nch; ++t) dataset.nchor[t] = t + 1;
+  for (int t = 1; t < dataset.nch; ++t) dataset.nGrPoly[t] = 2;
+  analysis.optCoVariable = false;
+  if (shell.optmain == 'K') return;
 
-  printDetail = AskYesNo("\nInclude detailed results of the analysis in the printout y/n ") ? 1 : 0;
-  GetTolvakMode(whichTolvak.c_str());
+  analysis.printDetail = AskYesNo("\nInclude detailed results of the analysis in the printout y/n ") ? 1 : 0;
+  GetTolvakMode(saved.whichTolvak.c_str());
 }
 
 void SettingsRese() {
-  if (whichObj == 'r') {
-    SettingReseFunction(&rese_opt, "communities");
-  } else if (whichObj == 'c') {
-    SettingReseFunction(&reseCstOpt, "OTU types");
-    SettingWhichLevel(whichLevelCst, nch, poolCSTopt, isHierarchical);
+  if (analysis.whichObj == 'r') {
+    SettingReseFunction(&saved.rese_opt, "communities");
+  } else if (analysis.whichObj == 'c') {
+    SettingReseFunction(&saved.reseCstOpt, "OTU types");
+    SettingWhichLevel(saved.whichLevelCst, dataset.nch, saved.poolCSTopt, saved.isHierarchical);
   }
   // The printouts of nominal, partial and free-format resemblances that follow
   // belong to analyses no menu of this program reaches.
@@ -433,15 +433,15 @@ void SettingReseFunction(int* option, const char* /*name*/) {
 }
 
 void GetTolvakMode(const char* fileName) {
-  const std::string path = volumeName + fileName;
+  const std::string path = shell.volumeName + fileName;
   FILE* existing = std::fopen(path.c_str(), "r");
   if (existing == nullptr) {
-    tolvakMode.assign(1, 'w');
+    analysis.tolvakMode.assign(1, 'w');
     return;
   }
   std::fclose(existing);
-  if (runMacro) {
-    tolvakMode.assign(1, 'a');
+  if (analysis.runMacro) {
+    analysis.tolvakMode.assign(1, 'a');
     return;
   }
   int mode = 0;
@@ -453,5 +453,5 @@ void GetTolvakMode(const char* fileName) {
     Say("Type option: ");
     mode = ReadCharIn("W A");
   }
-  tolvakMode.assign(1, static_cast<char>(mode));
+  analysis.tolvakMode.assign(1, static_cast<char>(mode));
 }

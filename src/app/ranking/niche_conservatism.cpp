@@ -31,40 +31,40 @@ constexpr const char* kStatisticsLine =
     "\troAlphaBetaNiche=\t%g\troAlphaNiche=\t%g\t%d groups\tTraits:\t";
 
 // Matrix correlations of the niche criteria: Mantel or Rd only.
-bool NicheCorrelationDefined() { return opt_MatrixCorr == 'm' || opt_MatrixCorr == 'r'; }
+bool NicheCorrelationDefined() { return analysis.opt_MatrixCorr == 'm' || analysis.opt_MatrixCorr == 'r'; }
 
 void ReportHeader(FILE* f) {
   ReportRankingOpening(f);
-  std::fputs(optUnitTotalAdjust2
+  std::fputs(analysis.optUnitTotalAdjust2
                  ? "Community data matrix W adjusted to unit totals prior to evaluation.\n"
                  : "Community data matrix W NOT adjusted to unit totals prior to evaluation.\n",
              f);
-  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[opt_struct - 1]);
-  const char* pooling = poolCSTopt >= 1 && poolCSTopt <= static_cast<int>(kPoolCSToptInfoSize)
-                            ? poolCSToptInfo[poolCSTopt - 1]
+  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[analysis.opt_struct - 1]);
+  const char* pooling = saved.poolCSTopt >= 1 && saved.poolCSTopt <= static_cast<int>(kPoolCSToptInfoSize)
+                            ? poolCSToptInfo[saved.poolCSTopt - 1]
                             : "";
   std::fprintf(f, "Pooling of OTUs: %s\n", pooling);
-  if (poolCSTopt == 2) {
-    if (clusMethPoolCSTs == 0)
+  if (saved.poolCSTopt == 2) {
+    if (saved.clusMethPoolCSTs == 0)
       std::fputs("Clustering method defining types: none (groups were specified by the user).\n",
                  f);
-    else if (clusMethPoolCSTs > 0 && clusMethPoolCSTs < static_cast<int>(kClusMethInfoSize))
-      std::fprintf(f, "Clustering method defining types: %s\n", clusMethInfo[clusMethPoolCSTs]);
+    else if (saved.clusMethPoolCSTs > 0 && saved.clusMethPoolCSTs < static_cast<int>(kClusMethInfoSize))
+      std::fprintf(f, "Clustering method defining types: %s\n", clusMethInfo[saved.clusMethPoolCSTs]);
     std::fprintf(f, "Resemblance function between OTUs: %s\n", ReseCSTLabel());
-    if (reseCSTopt == 1)
+    if (analysis.reseCSTopt == 1)
       std::fprintf(f, "Gower index modified to count matching absences in binary traits? %s\n",
-                   YesNotInfo[countDoubleAbsence != 0 ? 1 : 0]);
+                   YesNotInfo[prefs.countDoubleAbsence != 0 ? 1 : 0]);
   }
-  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[rankingAlgorithm - 1]);
+  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[analysis.rankingAlgorithm - 1]);
   bool someZero = false;
-  for (int t = 0; t < nch; ++t)
-    if (weight[t] == 0) someZero = true;
+  for (int t = 0; t < dataset.nch; ++t)
+    if (dataset.weight[t] == 0) someZero = true;
   if (someZero) {
     std::fputs("Traits considered in the computation of Gower similarity index between "
                "populations:\t",
                f);
-    for (int t = 0; t < nch; ++t)
-      if (weight[t] > 0) std::fprintf(f, "%-3s", chLabel[t]);
+    for (int t = 0; t < dataset.nch; ++t)
+      if (dataset.weight[t] > 0) std::fprintf(f, "%-3s", dataset.chLabel[t]);
     std::fputs("\n", f);
   } else {
     std::fputs("All traits were considered in the computation of Gower similarity index between "
@@ -72,9 +72,9 @@ void ReportHeader(FILE* f) {
                f);
   }
   std::fprintf(f, "Fuzzy transformation: %s\n", FuzzyLabel());
-  if (opt_ro == 1) std::fprintf(f, "Resemblance option between communities: %s\n", ReseOptLabel());
+  if (analysis.opt_ro == 1) std::fprintf(f, "Resemblance option between communities: %s\n", ReseOptLabel());
   ReportCorrelationMeasure(f);
-  if (printRankIntermedResults == 'y') {
+  if (analysis.printRankIntermedResults == 'y') {
     std::fprintf(f, "\n%-*s\t", PrintColumnWidth(), "TRC");
     std::fputs("Groups\tTrait subset used:\n", f);
   }
@@ -91,7 +91,7 @@ class NicheSearch {
  public:
   NicheSearch(RankingData& d, RankingFiles& files, double rPE)
       : d_(d), rep_(files.Report()), str_(files.Structures()), rPE_(rPE),
-        best_(d.p, -DBL_MAX), list1_(nKeepTrack + 1, d.p), list2_(nKeepTrack + 1, d.p),
+        best_(d.p, -DBL_MAX), list1_(analysis.nKeepTrack + 1, d.p), list2_(analysis.nKeepTrack + 1, d.p),
         team_(d, str_ != nullptr, str_ != nullptr) {}
 
   void Run(long long total);
@@ -130,14 +130,14 @@ void NicheSearch::Score(RankingWork& w, int k, NicheOutcome& out) {
                str_);
     StructResemblance(str_, d.n, w.DT);
   }
-  if (reseCSTopt == 1) {
+  if (analysis.reseCSTopt == 1) {
     RankingOTUSimilarity(d, w);
     if (str_ != nullptr) StructRankingOTUSimilarity(str_, d, w, k);
   }
   if (d.g < 2) return;
 
   RankingTypes(d, w, false);
-  NominalReseNonHier(d.n, d.g, w.X, w.DX, rese_opt);
+  NominalReseNonHier(d.n, d.g, w.X, w.DX, saved.rese_opt);
   UpperToLowerMatrix(d.n, w.DX);
   if (str_ != nullptr) {
     StructRankingTypes(str_, d, w);
@@ -165,7 +165,7 @@ void NicheSearch::Score(RankingWork& w, int k, NicheOutcome& out) {
                     corr(w.X, d.g, w.DX, w.T, d.p, w.DT), corr(w.X, d.g, w.DX, E, d.q, DE),
                     corr(w.T, d.p, w.DT, E, d.q, DE), rPE_, out.stats);
   }
-  out.value = NicheRankedValue(opt_struct, out.stats);
+  out.value = NicheRankedValue(analysis.opt_struct, out.stats);
 
   if (str_ != nullptr) {
     std::fputs("\nTrait ranking criterion:\t", str_);
@@ -188,7 +188,7 @@ void NicheSearch::Score(RankingWork& w, int k, NicheOutcome& out) {
 void NicheSearch::Take(int k, const int* subset, const NicheOutcome& out) {
   if (!out.scored) return;
   const double v = out.value;
-  if (printRankIntermedResults == 'y') StatisticsLine(rep_, k, subset, out.stats);
+  if (analysis.printRankIntermedResults == 'y') StatisticsLine(rep_, k, subset, out.stats);
   // One evaluation per subset: the subset's best is this one (when it is a
   // number above the most negative double).
   double subsetBest = -DBL_MAX;
@@ -202,8 +202,8 @@ void NicheSearch::Take(int k, const int* subset, const NicheOutcome& out) {
 void NicheSearch::Run(long long total) {
   long long visited = 0;
   const int width = PrintColumnWidth(), digits = PrintPrecision();
-  for (int k = 1; k <= nMaxTraitsChRank; ++k) {
-    if (k < nMinTraitsChRank) continue;
+  for (int k = 1; k <= analysis.nMaxTraitsChRank; ++k) {
+    if (k < analysis.nMinTraitsChRank) continue;
     team_.RunSize(
         d_, k, total, visited, [] {},
         [&](RankingWork& w, int size, NicheOutcome& out) { Score(w, size, out); },
@@ -242,18 +242,18 @@ void NicheSearch::Finish() {
              "presented):\nTRC\tn groups\toptimal subset of traits\n",
              rep_);
   PrintList(list2_);
-  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), analysis.time0));
 
   // Summary of the best subset of each searched size, after the lists.
-  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) {
+  for (int k = analysis.nMinTraitsChRank; k <= analysis.nMaxTraitsChRank; ++k) {
     if (best_[k].has) PrintTraitLabels(rep_, k, best_[k].traits);
     std::fputs("\n", rep_);
   }
   std::fputs("\n", rep_);
-  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k)
+  for (int k = analysis.nMinTraitsChRank; k <= analysis.nMaxTraitsChRank; ++k)
     std::fprintf(rep_, "%-5d\t", best_[k].groups);
   std::fputs("\n", rep_);
-  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k)
+  for (int k = analysis.nMinTraitsChRank; k <= analysis.nMaxTraitsChRank; ++k)
     std::fprintf(rep_, "%-13.*g\t", digits, best_[k].value);
   std::fputs("\n", rep_);
 }
@@ -318,10 +318,10 @@ void ChRank_Phylogeny_x_Trait_Assembly() {
     std::fprintf(str, "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
     StructMatrix(str, d.N, d.p, d.Bp);
   }
-  if (reseCSTopt == 1) RankingPartialSimilarities(d);
+  if (analysis.reseCSTopt == 1) RankingPartialSimilarities(d);
   if (d.g >= 2) {
     TypeSizes(d.N, d.g, d.Ucrisp, d.groupSizes);
-    TypeMeans(d.N, d.g, d.p, d.Ucrisp, csm_Float, d.typeMeans);
+    TypeMeans(d.N, d.g, d.p, d.Ucrisp, dataset.csm_Float, d.typeMeans);
   }
 
   NicheSearch search(d, files, rPE);

@@ -14,16 +14,16 @@
 
 void IFChOrderSearch() {
   SettingsChRank();
-  const RankingCriterion* criterion = FindRankingCriterion(opt_struct);
+  const RankingCriterion* criterion = FindRankingCriterion(analysis.opt_struct);
   if (criterion != nullptr) {
-    whichChorder = sessionName + criterion->fileName;
+    analysis.whichChorder = shell.sessionName + criterion->fileName;
     if (criterion->statistic > 0)
       ChRankLib(criterion->statistic);
     else
       ChRank_Phylogeny_x_Trait_Assembly();
   }
-  dirtyOrig = 1;
+  dataset.dirtyOrig = 1;
   ClearLine();
-  std::fprintf(out, "\n\nResults on file %s%s\n", volumeName.c_str(), whichChorder.c_str());
+  std::fprintf(out, "\n\nResults on file %s%s\n", shell.volumeName.c_str(), analysis.whichChorder.c_str());
   Wait();
 }

@@ -32,11 +32,11 @@ bool HasMissing(int rows, int cols, double** M) {
 }  // namespace
 
 void AllocateRanking(RankingData& d, bool withY, bool withP) {
-  d.n = ncsm;
-  d.N = tcst;
-  d.p = nch;
-  d.g = nMinCSTGroupsChRank > 0 ? nMinCSTGroupsChRank : 0;
-  d.t = withP ? nTaxa : 0;
+  d.n = dataset.ncsm;
+  d.N = dataset.tcst;
+  d.p = dataset.nch;
+  d.g = analysis.nMinCSTGroupsChRank > 0 ? analysis.nMinCSTGroupsChRank : 0;
+  d.t = withP ? analysis.nTaxa : 0;
   const int n = d.n, N = d.N, p = d.p, g = d.g;
 
   ScalingUpData& s = d.site;
@@ -76,7 +76,7 @@ void AllocateRanking(RankingData& d, bool withY, bool withP) {
   // apply to the rows of U).
   s.poolColumnWeights = Dim1<int>(g);
   for (int j = 0; j < g; ++j) s.poolColumnWeights[j] = 1;
-  if (g >= 1) CrispBelonging(N, g, partition_OTUs, d.Ucrisp);
+  if (g >= 1) CrispBelonging(N, g, dataset.partition_OTUs, d.Ucrisp);
 }
 
 void AllocateRankingWork(const RankingData& d, RankingWork& w, bool withResiduals) {
@@ -101,7 +101,7 @@ void AllocateRankingWork(const RankingData& d, RankingWork& w, bool withResidual
 }
 
 void RankingEnvironment(RankingData& d) {
-  if (nenv <= 0) return;
+  if (dataset.nenv <= 0) return;
   SelectEnvironment(d.site);
   EnvironmentResemblance(d.site);
 }
@@ -112,38 +112,38 @@ void RankingCompositions(RankingData& d) {
 }
 
 void RankingSmoothing(RankingData& d) {
-  BealsSmoothing(d.n, d.N, d.site.W0, d.site.W0, d.Y, BealsIncludeOpt, 0);
-  NominalReseNonHier(d.n, d.N, d.Y, d.DY, rese_opt);
+  BealsSmoothing(d.n, d.N, d.site.W0, d.site.W0, d.Y, prefs.BealsIncludeOpt, 0);
+  NominalReseNonHier(d.n, d.N, d.Y, d.DY, saved.rese_opt);
   UpperToLowerMatrix(d.n, d.DY);
 }
 
 void RankingTraits(RankingData& d) {
-  RangeStates(nch, tcst, csm_Float, chtype, chrange);
+  RangeStates(dataset.nch, dataset.tcst, dataset.csm_Float, dataset.chtype, dataset.chrange);
   for (int t = 0; t < d.p; ++t) {
-    d.chtypeCopy[t] = chtype[t];
-    d.chrangeCopy[t] = chrange[t];
-    d.weightCopy[t] = weight[t];
+    d.chtypeCopy[t] = dataset.chtype[t];
+    d.chrangeCopy[t] = dataset.chrange[t];
+    d.weightCopy[t] = dataset.weight[t];
   }
   for (int i = 0; i < d.N; ++i)
-    for (int t = 0; t < d.p; ++t) d.Bp[i][t] = weight[t] > 0 ? csm_Float[i][t] : 0.0;
+    for (int t = 0; t < d.p; ++t) d.Bp[i][t] = dataset.weight[t] > 0 ? dataset.csm_Float[i][t] : 0.0;
 }
 
 void RankingPartialSimilarities(RankingData& d) {
-  gower_similarityPartial(d.p, csm_Float, d.N, d.partial, d.chtypeCopy, d.chrangeCopy,
-                          d.weightCopy, countDoubleAbsence);
+  gower_similarityPartial(d.p, dataset.csm_Float, d.N, d.partial, d.chtypeCopy, d.chrangeCopy,
+                          d.weightCopy, prefs.countDoubleAbsence);
 }
 
 void RankingPhylogeny(RankingData& d) {
-  if (phylogenyMatrixType == 2)
-    GowerMVOpt(tcst, nClados, phylogenyVarType, phylogenyData, phylogenyRese, nullptr, nullptr,
+  if (dataset.phylogenyMatrixType == 2)
+    GowerMVOpt(dataset.tcst, dataset.nClados, dataset.phylogenyVarType, dataset.phylogenyData, dataset.phylogenyRese, nullptr, nullptr,
                0);
-  d.phylogenyIsDissimilarity = phylogenyMatrixType == 3;
-  if (fuzzyPhyl == 1)
-    FuzzyBelonging(d.N, d.t, phylogenyRese, partition_OTUs_Phyl, d.Q, d.phylogenyIsDissimilarity);
+  d.phylogenyIsDissimilarity = dataset.phylogenyMatrixType == 3;
+  if (analysis.fuzzyPhyl == 1)
+    FuzzyBelonging(d.N, d.t, dataset.phylogenyRese, analysis.partition_OTUs_Phyl, d.Q, d.phylogenyIsDissimilarity);
   else
-    CrispBelonging(d.N, d.t, partition_OTUs_Phyl, d.Q);
-  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.t, d.site.W0, d.Q, d.P, nullptr, weight_OTUs);
-  NominalReseNonHier(d.n, d.t, d.P, d.DP, rese_opt);
+    CrispBelonging(d.N, d.t, analysis.partition_OTUs_Phyl, d.Q);
+  MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.t, d.site.W0, d.Q, d.P, nullptr, dataset.weight_OTUs);
+  NominalReseNonHier(d.n, d.t, d.P, d.DP, saved.rese_opt);
   UpperToLowerMatrix(d.n, d.DP);
 }
 
@@ -152,7 +152,7 @@ int RankingSelect(RankingData& d, int k) {
   int set = 0;
   for (int i = 0; i < k; ++i) {
     const int trait = d.subset[i] - 1;
-    if (weight[trait] > 0) {
+    if (dataset.weight[trait] > 0) {
       d.select[trait] = 1;
       ++set;
     }
@@ -162,7 +162,7 @@ int RankingSelect(RankingData& d, int k) {
 
 void RankingCommunityTraits(const RankingData& d, RankingWork& w, bool withDT) {
   MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.p, d.site.W, d.Bp, w.Traw, w.select,
-                                   weight_OTUs);
+                                   dataset.weight_OTUs);
   CopyMatrix(d.n, d.p, w.Traw, w.T);
   // A community without any present value of a trait holds -999 in T: the
   // plain normalisation would count it as a value, so only the
@@ -178,22 +178,22 @@ void RankingOTUSimilarity(const RankingData& d, RankingWork& w) {
 }
 
 void RankingTypes(const RankingData& d, RankingWork& w, bool tenArgument) {
-  if (fuzzy == 3)
-    FuzzyBelonging(d.N, d.g, w.SO, partition_OTUs, w.U, reseCSTopt != 1);
+  if (saved.fuzzy == 3)
+    FuzzyBelonging(d.N, d.g, w.SO, dataset.partition_OTUs, w.U, analysis.reseCSTopt != 1);
   else
-    CrispBelonging(d.N, d.g, partition_OTUs, w.U);
+    CrispBelonging(d.N, d.g, dataset.partition_OTUs, w.U);
   if (tenArgument)
     MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, w.U, w.X, nullptr,
-                                     weight_OTUs, restrictRaoWithinOpt, d.site.poolColumnWeights);
+                                     dataset.weight_OTUs, analysis.restrictRaoWithinOpt, d.site.poolColumnWeights);
   else
     MatrixProdSelectMV_Adjust_Weight(d.n, d.N, d.N, d.g, d.site.W0, w.U, w.X, nullptr,
-                                     weight_OTUs);
+                                     dataset.weight_OTUs);
 }
 
 void RankingRao(const RankingData& d, RankingWork& w) {
   for (int c = 0; c < d.n; ++c)
-    w.R[c][0] = RaoIndex_Weight(d.N, d.site.W0[c], w.SO, false, sqrtDissimOpt_RaoTraits,
-                                weight_OTUs, restrictRaoWithinOpt);
+    w.R[c][0] = RaoIndex_Weight(d.N, d.site.W0[c], w.SO, false, prefs.sqrtDissimOpt_RaoTraits,
+                                dataset.weight_OTUs, analysis.restrictRaoWithinOpt);
 }
 
 void RankingDarkDiversity(const RankingData& d, RankingWork& w) {
@@ -203,7 +203,7 @@ void RankingDarkDiversity(const RankingData& d, RankingWork& w) {
 
 double RankingCorr(MatrixCorrelationWorkspace& work, int n, double** A, int pa, double** DA,
                    double** B, int pb, double** DB) {
-  return MatrixCorrelationLib(n, pa, pb, A, B, DA, DB, squareDistMatrixOpt, opt_MatrixCorr,
+  return MatrixCorrelationLib(n, pa, pb, A, B, DA, DB, analysis.squareDistMatrixOpt, analysis.opt_MatrixCorr,
                               work);
 }
 
@@ -219,5 +219,5 @@ void StructMatrix(FILE* f, int rows, int cols, double** M) {
 }
 
 void PrintTraitLabels(FILE* f, int k, const int* traits) {
-  for (int i = 0; i < k; ++i) std::fprintf(f, "%s\t", chLabel[traits[i] - 1]);
+  for (int i = 0; i < k; ++i) std::fprintf(f, "%s\t", dataset.chLabel[traits[i] - 1]);
 }

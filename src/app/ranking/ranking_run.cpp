@@ -28,10 +28,10 @@ void RankingFiles::Close() {
 }
 
 void OpenRankingFiles(RankingFiles& files) {
-  time0 = std::time(nullptr);
-  if (optRndTests && saveRndData == 'y') {
-    whichRndData = sessionName + rndDataExt;
-    FILE* f = fopenck(whichRndData, volumeName, "w");
+  analysis.time0 = std::time(nullptr);
+  if (analysis.optRndTests && prefs.saveRndData == 'y') {
+    analysis.whichRndData = shell.sessionName + rndDataExt;
+    FILE* f = fopenck(analysis.whichRndData, shell.volumeName, "w");
     if (f == nullptr) {
       std::fflush(nullptr);
       std::exit(1);
@@ -39,17 +39,17 @@ void OpenRankingFiles(RankingFiles& files) {
     files.rnd.emplace(f);
   }
   InitRndNumberGenerator(static_cast<unsigned long>(std::time(nullptr)));
-  if (saveStruct == 'y') {
-    whichStructures = sessionName + structExt;
-    FILE* f = fopenck(whichStructures, volumeName, "w");
+  if (prefs.saveStruct == 'y') {
+    shell.whichStructures = shell.sessionName + structExt;
+    FILE* f = fopenck(shell.whichStructures, shell.volumeName, "w");
     if (f == nullptr) Fatal(kFatalOpenFile);
     files.struc.emplace(f);
   }
 }
 
 void OpenRankingReport(RankingFiles& files) {
-  nKeepTrack = 100;
-  FILE* f = fopenck(whichChorder, volumeName, "w");
+  analysis.nKeepTrack = 100;
+  FILE* f = fopenck(analysis.whichChorder, shell.volumeName, "w");
   if (f == nullptr) Fatal(kFatalOpenFile);
   files.report.emplace(f);
 }
@@ -58,7 +58,7 @@ long long RankingCombinations(int p, int k) { return CombinationCount(p, k); }
 
 long long RankingSubsetTotal(int p) {
   long long total = 0;
-  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) total += CombinationCount(p, k);
+  for (int k = analysis.nMinTraitsChRank; k <= analysis.nMaxTraitsChRank; ++k) total += CombinationCount(p, k);
   return total;
 }
 
@@ -94,44 +94,44 @@ const char* Label(const char* const (&table)[N], long long index) {
 
 }  // namespace
 
-const char* ReseCSTLabel() { return Label(reseCSToptInfo, reseCSTopt - 1LL); }
-const char* FuzzyLabel() { return Label(fuzzyInfo, fuzzy); }
-const char* ReseOptLabel() { return Label(rese_optInfo, rese_opt - 1LL); }
+const char* ReseCSTLabel() { return Label(reseCSToptInfo, analysis.reseCSTopt - 1LL); }
+const char* FuzzyLabel() { return Label(fuzzyInfo, saved.fuzzy); }
+const char* ReseOptLabel() { return Label(rese_optInfo, saved.rese_opt - 1LL); }
 
 void ReportCorrelationMeasure(FILE* f) {
-  std::fprintf(f, "Correlation measure: %s\n", Label(opt_roInfo, opt_ro - 1LL));
-  if (opt_ro != 1) return;
-  if (opt_MatrixCorr == 'm') std::fputs("Mantel type matrix correlations. ", f);
-  if (opt_MatrixCorr == 'r') std::fputs("Rd matrix correlations (Omelka & Hudecovaa 2013). ", f);
-  std::fputs(squareDistMatrixOpt ? "Squared distances were used.\n"
+  std::fprintf(f, "Correlation measure: %s\n", Label(opt_roInfo, analysis.opt_ro - 1LL));
+  if (analysis.opt_ro != 1) return;
+  if (analysis.opt_MatrixCorr == 'm') std::fputs("Mantel type matrix correlations. ", f);
+  if (analysis.opt_MatrixCorr == 'r') std::fputs("Rd matrix correlations (Omelka & Hudecovaa 2013). ", f);
+  std::fputs(analysis.squareDistMatrixOpt ? "Squared distances were used.\n"
                                  : "Unsquared distances were used.\n",
              f);
 }
 
 void SetRankingCorrelationKind() {
-  if (opt_ro == 2) opt_MatrixCorr = 'p';
-  if (opt_ro == 3) opt_MatrixCorr = 'v';
-  if (opt_ro < 1 || opt_ro > 3) opt_MatrixCorr = 0;
+  if (analysis.opt_ro == 2) analysis.opt_MatrixCorr = 'p';
+  if (analysis.opt_ro == 3) analysis.opt_MatrixCorr = 'v';
+  if (analysis.opt_ro < 1 || analysis.opt_ro > 3) analysis.opt_MatrixCorr = 0;
 }
 
 void StructPhylogeny(FILE* f, RankingData& d) {
-  if (phylogenyMatrixType == 2) {
+  if (dataset.phylogenyMatrixType == 2) {
     std::fprintf(f, "\nVariable types in the phylogeny matrix with %d OTUs by %d phylogenetic "
-                 "variables: \n", d.N, nClados);
-    PrintVectorTab(f, nClados, phylogenyVarType.get());
+                 "variables: \n", d.N, dataset.nClados);
+    PrintVectorTab(f, dataset.nClados, dataset.phylogenyVarType.get());
     std::fprintf(f, "\nPhylogeny matrix with %d OTUs by %d phylogenetic variables: \n", d.N,
-                 nClados);
-    StructMatrix(f, d.N, nClados, phylogenyData);
+                 dataset.nClados);
+    StructMatrix(f, d.N, dataset.nClados, dataset.phylogenyData);
     std::fprintf(f, "\nSimilarity matrix (Gower index) between %d OTUs, based on %d phylogenetic "
-                 "variables:\n", d.N, nClados);
-  } else if (phylogenyMatrixType == 1) {
+                 "variables:\n", d.N, dataset.nClados);
+  } else if (dataset.phylogenyMatrixType == 1) {
     std::fprintf(f, "\nSimilarity matrix between %d OTUs:\n", d.N);
-  } else if (phylogenyMatrixType == 3) {
+  } else if (dataset.phylogenyMatrixType == 3) {
     std::fprintf(f, "\nDissimilarity matrix between %d OTUs:\n", d.N);
   }
-  StructResemblance(f, d.N, phylogenyRese);
+  StructResemblance(f, d.N, dataset.phylogenyRese);
   std::fprintf(f, "\nPartition vector of %d OTUs in %d taxa:\n", d.N, d.t);
-  PrintVectorTab(f, d.N, partition_OTUs_Phyl.get());
+  PrintVectorTab(f, d.N, analysis.partition_OTUs_Phyl.get());
   std::fprintf(f, "\nFuzzy belonging of %d OTUs (rows) in %d taxa (columns) according to their "
                "phylogeny:\n", d.N, d.t);
   StructMatrix(f, d.N, d.t, d.Q);
@@ -149,9 +149,9 @@ void ReportRankingOpening(FILE* f) {
   std::fputs("TRAIT SUBSET OPTIMIZATION\n", f);
   std::fprintf(f, "%s\n", lineL);
   TimeStamp(f);
-  std::fprintf(f, "Session:        %s \n", sessionName.c_str());
-  std::fprintf(f, "Formatted data: %s \n", whichFormda.c_str());
-  std::fputs(optUnitTotalAdjust1
+  std::fprintf(f, "Session:        %s \n", shell.sessionName.c_str());
+  std::fprintf(f, "Formatted data: %s \n", dataset.whichFormda.c_str());
+  std::fputs(analysis.optUnitTotalAdjust1
                  ? "Community data matrix W adjusted to unit totals prior to trait convergence "
                    "evaluation.\n"
                  : "Community data matrix W NOT adjusted to unit totals prior to trait "
@@ -164,7 +164,7 @@ void StructRankingTraits(FILE* f, const RankingData& d, const RankingWork& w, in
   PrintTraitLabels(f, k, w.subset);
   std::fputs("\n", f);
   std::fprintf(f,
-               optUnitTotalAdjust1
+               analysis.optUnitTotalAdjust1
                    ? "\nMatrix with trait averages at community level (%d communities x %d "
                      "traits):\n"
                    : "\nMatrix with trait totals at community level (%d communities x %d "
@@ -189,7 +189,7 @@ void StructRankingOTUSimilarity(FILE* f, const RankingData& d, const RankingWork
 void StructRankingTypes(FILE* f, const RankingData& d, const RankingWork& w) {
   std::fprintf(f, "\nPartition vector of %d populations in %d specified groups (types):\n", d.N,
                d.g);
-  PrintVectorTab(f, d.N, partition_OTUs.get());
+  PrintVectorTab(f, d.N, dataset.partition_OTUs.get());
   std::fprintf(f, "\nDegrees of belonging of %d populations (rows) in %d types (columns):\n",
                d.N, d.g);
   StructMatrix(f, d.N, d.g, w.U);

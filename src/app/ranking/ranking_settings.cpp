@@ -13,9 +13,6 @@
 #include "lib/functional/trait_resemblance.h"
 #include "lib/stats/labels.h"
 
-int rankingAlgorithm = 2;
-int printRankIntermedResults = 'n';
-std::string whichChorder;
 
 namespace {
 
@@ -91,8 +88,8 @@ void AskCriterion(const RankingDataKind& kind) {
     for (const MenuEntry& e : kMenu)
       if (CriterionListed(e.code, kind)) Say(e.explanation);
     Say("\nType option no.: ");
-    opt_struct = static_cast<int>(ReadNumberIn("%d", kAcceptedCodes));
-    if (!CriterionRefused(opt_struct, kind)) return;
+    analysis.opt_struct = static_cast<int>(ReadNumberIn("%d", kAcceptedCodes));
+    if (!CriterionRefused(analysis.opt_struct, kind)) return;
   }
 }
 
@@ -106,9 +103,9 @@ const RankingCriterion* FindRankingCriterion(int code) {
 
 RankingDataKind CurrentRankingDataKind() {
   RankingDataKind kind;
-  kind.hasE = nenv > 0;
-  kind.hasPhylogeny = hasPhylogeny;
-  kind.nominalTrait = HasQualitTrait(nch, chtype);
+  kind.hasE = dataset.nenv > 0;
+  kind.hasPhylogeny = dataset.hasPhylogeny;
+  kind.nominalTrait = HasQualitTrait(dataset.nch, dataset.chtype);
   return kind;
 }
 
@@ -165,15 +162,15 @@ bool CriterionRefused(int code, const RankingDataKind& k) {
 
 int WeightedTraitCount() {
   int m = 0;
-  for (int t = 0; t < nch; ++t)
-    if (weight[t] > 0) ++m;
+  for (int t = 0; t < dataset.nch; ++t)
+    if (dataset.weight[t] > 0) ++m;
   return m;
 }
 
 void SettingsChRank() {
   AskCriterion(CurrentRankingDataKind());
-  rankingAlgorithm = 2;
-  includePhylogeny = opt_struct >= 11 && opt_struct <= 15;
+  analysis.rankingAlgorithm = 2;
+  analysis.includePhylogeny = analysis.opt_struct >= 11 && analysis.opt_struct <= 15;
 
   // With no trait selected the size questions would have no admissible
   // answer: the trait selection is asked again.
@@ -183,18 +180,18 @@ void SettingsChRank() {
     Say("\nSelect at least one trait for the ranking.\n");
   }
 
-  if (opt_struct == 10 || opt_struct == 16) rese_opt = 6;
-  optUnitTotalAdjust1 = true;
-  CountGroupsNew(tcst, partition_OTUs, &nMinCSTGroupsChRank, nullptr);
-  nMaxCSTGroupsChRank = nMinCSTGroupsChRank;
+  if (analysis.opt_struct == 10 || analysis.opt_struct == 16) saved.rese_opt = 6;
+  analysis.optUnitTotalAdjust1 = true;
+  CountGroupsNew(dataset.tcst, dataset.partition_OTUs, &analysis.nMinCSTGroupsChRank, nullptr);
+  analysis.nMaxCSTGroupsChRank = analysis.nMinCSTGroupsChRank;
 
   const int m = WeightedTraitCount();
   std::fprintf(out, "Minimum number of traits in the trait subset (minimum: 1, maximum: %d): ", m);
-  nMinTraitsChRank = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, m));
+  analysis.nMinTraitsChRank = static_cast<int>(ScanNumber(in, "keyboard", "-", 1.0, m));
   std::fprintf(out, "Maximum number of traits in the trait subset (minimum: %d, maximum: %d): ",
-               nMinTraitsChRank, m);
-  nMaxTraitsChRank = static_cast<int>(ScanNumber(in, "keyboard", "-", nMinTraitsChRank, m));
+               analysis.nMinTraitsChRank, m);
+  analysis.nMaxTraitsChRank = static_cast<int>(ScanNumber(in, "keyboard", "-", analysis.nMinTraitsChRank, m));
 
   Say("\nPrint intermediate results of the ranking process?  y/n ");
-  printRankIntermedResults = ReadCharIn("y n");
+  analysis.printRankIntermedResults = ReadCharIn("y n");
 }

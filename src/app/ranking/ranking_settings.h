@@ -10,11 +10,6 @@
 
 #include <string>
 
-// --- option variables of the trait ranking --------------------------------------
-extern int rankingAlgorithm;          // 2: all trait combinations (1, stepwise, is a label only)
-extern int printRankIntermedResults;  // 'y' / 'n': every scored subset in the report
-extern std::string whichChorder;      // report file: sessionName + the criterion's file name
-
 // One ranking criterion of the menu.
 struct RankingCriterion {
   int code;              // opt_struct

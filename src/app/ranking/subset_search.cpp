@@ -74,44 +74,44 @@ bool In(int statistic, std::initializer_list<int> codes) {
 }
 
 bool SomeTraitUnweighted() {
-  for (int t = 0; t < nch; ++t)
-    if (weight[t] == 0) return true;
+  for (int t = 0; t < dataset.nch; ++t)
+    if (dataset.weight[t] == 0) return true;
   return false;
 }
 
 void ReportHeader(FILE* f, int statistic) {
   ReportRankingOpening(f);
-  std::fputs(optUnitTotalAdjust2
+  std::fputs(analysis.optUnitTotalAdjust2
                  ? "Community data matrix W adjusted to unit totals prior to fuzzy weighting.\n"
                  : "Community data matrix W NOT adjusted to unit totals prior to fuzzy "
                    "weighting.\n",
              f);
-  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[opt_struct - 1]);
+  std::fprintf(f, "Trait ranking criterion (TRC): %s\n", opt_structInfo[analysis.opt_struct - 1]);
   ReportCorrelationMeasure(f);
   std::fprintf(f, "Resemblance function between OTUs: %s\n", ReseCSTLabel());
-  if (reseCSTopt == 1)
+  if (analysis.reseCSTopt == 1)
     std::fprintf(f, "Gower similarity modified to count matching absences in binary traits? %s\n",
-                 YesNotInfo[countDoubleAbsence != 0 ? 1 : 0]);
+                 YesNotInfo[prefs.countDoubleAbsence != 0 ? 1 : 0]);
   if (statistic == kRankRE || statistic == kRankXE_TR)
     std::fprintf(f,
                  "Rao entropy based on traits computed on square root transformed "
                  "dissimilarities? %s\n",
-                 YesNotInfo[sqrtDissimOpt_RaoTraits ? 1 : 0]);
-  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[rankingAlgorithm - 1]);
+                 YesNotInfo[prefs.sqrtDissimOpt_RaoTraits ? 1 : 0]);
+  std::fprintf(f, "Ranking algorithm: %s\n", rankingAlgorithmInfo[analysis.rankingAlgorithm - 1]);
   if (StatisticUsesX(statistic)) {
     std::fprintf(f, "Fuzzy transformation: %s\n", FuzzyLabel());
-    if (opt_ro == 1)
+    if (analysis.opt_ro == 1)
       std::fprintf(f, "Resemblance option between communities: %s\n", ReseOptLabel());
   }
   if (SomeTraitUnweighted()) {
     std::fputs("Traits that were considered:\n", f);
-    for (int t = 0; t < nch; ++t)
-      if (weight[t] > 0) std::fprintf(f, "%-3s", chLabel[t]);
+    for (int t = 0; t < dataset.nch; ++t)
+      if (dataset.weight[t] > 0) std::fprintf(f, "%-3s", dataset.chLabel[t]);
     std::fputs("\n", f);
   } else {
     std::fputs("All traits were considered.\n", f);
   }
-  if (printRankIntermedResults == 'y') {
+  if (analysis.printRankIntermedResults == 'y') {
     std::fprintf(f, "\n%-*s\t", PrintColumnWidth(), "TRC");
     std::fputs("Trait subset used:\n", f);
   }
@@ -139,7 +139,7 @@ class SubsetSearch {
   SubsetSearch(int statistic, RankingData& d, RankingFiles& files)
       : stat_(statistic), partial_(StatisticIsPartial(statistic)), d_(d),
         rep_(files.Report()), str_(files.Structures()),
-        best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(nKeepTrack + 1, d.p),
+        best_(d.p, partial_ ? 0.0 : -DBL_MAX), top_(analysis.nKeepTrack + 1, d.p),
         team_(d, str_ != nullptr, false) {}
 
   void Run(long long total);
@@ -171,15 +171,15 @@ class SubsetSearch {
 // search (with its message) at the first subset that needs DX.
 int SubsetSearch::ResemblanceCode() {
   if (reseCode_ >= 0) return reseCode_;
-  if (rese_opt < 1) {
+  if (saved.rese_opt < 1) {
     std::fputs("Undefined resemblance option!\n", stderr);
     Fatal(kFatalOutOfMemory);
   }
-  return TranslateReseOpt_ZELCOR_VARNEX(rese_opt);
+  return TranslateReseOpt_ZELCOR_VARNEX(saved.rese_opt);
 }
 
 void SubsetSearch::Score(RankingWork& w, int k, SubsetOutcome& out) {
-  const bool mantelRd = opt_ro == 1;
+  const bool mantelRd = analysis.opt_ro == 1;
   if (StatisticUsesT(stat_)) {
     RankingCommunityTraits(d_, w, mantelRd);
     if (str_ != nullptr) StructRankingTraits(str_, d_, w, k);
@@ -189,7 +189,7 @@ void SubsetSearch::Score(RankingWork& w, int k, SubsetOutcome& out) {
       StructResemblance(str_, d_.n, w.DT);
     }
   }
-  if (reseCSTopt == 1) {
+  if (analysis.reseCSTopt == 1) {
     RankingOTUSimilarity(d_, w);
     if (str_ != nullptr) StructRankingOTUSimilarity(str_, d_, w, k);
   }
@@ -226,7 +226,7 @@ void SubsetSearch::Score(RankingWork& w, int k, SubsetOutcome& out) {
 
 void SubsetSearch::Take(int k, const int* subset, const SubsetOutcome& out) {
   if (!out.scored) return;
-  if (printRankIntermedResults == 'y') {
+  if (analysis.printRankIntermedResults == 'y') {
     std::fprintf(rep_, kTexts[stat_].prefix, out.value);
     PrintTraitLabels(rep_, k, subset);
     std::fputs("\n", rep_);
@@ -239,8 +239,8 @@ bool SubsetSearch::Evaluate(RankingWork& w, double* v) {
   RankingData& d = d_;
   double** E = d.site.Ep;
   double** DE = d.site.DE;
-  const bool procrustes = opt_ro == 2;
-  const double factor = overfitFactorPCARegr;
+  const bool procrustes = analysis.opt_ro == 2;
+  const double factor = prefs.overfitFactorPCARegr;
   CovariateBlock traits{d.p, w.select, w.T};
   switch (stat_) {
     case kRankRE:
@@ -321,9 +321,9 @@ bool SubsetSearch::Evaluate(RankingWork& w, double* v) {
 void SubsetSearch::Run(long long total) {
   long long visited = 0;
   const int width = PrintColumnWidth(), digits = PrintPrecision();
-  const bool needsCode = opt_ro == 1 && StatisticUsesX(stat_) && d_.g >= 2;
-  for (int k = 1; k <= nMaxTraitsChRank; ++k) {
-    if (k < nMinTraitsChRank) continue;
+  const bool needsCode = analysis.opt_ro == 1 && StatisticUsesX(stat_) && d_.g >= 2;
+  for (int k = 1; k <= analysis.nMaxTraitsChRank; ++k) {
+    if (k < analysis.nMinTraitsChRank) continue;
     team_.RunSize(
         d_, k, total, visited,
         [&] {
@@ -349,12 +349,12 @@ void SubsetSearch::Finish() {
   }
   std::fprintf(rep_, "\n\nTrait subsets with maximum rank for each number of traits:\n%-*s\tSubset "
                "of traits\n", width, "TRC");
-  for (int k = nMinTraitsChRank; k <= nMaxTraitsChRank; ++k) {
+  for (int k = analysis.nMinTraitsChRank; k <= analysis.nMaxTraitsChRank; ++k) {
     std::fprintf(rep_, "%-13.*g\t", digits, best_[k].value);
     PrintKept(rep_, k, best_[k], partial_);
   }
   std::fputs("\n", rep_);
-  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), time0));
+  std::fprintf(rep_, "Elapsed time: %g seconds\n", std::difftime(std::time(nullptr), analysis.time0));
 }
 
 }  // namespace
@@ -400,7 +400,7 @@ void ChRankLib(int statistic) {
     std::fprintf(files.Structures(), "\nTrait matrix with %d OTUs by %d traits: \n", d.N, d.p);
     StructMatrix(files.Structures(), d.N, d.p, d.Bp);
   }
-  if (reseCSTopt == 1) RankingPartialSimilarities(d);
+  if (analysis.reseCSTopt == 1) RankingPartialSimilarities(d);
 
   SubsetSearch search(statistic, d, files);
   search.Run(total);
@@ -408,8 +408,8 @@ void ChRankLib(int statistic) {
   files.Close();
 }
 
-bool test_k(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i > 0 : i < nch; }
-bool test_m(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i >= 0 : i < nch; }
-int incr_k(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i - 1 : i + 1; }
-int incr_i(int i) { return opt_struct >= 4 && opt_struct <= 7 ? i + 1 : i - 1; }
+bool test_k(int i) { return analysis.opt_struct >= 4 && analysis.opt_struct <= 7 ? i > 0 : i < dataset.nch; }
+bool test_m(int i) { return analysis.opt_struct >= 4 && analysis.opt_struct <= 7 ? i >= 0 : i < dataset.nch; }
+int incr_k(int i) { return analysis.opt_struct >= 4 && analysis.opt_struct <= 7 ? i - 1 : i + 1; }
+int incr_i(int i) { return analysis.opt_struct >= 4 && analysis.opt_struct <= 7 ? i + 1 : i - 1; }
 int incr_m(int i) { return incr_k(i); }

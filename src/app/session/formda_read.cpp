@@ -38,53 +38,53 @@ void CopyLabel(const std::string& word, char* destination, int n) {
 void ReadEnvironment(StrictReader& r) {
   std::string word;
   r.Word(word);
-  r.Fits(static_cast<long double>(nenv) * (ncsm + 1));
-  envVarType = Dim1<int>(nenv);
-  envLabel = Dim2<char>(nenv, kLabelRoom);
+  r.Fits(static_cast<long double>(dataset.nenv) * (dataset.ncsm + 1));
+  dataset.envVarType = Dim1<int>(dataset.nenv);
+  dataset.envLabel = Dim2<char>(dataset.nenv, kLabelRoom);
   int first = 0;
   if (word == kEnvTag) {
-    r.Int(optEnvVarType);
-    for (int v = 0; v < nenv; ++v) r.Int(envVarType[v]);
+    r.Int(dataset.optEnvVarType);
+    for (int v = 0; v < dataset.nenv; ++v) r.Int(dataset.envVarType[v]);
   } else {
     // Older layout: no kind and no types; the word is the first label.
-    optEnvVarType = 2;
-    for (int v = 0; v < nenv; ++v) envVarType[v] = 3;
-    CopyLabel(word, envLabel[0], kLabelLength);
+    dataset.optEnvVarType = 2;
+    for (int v = 0; v < dataset.nenv; ++v) dataset.envVarType[v] = 3;
+    CopyLabel(word, dataset.envLabel[0], kLabelLength);
     first = 1;
   }
-  for (int v = first; v < nenv; ++v) r.Label(envLabel[v], kLabelRoom);
-  r.Line(envName, kDataNameLength);
-  env = Dim2<double>(ncsm, nenv);
-  for (int v = 0; v < nenv; ++v)
-    for (int c = 0; c < ncsm; ++c) r.Value(env[c][v]);
+  for (int v = first; v < dataset.nenv; ++v) r.Label(dataset.envLabel[v], kLabelRoom);
+  r.Line(dataset.envName, kDataNameLength);
+  dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+  for (int v = 0; v < dataset.nenv; ++v)
+    for (int c = 0; c < dataset.ncsm; ++c) r.Value(dataset.env[c][v]);
 }
 
 void ReadSpecies(StrictReader& r) {
-  r.Line(whichSpp, kSppFileNameLength);
+  r.Line(dataset.whichSpp, kSppFileNameLength);
   ReadSpeciesMaps(r);
 }
 
 void ReadPhylogeny(StrictReader& r) {
-  hasPhylogeny = false;
+  dataset.hasPhylogeny = false;
   int flag = 0;
   if (!r.TryInt(flag)) return;
-  hasPhylogeny = flag != 0;
-  if (!hasPhylogeny) return;
-  r.Int(phylogenyMatrixType);
-  const bool full = phylogenyMatrixType == 1 || phylogenyMatrixType == 3;
-  if (full) r.Fits(static_cast<long double>(tcst) * tcst);
-  phylogenyRese = Dim2<double>(tcst, tcst);
+  dataset.hasPhylogeny = flag != 0;
+  if (!dataset.hasPhylogeny) return;
+  r.Int(dataset.phylogenyMatrixType);
+  const bool full = dataset.phylogenyMatrixType == 1 || dataset.phylogenyMatrixType == 3;
+  if (full) r.Fits(static_cast<long double>(dataset.tcst) * dataset.tcst);
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
   if (full) {
-    for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < tcst; ++k) r.Value(phylogenyRese[i][k]);
-  } else if (phylogenyMatrixType == 2) {
-    r.Count(nClados);
-    r.Fits(static_cast<long double>(nClados) * (tcst + 1));
-    phylogenyVarType = Dim1<int>(nClados);
-    for (int k = 0; k < nClados; ++k) r.Int(phylogenyVarType[k]);
-    phylogenyData = Dim2<double>(tcst, nClados);
-    for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < nClados; ++k) r.Value(phylogenyData[i][k]);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int k = 0; k < dataset.tcst; ++k) r.Value(dataset.phylogenyRese[i][k]);
+  } else if (dataset.phylogenyMatrixType == 2) {
+    r.Count(dataset.nClados);
+    r.Fits(static_cast<long double>(dataset.nClados) * (dataset.tcst + 1));
+    dataset.phylogenyVarType = Dim1<int>(dataset.nClados);
+    for (int k = 0; k < dataset.nClados; ++k) r.Int(dataset.phylogenyVarType[k]);
+    dataset.phylogenyData = Dim2<double>(dataset.tcst, dataset.nClados);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int k = 0; k < dataset.nClados; ++k) r.Value(dataset.phylogenyData[i][k]);
   }
 }
 
@@ -92,122 +92,122 @@ void ReadPhylogeny(StrictReader& r) {
 
 void ReadSpeciesMaps(StrictReader& r) {
   // Names of at least two bytes, map entries of one.
-  r.Fits(2.0L * nSpp + static_cast<long double>(nSpp) * ncsm + static_cast<long double>(tcst) * nSpp, 1);
-  spp = Dim2<char>(nSpp, kLabelRoom);
-  for (int s = 0; s < nSpp; ++s) r.NameLine(spp[s], kLabelLength);
-  sppRelMap = Dim2<char>(nSpp, ncsm + 1);
-  for (int s = 0; s < nSpp; ++s)
-    for (int c = 0; c < ncsm; ++c) sppRelMap[s][c] = r.MapEntry();
-  cstSppMap = Dim2<char>(tcst, nSpp + 1);
-  for (int i = 0; i < tcst; ++i)
-    for (int s = 0; s < nSpp; ++s) cstSppMap[i][s] = r.MapEntry();
+  r.Fits(2.0L * dataset.nSpp + static_cast<long double>(dataset.nSpp) * dataset.ncsm + static_cast<long double>(dataset.tcst) * dataset.nSpp, 1);
+  dataset.spp = Dim2<char>(dataset.nSpp, kLabelRoom);
+  for (int s = 0; s < dataset.nSpp; ++s) r.NameLine(dataset.spp[s], kLabelLength);
+  dataset.sppRelMap = Dim2<char>(dataset.nSpp, dataset.ncsm + 1);
+  for (int s = 0; s < dataset.nSpp; ++s)
+    for (int c = 0; c < dataset.ncsm; ++c) dataset.sppRelMap[s][c] = r.MapEntry();
+  dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
+  for (int i = 0; i < dataset.tcst; ++i)
+    for (int s = 0; s < dataset.nSpp; ++s) dataset.cstSppMap[i][s] = r.MapEntry();
 }
 
 void AllocateAnalysisArrays() {
-  nchor = Dim1<int>(nch);
-  weight = Dim1<double>(nch);
-  rcst = Dim1<int>(nch);
-  nGrPoly = Dim1<int>(nch);
-  weight_OTUs = Dim1<int>(tcst);
-  partition_OTUs = Dim1<int>(tcst);
-  relSelect = Dim1<int>(ncsm);
-  eVarSelect = Dim1<int>(nenv);
-  partLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
-  nGroupsP = Dim1<int>(kMaxPartitions);
-  groupRelP = Dim2<int>(kMaxPartitions, ncsm);
-  grLabelP = Dim3<char>(kMaxPartitions, ncsm, kGroupLabelRoom);
-  partCstLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
-  nGroupsCstP = Dim1<int>(kMaxPartitions);
-  groupCstP = Dim2<int>(kMaxPartitions, tcst);
-  grCstLabelP = Dim3<char>(kMaxPartitions, tcst, kGroupLabelRoom);
-  whichLevelGrCstP = Dim1<int>(kMaxPartitions);
-  whichCstPart = 0;
+  dataset.nchor = Dim1<int>(dataset.nch);
+  dataset.weight = Dim1<double>(dataset.nch);
+  dataset.rcst = Dim1<int>(dataset.nch);
+  dataset.nGrPoly = Dim1<int>(dataset.nch);
+  dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+  dataset.partition_OTUs = Dim1<int>(dataset.tcst);
+  dataset.relSelect = Dim1<int>(dataset.ncsm);
+  dataset.eVarSelect = Dim1<int>(dataset.nenv);
+  dataset.partLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
+  dataset.nGroupsP = Dim1<int>(kMaxPartitions);
+  dataset.groupRelP = Dim2<int>(kMaxPartitions, dataset.ncsm);
+  dataset.grLabelP = Dim3<char>(kMaxPartitions, dataset.ncsm, kGroupLabelRoom);
+  dataset.partCstLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
+  dataset.nGroupsCstP = Dim1<int>(kMaxPartitions);
+  dataset.groupCstP = Dim2<int>(kMaxPartitions, dataset.tcst);
+  dataset.grCstLabelP = Dim3<char>(kMaxPartitions, dataset.tcst, kGroupLabelRoom);
+  dataset.whichLevelGrCstP = Dim1<int>(kMaxPartitions);
+  dataset.whichCstPart = 0;
   SelectCurrentPartitions();
 }
 
 void SetEnvTypeFlags() {
-  temEnvBin = temEnvQual = temEnvQuant = 0;
-  for (int v = 0; v < nenv; ++v) {
-    if (envVarType[v] == 1) temEnvBin = 1;
-    if (envVarType[v] == 2) temEnvQual = 1;
-    if (envVarType[v] == 3) temEnvQuant = 1;
+  dataset.temEnvBin = dataset.temEnvQual = dataset.temEnvQuant = 0;
+  for (int v = 0; v < dataset.nenv; ++v) {
+    if (dataset.envVarType[v] == 1) dataset.temEnvBin = 1;
+    if (dataset.envVarType[v] == 2) dataset.temEnvQual = 1;
+    if (dataset.envVarType[v] == 3) dataset.temEnvQuant = 1;
   }
 }
 
 void OpenFormda(int /*mode*/) {
-  FILE* fp = fopenck(whichFormda.c_str(), volumeName.c_str(), "r");
+  FILE* fp = fopenck(dataset.whichFormda.c_str(), shell.volumeName.c_str(), "r");
   if (fp == nullptr) Fatal(kFatalOpenFile);
-  StrictReader r(fp, whichFormda);
+  StrictReader r(fp, dataset.whichFormda);
 
   // The previous data set goes first: every array below is made anew.
-  FreeGlobals2();
-  r.Line(dataName, kDataNameLength);
-  r.Count(nch);
-  r.Fits(4.0L * nch);
-  chLabel = Dim2<char>(nch, kLabelRoom);
-  for (int j = 0; j < nch; ++j) r.Label(chLabel[j], kLabelRoom);
-  chtype = Dim1<int>(nch);
-  for (int j = 0; j < nch; ++j) r.Int(chtype[j]);
-  chrange = Dim1<double>(nch);
-  for (int j = 0; j < nch; ++j) r.Real(chrange[j]);
-  onsta = Dim1<int>(nch);
-  for (int j = 0; j < nch; ++j) r.Int(onsta[j]);
-  r.Count(ncsm);
-  r.Fits(2.0L * ncsm);
-  reLabel = Dim2<char>(ncsm, kLabelRoom);
-  for (int c = 0; c < ncsm; ++c) r.Label(reLabel[c], kLabelRoom);
-  r.Count(tcst);
-  ncst = Dim1<int>(ncsm);
-  for (int c = 0; c < ncsm; ++c) r.Int(ncst[c]);
-  for (double& v : ca_code) r.Real(v);
+  dataset.ReleaseArrays();
+  r.Line(dataset.dataName, kDataNameLength);
+  r.Count(dataset.nch);
+  r.Fits(4.0L * dataset.nch);
+  dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+  for (int j = 0; j < dataset.nch; ++j) r.Label(dataset.chLabel[j], kLabelRoom);
+  dataset.chtype = Dim1<int>(dataset.nch);
+  for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.chtype[j]);
+  dataset.chrange = Dim1<double>(dataset.nch);
+  for (int j = 0; j < dataset.nch; ++j) r.Real(dataset.chrange[j]);
+  dataset.onsta = Dim1<int>(dataset.nch);
+  for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.onsta[j]);
+  r.Count(dataset.ncsm);
+  r.Fits(2.0L * dataset.ncsm);
+  dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+  for (int c = 0; c < dataset.ncsm; ++c) r.Label(dataset.reLabel[c], kLabelRoom);
+  r.Count(dataset.tcst);
+  dataset.ncst = Dim1<int>(dataset.ncsm);
+  for (int c = 0; c < dataset.ncsm; ++c) r.Int(dataset.ncst[c]);
+  for (double& v : dataset.ca_code) r.Real(v);
 
   std::string tag;
   r.Word(tag);
   const bool tagged = tag == kMatrixTag || tag == kMatrixTagOld;
   // Every OTU has its B values (one code word in the untagged layout) and its
   // W values; the first OTU's code word was read as the tag.
-  r.Fits(static_cast<long double>(tcst) * std::max(1, (tagged ? nch : 1) + ncsm) -
+  r.Fits(static_cast<long double>(dataset.tcst) * std::max(1, (tagged ? dataset.nch : 1) + dataset.ncsm) -
          (tagged ? 0 : 1));
-  csm_Float = Dim2<double>(tcst, nch);
-  cadat = Dim2<double>(tcst, ncsm);
+  dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
   if (tagged) {
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < nch; ++j) r.Value(csm_Float[i][j]);
-    for (int i = 0; i < tcst; ++i)
-      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j < dataset.nch; ++j) r.Value(dataset.csm_Float[i][j]);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int c = 0; c < dataset.ncsm; ++c) r.Value(dataset.cadat[i][c]);
   } else {
     // Untagged layout: the word read is the first OTU's code string.
     std::string code = tag;
-    for (int i = 0; i < tcst; ++i) {
+    for (int i = 0; i < dataset.tcst; ++i) {
       if (i > 0) r.Word(code);
-      for (int j = 0; j < nch; ++j) csm_Float[i][j] = LegacyTraitValue(code, j);
-      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
+      for (int j = 0; j < dataset.nch; ++j) dataset.csm_Float[i][j] = LegacyTraitValue(code, j);
+      for (int c = 0; c < dataset.ncsm; ++c) r.Value(dataset.cadat[i][c]);
     }
   }
 
-  r.Count(nenv);
-  if (nenv > 0) ReadEnvironment(r);
-  r.Count(nSpp);
-  if (nSpp > 0) ReadSpecies(r);
+  r.Count(dataset.nenv);
+  if (dataset.nenv > 0) ReadEnvironment(r);
+  r.Count(dataset.nSpp);
+  if (dataset.nSpp > 0) ReadSpecies(r);
 
   std::string smw;
   r.Word(smw);
-  SMWSize = 1;
-  if (smw == "SMW") r.Int(SMWSize);
+  dataset.SMWSize = 1;
+  if (smw == "SMW") r.Int(dataset.SMWSize);
   ReadPhylogeny(r);
 
-  traitGroups = Dim1<int>(nch);
-  hasTraitGroups = false;
+  dataset.traitGroups = Dim1<int>(dataset.nch);
+  dataset.hasTraitGroups = false;
   if (tag == kMatrixTag) {
     int flag = 0;
     r.Int(flag);
-    hasTraitGroups = flag != 0;
-    if (hasTraitGroups)
-      for (int j = 0; j < nch; ++j) r.Int(traitGroups[j]);
+    dataset.hasTraitGroups = flag != 0;
+    if (dataset.hasTraitGroups)
+      for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.traitGroups[j]);
   }
 
   AllocateAnalysisArrays();
   SetEnvTypeFlags();
   r.Close();
-  dirtyOrig = 0;
+  dataset.dirtyOrig = 0;
 }

@@ -95,63 +95,63 @@ void RecordName(StrictReader& r, std::string& name) {
 
 void ReadRecord(StrictReader& r, zelcorInput& z) {
   r.Count(z.nOTUs);
-  tcst = z.nOTUs;
-  nch = ncsm = nSpp = nenv = 0;
+  dataset.tcst = z.nOTUs;
+  dataset.nch = dataset.ncsm = dataset.nSpp = dataset.nenv = 0;
 
   r.Int(z.hasTraits);
   if (z.hasTraits == 1) {
     RecordName(r, z.traitsName);
-    r.Count(nch);
-    r.Fits(static_cast<long double>(nch) * (tcst + 2));
-    chLabel = Dim2<char>(nch, kLabelRoom);
-    for (int j = 0; j < nch; ++j) r.Label(chLabel[j], kLabelRoom);
-    chtype = Dim1<int>(nch);
-    for (int j = 0; j < nch; ++j) chtype[j] = static_cast<int>(r.LenientNumber());
-    csm_Float = Dim2<double>(tcst, nch);
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < nch; ++j) csm_Float[i][j] = r.LenientNumber();
+    r.Count(dataset.nch);
+    r.Fits(static_cast<long double>(dataset.nch) * (dataset.tcst + 2));
+    dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+    for (int j = 0; j < dataset.nch; ++j) r.Label(dataset.chLabel[j], kLabelRoom);
+    dataset.chtype = Dim1<int>(dataset.nch);
+    for (int j = 0; j < dataset.nch; ++j) dataset.chtype[j] = static_cast<int>(r.LenientNumber());
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j < dataset.nch; ++j) dataset.csm_Float[i][j] = r.LenientNumber();
   }
   r.Int(z.hasPhylogeny);
-  hasPhylogeny = z.hasPhylogeny == 1;
-  if (hasPhylogeny) {
+  dataset.hasPhylogeny = z.hasPhylogeny == 1;
+  if (dataset.hasPhylogeny) {
     RecordName(r, z.phylogenyName);
-    r.Fits(static_cast<long double>(tcst) * tcst);
-    phylogenyRese = Dim2<double>(tcst, tcst);
-    for (int i = 0; i < tcst; ++i)
-      for (int k = 0; k < tcst; ++k) r.Value(phylogenyRese[i][k]);
+    r.Fits(static_cast<long double>(dataset.tcst) * dataset.tcst);
+    dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int k = 0; k < dataset.tcst; ++k) r.Value(dataset.phylogenyRese[i][k]);
   }
   r.Int(z.hasComposition);
   if (z.hasComposition == 1) {
     RecordName(r, z.compositionName);
-    r.Count(ncsm);
-    r.Fits(static_cast<long double>(ncsm) * (tcst + 1));
-    reLabel = Dim2<char>(ncsm, kLabelRoom);
-    for (int c = 0; c < ncsm; ++c) r.Label(reLabel[c], kLabelRoom);
-    cadat = Dim2<double>(tcst, ncsm);
-    for (int i = 0; i < tcst; ++i)
-      for (int c = 0; c < ncsm; ++c) r.Value(cadat[i][c]);
+    r.Count(dataset.ncsm);
+    r.Fits(static_cast<long double>(dataset.ncsm) * (dataset.tcst + 1));
+    dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+    for (int c = 0; c < dataset.ncsm; ++c) r.Label(dataset.reLabel[c], kLabelRoom);
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int c = 0; c < dataset.ncsm; ++c) r.Value(dataset.cadat[i][c]);
   }
   r.Int(z.hasSpecies);
   if (z.hasSpecies == 1) {
     RecordName(r, z.speciesName);
-    whichSpp = z.speciesName.substr(0, kSppFileNameLength);
-    r.Count(nSpp);
+    dataset.whichSpp = z.speciesName.substr(0, kSppFileNameLength);
+    r.Count(dataset.nSpp);
     ReadSpeciesMaps(r);
   }
   r.Int(z.hasEnvironment);
   if (z.hasEnvironment == 1) {
     RecordName(r, z.environmentName);
-    envName = z.environmentName.substr(0, kDataNameLength);
-    r.Count(nenv);
-    r.Fits(static_cast<long double>(nenv) * (ncsm + 2));
-    r.Int(optEnvVarType);
-    envLabel = Dim2<char>(nenv, kLabelRoom);
-    for (int v = 0; v < nenv; ++v) r.Label(envLabel[v], kLabelRoom);
-    envVarType = Dim1<int>(nenv);
-    for (int v = 0; v < nenv; ++v) r.Int(envVarType[v]);
-    env = Dim2<double>(ncsm, nenv);
-    for (int c = 0; c < ncsm; ++c)
-      for (int v = 0; v < nenv; ++v) r.Value(env[c][v]);
+    dataset.envName = z.environmentName.substr(0, kDataNameLength);
+    r.Count(dataset.nenv);
+    r.Fits(static_cast<long double>(dataset.nenv) * (dataset.ncsm + 2));
+    r.Int(dataset.optEnvVarType);
+    dataset.envLabel = Dim2<char>(dataset.nenv, kLabelRoom);
+    for (int v = 0; v < dataset.nenv; ++v) r.Label(dataset.envLabel[v], kLabelRoom);
+    dataset.envVarType = Dim1<int>(dataset.nenv);
+    for (int v = 0; v < dataset.nenv; ++v) r.Int(dataset.envVarType[v]);
+    dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+    for (int c = 0; c < dataset.ncsm; ++c)
+      for (int v = 0; v < dataset.nenv; ++v) r.Value(dataset.env[c][v]);
   }
 }
 
@@ -159,23 +159,23 @@ void ReadRecord(StrictReader& r, zelcorInput& z) {
 // vectors the layout does not store, exist empty or zero-filled so that the
 // data set is complete for its sizes.
 void CompleteDataSet() {
-  if (chLabel.rows() != nch) chLabel = Dim2<char>(nch, kLabelRoom);
-  if (chtype.size() != nch) chtype = Dim1<int>(nch);
-  if (csm_Float.rows() != tcst || csm_Float.cols() != nch) csm_Float = Dim2<double>(tcst, nch);
-  if (reLabel.rows() != ncsm) reLabel = Dim2<char>(ncsm, kLabelRoom);
-  if (cadat.rows() != tcst || cadat.cols() != ncsm) cadat = Dim2<double>(tcst, ncsm);
-  onsta = Dim1<int>(nch);
-  chrange = Dim1<double>(nch);
-  traitGroups = Dim1<int>(nch);
-  hasTraitGroups = false;
-  ncst = Dim1<int>(ncsm);
+  if (dataset.chLabel.rows() != dataset.nch) dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+  if (dataset.chtype.size() != dataset.nch) dataset.chtype = Dim1<int>(dataset.nch);
+  if (dataset.csm_Float.rows() != dataset.tcst || dataset.csm_Float.cols() != dataset.nch) dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+  if (dataset.reLabel.rows() != dataset.ncsm) dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+  if (dataset.cadat.rows() != dataset.tcst || dataset.cadat.cols() != dataset.ncsm) dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+  dataset.onsta = Dim1<int>(dataset.nch);
+  dataset.chrange = Dim1<double>(dataset.nch);
+  dataset.traitGroups = Dim1<int>(dataset.nch);
+  dataset.hasTraitGroups = false;
+  dataset.ncst = Dim1<int>(dataset.ncsm);
 }
 
 }  // namespace
 
 void WriteFormda(zelcorInput* record) {
   if (record == nullptr) return;
-  SafeOutputFile file(whichFormda, volumeName);
+  SafeOutputFile file(dataset.whichFormda, shell.volumeName);
   if (!file.is_open()) Fatal(kFatalPrintOnFile);
   WriteRecord(file.get(), *record);
   file.CommitOrFail();
@@ -183,14 +183,14 @@ void WriteFormda(zelcorInput* record) {
 
 void OpenFormda(zelcorInput* record, int mode) {
   if (record == nullptr) return;
-  FILE* fp = fopenck(record->fileName.c_str(), volumeName.c_str(), "r");
+  FILE* fp = fopenck(record->fileName.c_str(), shell.volumeName.c_str(), "r");
   if (fp == nullptr) Fatal(kFatalOpenFile);
   std::string tag;
   {
     StrictReader r(fp, record->fileName);
     r.Word(tag);
     if (tag == kRecordTag) {
-      FreeGlobals2();
+      dataset.ReleaseArrays();
       ReadRecord(r, *record);
       r.Close();
     }
@@ -202,24 +202,24 @@ void OpenFormda(zelcorInput* record, int mode) {
   CompleteDataSet();
   AllocateAnalysisArrays();
   SetEnvTypeFlags();
-  dirtyOrig = 0;
+  dataset.dirtyOrig = 0;
 
   zelcorInput& z = *record;
-  z.nTraits = nch;
-  z.nCommunities = ncsm;
-  z.nSpecies = nSpp;
-  z.nEnvVars = nenv;
-  z.B = csm_Float;
-  z.W = cadat;
-  z.E = env;
-  z.phylogeny = phylogenyRese;
-  z.speciesLabels = spp;
-  z.traitLabels = chLabel;
-  z.communityLabels = reLabel;
-  z.envLabels = envLabel;
-  z.traitTypes = chtype;
-  z.envTypes = envVarType;
-  z.envKind = optEnvVarType;
-  z.sppRelMap = sppRelMap;
-  z.cstSppMap = cstSppMap;
+  z.nTraits = dataset.nch;
+  z.nCommunities = dataset.ncsm;
+  z.nSpecies = dataset.nSpp;
+  z.nEnvVars = dataset.nenv;
+  z.B = dataset.csm_Float;
+  z.W = dataset.cadat;
+  z.E = dataset.env;
+  z.phylogeny = dataset.phylogenyRese;
+  z.speciesLabels = dataset.spp;
+  z.traitLabels = dataset.chLabel;
+  z.communityLabels = dataset.reLabel;
+  z.envLabels = dataset.envLabel;
+  z.traitTypes = dataset.chtype;
+  z.envTypes = dataset.envVarType;
+  z.envKind = dataset.optEnvVarType;
+  z.sppRelMap = dataset.sppRelMap;
+  z.cstSppMap = dataset.cstSppMap;
 }

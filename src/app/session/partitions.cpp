@@ -78,8 +78,8 @@ void MembershipByLabels(int n, int k, int* membership, char** labels, const char
     std::fprintf(out, "\nEnter group membership (label) for %s:", what);
     std::fprintf(out, "\n%s:\t", what);
     for (int i = 0; i < n; ++i) {
-      if (communities && reLabel.get() != nullptr && i < reLabel.rows())
-        std::fprintf(out, "%s\t", reLabel[i]);
+      if (communities && dataset.reLabel.get() != nullptr && i < dataset.reLabel.rows())
+        std::fprintf(out, "%s\t", dataset.reLabel[i]);
       else
         std::fprintf(out, "%d\t", i + 1);
     }
@@ -110,8 +110,8 @@ const char* GroupLabel(char** labels, int groupCount, int group) {
 }  // namespace
 
 void SettingAnyGroups(int n, int* k, int* membership, char** labels, const char* what) {
-  whichObj = std::strcmp(what, "communities") == 0 ? 'r' : 'c';
-  const bool communities = whichObj == 'r';
+  analysis.whichObj = std::strcmp(what, "communities") == 0 ? 'r' : 'c';
+  const bool communities = analysis.whichObj == 'r';
   Menu("SET GROUP PARTITION");
   std::fprintf(out, "Specify the number of groups of %s: ", what);
   // No partition of at least one object has 0 groups: counts could never add
@@ -119,14 +119,14 @@ void SettingAnyGroups(int n, int* k, int* membership, char** labels, const char*
   *k = ReadIntIn("%d\n", "-", n > 0 ? 1 : 0, n);
   AskGroupLabels(*k, labels);
 
-  const int hasRecord = communities ? hasReClus : hasCstClus;
+  const int hasRecord = communities ? saved.hasReClus : saved.hasCstClus;
   if (hasRecord == 1) {
     Say("\nGet partition from: \n");
     Say("   1  keyboard or file \n");
     Say("   2  cluster analysis record \n");
     Say("Type option no.: ");
     if (ReadIntIn("%d\n", "1 2") == 2) {
-      GetPartition(n, *k, membership, whichObj);
+      GetPartition(n, *k, membership, analysis.whichObj);
       return;
     }
   }
@@ -139,8 +139,8 @@ void SettingAnyGroups(int n, int* k, int* membership, char** labels, const char*
 }
 
 void GetPartition(int n, int k, int* membership, char kind) {
-  const std::string& name = kind == 'r' ? whichReClus : whichCstClus;
-  FILE* file = fopenck(name.c_str(), volumeName.c_str(), "r");
+  const std::string& name = kind == 'r' ? saved.whichReClus : saved.whichCstClus;
+  FILE* file = fopenck(name.c_str(), shell.volumeName.c_str(), "r");
   if (file == nullptr) Fatal(kFatalOpenFile);
   StrictReader record(file, name);
 
@@ -201,20 +201,20 @@ struct PartitionKind {
 // Objects of an OTU-type partition at a level: the OTU types of that level,
 // never more than a partition row holds.
 int OtuTypesAt(int level) {
-  if (rcst.get() == nullptr || level < 1 || level > rcst.size()) return 0;
-  return std::clamp(rcst[level - 1], 0, static_cast<int>(groupCstP.cols()));
+  if (dataset.rcst.get() == nullptr || level < 1 || level > dataset.rcst.size()) return 0;
+  return std::clamp(dataset.rcst[level - 1], 0, static_cast<int>(dataset.groupCstP.cols()));
 }
 
 // Defines partition p of the kind with the dialog.
 void DefinePartition(const PartitionKind& kind, int p) {
   if (kind.otuTypes) {
     int level = 1;
-    SettingWhichLevel(level, nch, poolCSTopt, isHierarchical);
-    whichLevelGrCstP[p] = level;
+    SettingWhichLevel(level, dataset.nch, saved.poolCSTopt, saved.isHierarchical);
+    dataset.whichLevelGrCstP[p] = level;
     SettingAnyGroups(OtuTypesAt(level), &(*kind.groups)[p], (*kind.members)[p], (*kind.labels)[p],
                      "CSTs");
   } else {
-    SettingAnyGroups(ncsm, &(*kind.groups)[p], (*kind.members)[p], (*kind.labels)[p],
+    SettingAnyGroups(dataset.ncsm, &(*kind.groups)[p], (*kind.members)[p], (*kind.labels)[p],
                      "communities");
   }
 }
@@ -226,8 +226,8 @@ void ShowPartition(const PartitionKind& kind) {
   int* members = (*kind.members)[p];
   if (kind.otuTypes) {
     std::fprintf(out, "Current partition: (%d)  %s\n", p + 1, (*kind.names)[p]);
-    std::fprintf(out, "Hierarchical level: %d", whichLevelGrCstP[p]);
-    const int n = OtuTypesAt(whichLevelGrCstP[p]);
+    std::fprintf(out, "Hierarchical level: %d", dataset.whichLevelGrCstP[p]);
+    const int n = OtuTypesAt(dataset.whichLevelGrCstP[p]);
     std::fprintf(out, "%9s\t", "PFTs: ");
     for (int i = 0; i < n; ++i) std::fprintf(out, "%d\t", i + 1);
     std::fprintf(out, "\n%9s\t", "Group: ");
@@ -236,9 +236,9 @@ void ShowPartition(const PartitionKind& kind) {
   }
   std::fprintf(out, "\nCurrent partition: (%d)  %s\n", p + 1, (*kind.names)[p]);
   std::fprintf(out, "%9s\t", "Communities: ");
-  for (int c = 0; c < ncsm; ++c) std::fprintf(out, "%s\t", reLabel[c]);
+  for (int c = 0; c < dataset.ncsm; ++c) std::fprintf(out, "%s\t", dataset.reLabel[c]);
   std::fprintf(out, "\n%9s\t", "Group: ");
-  for (int c = 0; c < ncsm; ++c)
+  for (int c = 0; c < dataset.ncsm; ++c)
     std::fprintf(out, "%s\t", GroupLabel(labels, groupCount, members[c]));
   Say("\n");
 }
@@ -261,13 +261,13 @@ void CreatePartition(const PartitionKind& kind) {
 // the results that depend on it are reset and the track file is saved.
 void ApplyChanges(const PartitionKind& kind) {
   SelectCurrentPartitions();
-  hasAOCScor = 0;
+  saved.hasAOCScor = 0;
   if (kind.otuTypes) {
-    whichLevelGrCST = whichLevelGrCstP[whichCstPart];
-  } else if (cohe == 3 || cohe == 7) {
-    cohe = 0;
-    hasRo = 0;
-    hasProbRo = 0;
+    dataset.whichLevelGrCST = dataset.whichLevelGrCstP[dataset.whichCstPart];
+  } else if (saved.cohe == 3 || saved.cohe == 7) {
+    saved.cohe = 0;
+    saved.hasRo = 0;
+    saved.hasProbRo = 0;
   }
   WriteTrack(1);
 }
@@ -275,7 +275,7 @@ void ApplyChanges(const PartitionKind& kind) {
 bool TablesReady(const PartitionKind& kind) {
   return kind.names->rows() == kMaxPartitions && kind.groups->size() == kMaxPartitions &&
          kind.members->rows() == kMaxPartitions && kind.labels->extent(0) == kMaxPartitions &&
-         (!kind.otuTypes || whichLevelGrCstP.size() == kMaxPartitions);
+         (!kind.otuTypes || dataset.whichLevelGrCstP.size() == kMaxPartitions);
 }
 
 void ManagePartitions(const PartitionKind& kind) {
@@ -301,7 +301,7 @@ void ManagePartitions(const PartitionKind& kind) {
     for (int p = 0; p < *kind.count; ++p) std::fprintf(out, "\t(%d)  %s\n", p + 1, (*kind.names)[p]);
     std::fprintf(out, "Current partition: (%d)  %s\n", *kind.current + 1,
                  (*kind.names)[*kind.current]);
-    if (kind.otuTypes) std::fprintf(out, "Hierarchical level: %d", whichLevelGrCstP[*kind.current]);
+    if (kind.otuTypes) std::fprintf(out, "Hierarchical level: %d", dataset.whichLevelGrCstP[*kind.current]);
     Say("\nOptions:\n");
     Say("   s  select another partition\n");
     Say("   r  see this partition\n");
@@ -334,33 +334,33 @@ void ManagePartitions(const PartitionKind& kind) {
 }  // namespace
 
 void IFGroupMembership() {
-  ManagePartitions({false, &nPart, &whichPart, &partLabel, &nGroupsP, &groupRelP, &grLabelP});
+  ManagePartitions({false, &dataset.nPart, &dataset.whichPart, &dataset.partLabel, &dataset.nGroupsP, &dataset.groupRelP, &dataset.grLabelP});
 }
 
 void IFGroupCstMembershipNEW() {
   ManagePartitions(
-      {true, &nPartCst, &whichCstPart, &partCstLabel, &nGroupsCstP, &groupCstP, &grCstLabelP});
+      {true, &dataset.nPartCst, &dataset.whichCstPart, &dataset.partCstLabel, &dataset.nGroupsCstP, &dataset.groupCstP, &dataset.grCstLabelP});
 }
 
 void IFGroupCstMembership() {
-  if (nCstGroups <= 1 || groupCst == nullptr || grCstLabel == nullptr) return;
+  if (dataset.nCstGroups <= 1 || dataset.groupCst == nullptr || dataset.grCstLabel == nullptr) return;
   Menu("Current partition:");
-  std::fprintf(out, "Hierarchical level: %d", whichLevelGrCST);
-  const int n = OtuTypesAt(whichLevelGrCST);
+  std::fprintf(out, "Hierarchical level: %d", dataset.whichLevelGrCST);
+  const int n = OtuTypesAt(dataset.whichLevelGrCST);
   std::fprintf(out, "\n%7s\t", "PFTs: ");
   for (int i = 0; i < n; ++i) std::fprintf(out, "%d\t", i + 1);
   std::fprintf(out, "\n%7s\t", "Group: ");
   for (int i = 0; i < n; ++i)
-    std::fprintf(out, "%s\t", GroupLabel(grCstLabel, nCstGroups, groupCst[i]));
+    std::fprintf(out, "%s\t", GroupLabel(dataset.grCstLabel, dataset.nCstGroups, dataset.groupCst[i]));
   Say("\nModify? y/n ");
   if (ReadCharIn("") != 'y') return;
-  hasAOCScor = 0;
+  saved.hasAOCScor = 0;
   int level = 1;
-  SettingWhichLevel(level, nch, poolCSTopt, isHierarchical);
-  whichLevelGrCST = level;
-  if (whichCstPart >= 0 && whichCstPart < whichLevelGrCstP.size())
-    whichLevelGrCstP[whichCstPart] = level;
-  SettingAnyGroups(OtuTypesAt(level), &nCstGroups, groupCst, grCstLabel, "CSTs");
-  if (whichCstPart >= 0 && whichCstPart < nGroupsCstP.size()) nGroupsCstP[whichCstPart] = nCstGroups;
+  SettingWhichLevel(level, dataset.nch, saved.poolCSTopt, saved.isHierarchical);
+  dataset.whichLevelGrCST = level;
+  if (dataset.whichCstPart >= 0 && dataset.whichCstPart < dataset.whichLevelGrCstP.size())
+    dataset.whichLevelGrCstP[dataset.whichCstPart] = level;
+  SettingAnyGroups(OtuTypesAt(level), &dataset.nCstGroups, dataset.groupCst, dataset.grCstLabel, "CSTs");
+  if (dataset.whichCstPart >= 0 && dataset.whichCstPart < dataset.nGroupsCstP.size()) dataset.nGroupsCstP[dataset.whichCstPart] = dataset.nCstGroups;
   WriteTrack(1);
 }

@@ -19,22 +19,22 @@ const char* const versionTrack = "07Jul17";
 namespace {
 
 std::string* const kResultNames[] = {
-    &whichEnvRese, &whichEnvScores, &whichEnvRank,    &whichHier,     &whichCstRese,    &whichNRese,
-    &whichPRese,   &whichRo,        &whichProbRo,     &whichScores,   &whichProbN,      &whichReClus,
-    &whichCstClus, &whichAOCScor,   &whichComplexity, &whichVelocity, &whichRoVelComplex};
+    &saved.whichEnvRese, &saved.whichEnvScores, &saved.whichEnvRank,    &saved.whichHier,     &saved.whichCstRese,    &saved.whichNRese,
+    &saved.whichPRese,   &saved.whichRo,        &saved.whichProbRo,     &saved.whichScores,   &saved.whichProbN,      &saved.whichReClus,
+    &saved.whichCstClus, &saved.whichAOCScor,   &saved.whichComplexity, &saved.whichVelocity, &saved.whichRoVelComplex};
 
 int* const kResultFlags[] = {
-    &hasEnvRese, &hasEnvScores, &hasEnvRank,       &hasHier,          &hasCstRese,
-    &hasNRese,   &hasPRese,     &hasRo,            &hasProbRo,        &hasScores,
-    &hasProbN,   &hasReClus,    &hasCstClus,       &hasAOCScor,       &hasVegOrdiCorrel,
-    &hasEnvOrdiCorrel, &hasComplexity, &hasVelocity, &hasRoVelComplex, &hasRoVelComplexPROB};
+    &saved.hasEnvRese, &saved.hasEnvScores, &saved.hasEnvRank,       &saved.hasHier,          &saved.hasCstRese,
+    &saved.hasNRese,   &saved.hasPRese,     &saved.hasRo,            &saved.hasProbRo,        &saved.hasScores,
+    &saved.hasProbN,   &saved.hasReClus,    &saved.hasCstClus,       &saved.hasAOCScor,       &saved.hasVegOrdiCorrel,
+    &saved.hasEnvOrdiCorrel, &saved.hasComplexity, &saved.hasVelocity, &saved.hasRoVelComplex, &saved.hasRoVelComplexPROB};
 
-int* const kOptions[] = {&optEnvStruct, &rese_opt, &reseCstOpt, &partOpt};
+int* const kOptions[] = {&saved.optEnvStruct, &saved.rese_opt, &saved.reseCstOpt, &saved.partOpt};
 
-int* const kKeptTypes[] = {&reseTypeOrd, &reseTypeClus,  &reseTypeEv, &reseTypeRnd, &reseTypeERank,
-                           &cohe,        &groupDissMeth, &empir_opt,  &keepRichness};
+int* const kKeptTypes[] = {&saved.reseTypeOrd, &saved.reseTypeClus,  &saved.reseTypeEv, &saved.reseTypeRnd, &saved.reseTypeERank,
+                           &saved.cohe,        &saved.groupDissMeth, &saved.empir_opt,  &saved.keepRichness};
 
-int* const kTail[] = {&adjacentRelOpt, &whichLevelCst, &poolCSTopt, &clusMethPoolCSTs, &SMWSize};
+int* const kTail[] = {&saved.adjacentRelOpt, &saved.whichLevelCst, &saved.poolCSTopt, &saved.clusMethPoolCSTs, &dataset.SMWSize};
 
 // What the writer may take from memory: counts bounded by the arrays that
 // hold the values, so that a value set out of range is never read past an
@@ -43,75 +43,75 @@ int Bounded(long long value, long long highest) {
   if (value < 0) return 0;
   return static_cast<int>(value < highest ? value : highest);
 }
-int PartsKept() { return Bounded(nPart, nGroupsP.size()); }
-int CstPartsKept() { return Bounded(nPartCst, nGroupsCstP.size()); }
-int GroupsOf(int p) { return Bounded(nGroupsP[p], grLabelP.extent(1)); }
-int CstGroupsOf(int p) { return Bounded(nGroupsCstP[p], grCstLabelP.extent(1)); }
+int PartsKept() { return Bounded(dataset.nPart, dataset.nGroupsP.size()); }
+int CstPartsKept() { return Bounded(dataset.nPartCst, dataset.nGroupsCstP.size()); }
+int GroupsOf(int p) { return Bounded(dataset.nGroupsP[p], dataset.grLabelP.extent(1)); }
+int CstGroupsOf(int p) { return Bounded(dataset.nGroupsCstP[p], dataset.grCstLabelP.extent(1)); }
 
 // Number of memberships of OTU-type partition i: the rcst entry of its level
 // (0 when the level lies outside 1 .. nch), bounded by the row.
 int CstMembers(int i) {
-  const int level = whichLevelGrCstP[i];
-  if (level < 1 || level > nch || level > rcst.size()) return 0;
-  return Bounded(rcst[level - 1], groupCstP.cols());
+  const int level = dataset.whichLevelGrCstP[i];
+  if (level < 1 || level > dataset.nch || level > dataset.rcst.size()) return 0;
+  return Bounded(dataset.rcst[level - 1], dataset.groupCstP.cols());
 }
 
 void WriteFull(FILE* fp) {
   for (const std::string* name : kResultNames) std::fprintf(fp, "%s\n", name->c_str());
-  std::fprintf(fp, "%d\n", isHierarchical);
-  std::fprintf(fp, "%d\n", traitBasedOpt);
+  std::fprintf(fp, "%d\n", saved.isHierarchical);
+  std::fprintf(fp, "%d\n", saved.traitBasedOpt);
   for (const int* flag : kResultFlags) std::fprintf(fp, "%d\n", *flag);
   for (const int* option : kOptions) std::fprintf(fp, "%d\n", *option);
-  for (int j = 0; j < Bounded(nch, nchor.size()); ++j) std::fprintf(fp, "%d ", nchor[j]);
+  for (int j = 0; j < Bounded(dataset.nch, dataset.nchor.size()); ++j) std::fprintf(fp, "%d ", dataset.nchor[j]);
   std::fprintf(fp, "\n");
-  for (int j = 0; j < Bounded(nch, rcst.size()); ++j) std::fprintf(fp, "%d ", rcst[j]);
+  for (int j = 0; j < Bounded(dataset.nch, dataset.rcst.size()); ++j) std::fprintf(fp, "%d ", dataset.rcst[j]);
   std::fprintf(fp, "\n");
-  for (int j = 0; j < Bounded(nch, nGrPoly.size()); ++j) std::fprintf(fp, "%d ", nGrPoly[j]);
-  std::fprintf(fp, "\n%d\n", fuzzy);
-  std::fprintf(fp, "%g\n", fuzziness);
+  for (int j = 0; j < Bounded(dataset.nch, dataset.nGrPoly.size()); ++j) std::fprintf(fp, "%d ", dataset.nGrPoly[j]);
+  std::fprintf(fp, "\n%d\n", saved.fuzzy);
+  std::fprintf(fp, "%g\n", saved.fuzziness);
   for (const int* kept : kKeptTypes) std::fprintf(fp, "%d\n", *kept);
 
   const int parts = PartsKept();
   const int cstParts = CstPartsKept();
   std::fprintf(fp, "%d\n", parts);
-  std::fprintf(fp, "%d\n", whichPart);
-  for (int p = 0; p < parts; ++p) std::fprintf(fp, "%s ", partLabel[p]);
+  std::fprintf(fp, "%d\n", dataset.whichPart);
+  for (int p = 0; p < parts; ++p) std::fprintf(fp, "%s ", dataset.partLabel[p]);
   std::fprintf(fp, "\n");
   for (int p = 0; p < parts; ++p) std::fprintf(fp, "%d ", GroupsOf(p));
   std::fprintf(fp, "\n");
   for (int p = 0; p < parts; ++p) {
-    for (int g = 0; g < GroupsOf(p); ++g) std::fprintf(fp, "%s ", grLabelP[p][g]);
+    for (int g = 0; g < GroupsOf(p); ++g) std::fprintf(fp, "%s ", dataset.grLabelP[p][g]);
     std::fprintf(fp, "\n");
   }
   for (int p = 0; p < parts; ++p) {
-    for (int c = 0; c < Bounded(ncsm, groupRelP.cols()); ++c)
-      std::fprintf(fp, "%d ", groupRelP[p][c]);
+    for (int c = 0; c < Bounded(dataset.ncsm, dataset.groupRelP.cols()); ++c)
+      std::fprintf(fp, "%d ", dataset.groupRelP[p][c]);
     std::fprintf(fp, "\n");
   }
-  std::fprintf(fp, "%d ", whichPartAOC);
-  std::fprintf(fp, "%d ", whichPartCstAOC);
-  std::fprintf(fp, "\n%d\n", whichLevelGrCST);
+  std::fprintf(fp, "%d ", saved.whichPartAOC);
+  std::fprintf(fp, "%d ", saved.whichPartCstAOC);
+  std::fprintf(fp, "\n%d\n", dataset.whichLevelGrCST);
 
   std::fprintf(fp, "%d\n", cstParts);
-  std::fprintf(fp, "%d\n", whichCstPart);
-  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%s ", partCstLabel[p]);
+  std::fprintf(fp, "%d\n", dataset.whichCstPart);
+  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%s ", dataset.partCstLabel[p]);
   std::fprintf(fp, "\n");
   for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%d ", CstGroupsOf(p));
   std::fprintf(fp, "\n");
   for (int p = 0; p < cstParts; ++p) {
-    for (int g = 0; g < CstGroupsOf(p); ++g) std::fprintf(fp, "%s ", grCstLabelP[p][g]);
+    for (int g = 0; g < CstGroupsOf(p); ++g) std::fprintf(fp, "%s ", dataset.grCstLabelP[p][g]);
     std::fprintf(fp, "\n");
   }
-  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%d ", whichLevelGrCstP[p]);
+  for (int p = 0; p < cstParts; ++p) std::fprintf(fp, "%d ", dataset.whichLevelGrCstP[p]);
   std::fprintf(fp, "\n");
   for (int p = 0; p < cstParts; ++p) {
     const int members = CstMembers(p);
-    for (int k = 0; k < members; ++k) std::fprintf(fp, "%d ", groupCstP[p][k]);
+    for (int k = 0; k < members; ++k) std::fprintf(fp, "%d ", dataset.groupCstP[p][k]);
     std::fprintf(fp, "\n");
   }
 
-  for (int c = 0; c < Bounded(ncsm, relSelect.size()); ++c) std::fprintf(fp, "%d ", relSelect[c]);
-  std::fprintf(fp, "\n%d\n", doDistrib);
+  for (int c = 0; c < Bounded(dataset.ncsm, dataset.relSelect.size()); ++c) std::fprintf(fp, "%d ", dataset.relSelect[c]);
+  std::fprintf(fp, "\n%d\n", saved.doDistrib);
   for (const int* value : kTail) std::fprintf(fp, "%d\n", *value);
 }
 
@@ -129,24 +129,24 @@ bool IsIntegerWord(const std::string& word, int& value) {
 // The arrays that receive the track file's values, for the current sizes;
 // those not yet made (or made for other sizes) are made zero-filled.
 void EnsureTrackArrays() {
-  if (nchor.size() != nch) nchor = Dim1<int>(nch);
-  if (rcst.size() != nch) rcst = Dim1<int>(nch);
-  if (nGrPoly.size() != nch) nGrPoly = Dim1<int>(nch);
-  if (relSelect.size() != ncsm) relSelect = Dim1<int>(ncsm);
-  if (partLabel.rows() != kMaxPartitions) partLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
-  if (nGroupsP.size() != kMaxPartitions) nGroupsP = Dim1<int>(kMaxPartitions);
-  if (groupRelP.rows() != kMaxPartitions || groupRelP.cols() != ncsm)
-    groupRelP = Dim2<int>(kMaxPartitions, ncsm);
-  if (grLabelP.extent(0) != kMaxPartitions || grLabelP.extent(1) != ncsm)
-    grLabelP = Dim3<char>(kMaxPartitions, ncsm, kGroupLabelRoom);
-  if (partCstLabel.rows() != kMaxPartitions)
-    partCstLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
-  if (nGroupsCstP.size() != kMaxPartitions) nGroupsCstP = Dim1<int>(kMaxPartitions);
-  if (whichLevelGrCstP.size() != kMaxPartitions) whichLevelGrCstP = Dim1<int>(kMaxPartitions);
-  if (groupCstP.rows() != kMaxPartitions || groupCstP.cols() != tcst)
-    groupCstP = Dim2<int>(kMaxPartitions, tcst);
-  if (grCstLabelP.extent(0) != kMaxPartitions || grCstLabelP.extent(1) != tcst)
-    grCstLabelP = Dim3<char>(kMaxPartitions, tcst, kGroupLabelRoom);
+  if (dataset.nchor.size() != dataset.nch) dataset.nchor = Dim1<int>(dataset.nch);
+  if (dataset.rcst.size() != dataset.nch) dataset.rcst = Dim1<int>(dataset.nch);
+  if (dataset.nGrPoly.size() != dataset.nch) dataset.nGrPoly = Dim1<int>(dataset.nch);
+  if (dataset.relSelect.size() != dataset.ncsm) dataset.relSelect = Dim1<int>(dataset.ncsm);
+  if (dataset.partLabel.rows() != kMaxPartitions) dataset.partLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
+  if (dataset.nGroupsP.size() != kMaxPartitions) dataset.nGroupsP = Dim1<int>(kMaxPartitions);
+  if (dataset.groupRelP.rows() != kMaxPartitions || dataset.groupRelP.cols() != dataset.ncsm)
+    dataset.groupRelP = Dim2<int>(kMaxPartitions, dataset.ncsm);
+  if (dataset.grLabelP.extent(0) != kMaxPartitions || dataset.grLabelP.extent(1) != dataset.ncsm)
+    dataset.grLabelP = Dim3<char>(kMaxPartitions, dataset.ncsm, kGroupLabelRoom);
+  if (dataset.partCstLabel.rows() != kMaxPartitions)
+    dataset.partCstLabel = Dim2<char>(kMaxPartitions, kPartLabelRoom);
+  if (dataset.nGroupsCstP.size() != kMaxPartitions) dataset.nGroupsCstP = Dim1<int>(kMaxPartitions);
+  if (dataset.whichLevelGrCstP.size() != kMaxPartitions) dataset.whichLevelGrCstP = Dim1<int>(kMaxPartitions);
+  if (dataset.groupCstP.rows() != kMaxPartitions || dataset.groupCstP.cols() != dataset.tcst)
+    dataset.groupCstP = Dim2<int>(kMaxPartitions, dataset.tcst);
+  if (dataset.grCstLabelP.extent(0) != kMaxPartitions || dataset.grCstLabelP.extent(1) != dataset.tcst)
+    dataset.grCstLabelP = Dim3<char>(kMaxPartitions, dataset.tcst, kGroupLabelRoom);
 }
 
 void ReadFull(StrictReader& r, const std::string& firstWord) {
@@ -159,64 +159,64 @@ void ReadFull(StrictReader& r, const std::string& firstWord) {
     }
     first = false;
   }
-  r.Int(isHierarchical);
-  r.Int(traitBasedOpt);
+  r.Int(saved.isHierarchical);
+  r.Int(saved.traitBasedOpt);
   for (int* flag : kResultFlags) r.Int(*flag);
   for (int* option : kOptions) r.Int(*option);
-  for (int j = 0; j < nch; ++j) r.Int(nchor[j]);
-  for (int j = 0; j < nch; ++j) r.Int(rcst[j]);
-  for (int j = 0; j < nch; ++j) r.Int(nGrPoly[j]);
-  r.Int(fuzzy);
-  r.Real(fuzziness);
+  for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.nchor[j]);
+  for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.rcst[j]);
+  for (int j = 0; j < dataset.nch; ++j) r.Int(dataset.nGrPoly[j]);
+  r.Int(saved.fuzzy);
+  r.Real(saved.fuzziness);
   for (int* kept : kKeptTypes) r.Int(*kept);
 
-  r.Count(nPart, kMaxPartitions);
-  r.Ranged(whichPart, 0, kMaxPartitions - 1);
-  for (int p = 0; p < nPart; ++p) r.Label(partLabel[p], kPartLabelRoom);
-  for (int p = 0; p < nPart; ++p) r.Count(nGroupsP[p], ncsm);
-  for (int p = 0; p < nPart; ++p)
-    for (int g = 0; g < nGroupsP[p]; ++g) r.Label(grLabelP[p][g], kGroupLabelRoom);
-  for (int p = 0; p < nPart; ++p)
-    for (int c = 0; c < ncsm; ++c) r.Int(groupRelP[p][c]);
-  r.Int(whichPartAOC);
-  r.Int(whichPartCstAOC);
+  r.Count(dataset.nPart, kMaxPartitions);
+  r.Ranged(dataset.whichPart, 0, kMaxPartitions - 1);
+  for (int p = 0; p < dataset.nPart; ++p) r.Label(dataset.partLabel[p], kPartLabelRoom);
+  for (int p = 0; p < dataset.nPart; ++p) r.Count(dataset.nGroupsP[p], dataset.ncsm);
+  for (int p = 0; p < dataset.nPart; ++p)
+    for (int g = 0; g < dataset.nGroupsP[p]; ++g) r.Label(dataset.grLabelP[p][g], kGroupLabelRoom);
+  for (int p = 0; p < dataset.nPart; ++p)
+    for (int c = 0; c < dataset.ncsm; ++c) r.Int(dataset.groupRelP[p][c]);
+  r.Int(saved.whichPartAOC);
+  r.Int(saved.whichPartCstAOC);
 
-  r.Ranged(whichLevelGrCST, 1, nch > 1 ? nch : 1);
-  r.Count(nPartCst, kMaxPartitions);
-  r.Ranged(whichCstPart, 0, kMaxPartitions - 1);
-  for (int p = 0; p < nPartCst; ++p) r.Label(partCstLabel[p], kPartLabelRoom);
-  for (int p = 0; p < nPartCst; ++p) r.Count(nGroupsCstP[p], tcst);
-  for (int p = 0; p < nPartCst; ++p)
-    for (int g = 0; g < nGroupsCstP[p]; ++g) r.Label(grCstLabelP[p][g], kGroupLabelRoom);
-  for (int p = 0; p < nPartCst; ++p) r.Ranged(whichLevelGrCstP[p], 1, nch);
-  for (int p = 0; p < nPartCst; ++p) {
-    const int members = rcst[whichLevelGrCstP[p] - 1];
-    if (members < 0 || members > tcst) r.Malformed();
-    for (int k = 0; k < members; ++k) r.Int(groupCstP[p][k]);
+  r.Ranged(dataset.whichLevelGrCST, 1, dataset.nch > 1 ? dataset.nch : 1);
+  r.Count(dataset.nPartCst, kMaxPartitions);
+  r.Ranged(dataset.whichCstPart, 0, kMaxPartitions - 1);
+  for (int p = 0; p < dataset.nPartCst; ++p) r.Label(dataset.partCstLabel[p], kPartLabelRoom);
+  for (int p = 0; p < dataset.nPartCst; ++p) r.Count(dataset.nGroupsCstP[p], dataset.tcst);
+  for (int p = 0; p < dataset.nPartCst; ++p)
+    for (int g = 0; g < dataset.nGroupsCstP[p]; ++g) r.Label(dataset.grCstLabelP[p][g], kGroupLabelRoom);
+  for (int p = 0; p < dataset.nPartCst; ++p) r.Ranged(dataset.whichLevelGrCstP[p], 1, dataset.nch);
+  for (int p = 0; p < dataset.nPartCst; ++p) {
+    const int members = dataset.rcst[dataset.whichLevelGrCstP[p] - 1];
+    if (members < 0 || members > dataset.tcst) r.Malformed();
+    for (int k = 0; k < members; ++k) r.Int(dataset.groupCstP[p][k]);
   }
   SelectCurrentPartitions();
 
-  for (int c = 0; c < ncsm; ++c) r.Int(relSelect[c]);
-  r.Int(doDistrib);
+  for (int c = 0; c < dataset.ncsm; ++c) r.Int(dataset.relSelect[c]);
+  r.Int(saved.doDistrib);
   for (int* value : kTail) r.Int(*value);
 }
 
 }  // namespace
 
 void WriteTrack(char full) {
-  SafeOutputFile file(whichTrack, volumeName);
+  SafeOutputFile file(shell.whichTrack, shell.volumeName);
   if (!file.is_open()) Fatal(kFatalOpenFile);
-  std::fprintf(file, "%s\n", whichFormda.c_str());
+  std::fprintf(file, "%s\n", dataset.whichFormda.c_str());
   std::fprintf(file, "%s\n", versionTrack);
   if (full != 0) WriteFull(file);
   file.CommitOrFail();
 }
 
 void ReadTrack() {
-  FILE* fp = fopenck(whichTrack.c_str(), volumeName.c_str(), "r");
+  FILE* fp = fopenck(shell.whichTrack.c_str(), shell.volumeName.c_str(), "r");
   if (fp == nullptr) Fatal(kFatalOpenFile);
-  StrictReader r(fp, whichTrack);
-  r.Word(whichFormda);
+  StrictReader r(fp, shell.whichTrack);
+  r.Word(dataset.whichFormda);
   std::string tag;
   r.Word(tag);
   if (tag != versionTrack) {
@@ -235,7 +235,7 @@ void ReadTrack() {
     r.Close();
     return;
   }
-  if (IsIntegerWord(word, envVecTrOpt)) word.clear();
+  if (IsIntegerWord(word, saved.envVecTrOpt)) word.clear();
   EnsureTrackArrays();
   ReadFull(r, word);
   r.Close();

@@ -17,7 +17,6 @@
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
-std::string tempSession;
 
 namespace {
 
@@ -25,15 +24,15 @@ void Say(const char* text) { std::fputs(text, out); }
 
 // One typed session name; its formatted-data file name.
 std::string AskSessionFormda() {
-  ReadStringIn("%s\n", tempName);
-  tempSession = tempName.substr(0, kTempSessionLength);
-  return tempSession + formdaExt;
+  ReadStringIn("%s\n", shell.tempName);
+  shell.tempSession = shell.tempName.substr(0, kTempSessionLength);
+  return shell.tempSession + formdaExt;
 }
 
 // True when the formatted-data file can be opened (the complaint of fopenck
 // has been shown when it cannot).
 bool Opens(const std::string& name) {
-  FILE* file = fopenck(name.c_str(), volumeName.c_str(), "r");
+  FILE* file = fopenck(name.c_str(), shell.volumeName.c_str(), "r");
   if (file == nullptr) return false;
   std::fclose(file);
   return true;
@@ -42,7 +41,7 @@ bool Opens(const std::string& name) {
 // Formatting raw data writes the session's own file: a file of that name may
 // be another session's data, so replacing it is confirmed first.
 bool MayWrite(const std::string& name) {
-  const std::string path = volumeName + name;
+  const std::string path = shell.volumeName + name;
   FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return true;
   std::fclose(file);
@@ -51,16 +50,16 @@ bool MayWrite(const std::string& name) {
 }
 
 void Release() {
-  FreeGlobals1();
-  FreeGlobals2();
+  ClearSessionResults();
+  dataset.ReleaseArrays();
 }
 
 // Option 2; true when the session has its data.
 bool FromAnotherSession() {
   Say("\nEnter name of the session from which data is to be extracted: ");
-  whichFormda = AskSessionFormda();
-  if (!Opens(whichFormda)) return false;
-  std::fprintf(out, "\nUse file %s:\n", whichFormda.c_str());
+  dataset.whichFormda = AskSessionFormda();
+  if (!Opens(dataset.whichFormda)) return false;
+  std::fprintf(out, "\nUse file %s:\n", dataset.whichFormda.c_str());
   Say("   1  as it is \n");
   Say("   2  modified \n");
   Say("   3  return to main menu \n");
@@ -76,7 +75,7 @@ bool FromAnotherSession() {
     return true;
   }
   if (PickSomeFormda() == 0) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
   WriteTrack(0);
@@ -88,8 +87,8 @@ bool FromAnotherSession() {
 bool MergeSessions() {
   Say("\nEnter names of the sessions from which data is to be merged:");
   Say("\nFirst session name: ");
-  whichFormda = AskSessionFormda();
-  if (!Opens(whichFormda)) return false;
+  dataset.whichFormda = AskSessionFormda();
+  if (!Opens(dataset.whichFormda)) return false;
   OpenFormda(1);
   ClearLine();
   Say("Second session name: ");
@@ -97,12 +96,12 @@ bool MergeSessions() {
   ReadStringIn("%s\n", second);
   second = second.substr(0, kTempSessionLength) + formdaExt;
   if (!Opens(second)) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
-  dataName = whichFormda;
+  dataset.dataName = dataset.whichFormda;
   if (MergeFormda(second.c_str()) != 1) {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     return false;
   }
   WriteTrack(0);
@@ -123,9 +122,9 @@ int SetFormda() {
     Say("Type option no.: ");
     const int option = ReadIntIn("%d\n", "1 2 3 4");
     if (option == 1) {
-      const std::string own = sessionName + formdaExt;
+      const std::string own = shell.sessionName + formdaExt;
       if (!MayWrite(own)) continue;
-      whichFormda = own;
+      dataset.whichFormda = own;
       IFFormat();
       WriteTrack(0);
       return 0;

@@ -4,8 +4,6 @@
 
 #include <string>
 
-// The first 100 characters of the session name typed in the dialog.
-extern std::string tempSession;
 // Most characters of a typed session name that are used.
 constexpr std::size_t kTempSessionLength = 100;
 

@@ -78,9 +78,9 @@ std::vector<int> PickByLabels(int count, char** labels, int n, const char* what,
 // The other session's track file, when it exists and holds a word, loads its
 // options and partitions (and names its formatted-data file in whichFormda).
 void ReadOtherTrack() {
-  const std::string kept = whichTrack;
-  whichTrack = tempSession + trackExt;
-  const std::string justName = volumeName + whichTrack;
+  const std::string kept = shell.whichTrack;
+  shell.whichTrack = shell.tempSession + trackExt;
+  const std::string justName = shell.volumeName + shell.whichTrack;
   FILE* file = std::fopen(justName.c_str(), "r");
   bool holdsWord = false;
   if (file != nullptr) {
@@ -89,7 +89,7 @@ void ReadOtherTrack() {
     std::fclose(file);
   }
   if (holdsWord) ReadTrack();
-  whichTrack = kept;
+  shell.whichTrack = kept;
 }
 
 // Step 6 and 7 of the dialog: the communities' answer and the communities
@@ -106,45 +106,45 @@ CommunityAnswer AskCommunities(std::vector<int>& kept) {
     Say("Type option no.: ");
     const int answer = ReadIntIn("%d\n", "1 2 3 4 5");
     if (answer == kChange) {
-      if (temEnvQual) {
+      if (dataset.temEnvQual) {
         Say("\b\nWarning! Change in environmental variables that are qualitative\n");
         Say("will result in a binary variable: 1 if there is change, 0 if there is not.\n");
       }
-      if (ncsm % 2 != 0) {
+      if (dataset.ncsm % 2 != 0) {
         Say("\b\nThis option is not possible, for the number of communities must be even.\n");
         continue;
       }
     }
-    if (answer == kMovingWindow && ncsm < 2) {
+    if (answer == kMovingWindow && dataset.ncsm < 2) {
       // No even window size fits in fewer than two communities.
       Say("\b\nThis option is not possible, for the series must hold at least two "
           "communities.\n");
       continue;
     }
-    if ((answer == kPool || answer == kMovingWindow) && temEnvBin)
+    if ((answer == kPool || answer == kMovingWindow) && dataset.temEnvBin)
       Say("\b\nWarning! Binary environmental variables will be averaged, and therefore will "
           "become quantitative.\n");
     // The moving window averages the variables as pooling does.
-    if ((answer == kPool || answer == kMovingWindow) && temEnvQual) {
+    if ((answer == kPool || answer == kMovingWindow) && dataset.temEnvQual) {
       Say("\b\nThis option not allowed with this data: pooling environmental variables that "
           "are qualitative is not possible.\n");
       continue;
     }
-    kept = Everything(ncsm);
+    kept = Everything(dataset.ncsm);
     if (answer == kModify) {
       Say("Enter new number of communities:    ");
-      const int count = ReadIntIn("%d\n", "-", 1, ncsm);
+      const int count = ReadIntIn("%d\n", "-", 1, dataset.ncsm);
       Say("Identify the communities by their labels: \n");
-      kept = PickByLabels(count, reLabel, ncsm, "communities", "Error!! Enter again. \n");
+      kept = PickByLabels(count, dataset.reLabel, dataset.ncsm, "communities", "Error!! Enter again. \n");
     } else if (answer == kPool) {
-      whichPart = 0;
+      dataset.whichPart = 0;
       SelectCurrentPartitions();
       while (true) {
-        SettingAnyGroups(ncsm, &nGroupsP[0], groupRelP[0], grLabelP[0], "communities");
-        std::vector<int> members(static_cast<std::size_t>(nGroupsP[0]));
-        for (int c = 0; c < ncsm; ++c)
-          if (groupRelP[0][c] >= 1 && groupRelP[0][c] <= nGroupsP[0])
-            ++members[static_cast<std::size_t>(groupRelP[0][c] - 1)];
+        SettingAnyGroups(dataset.ncsm, &dataset.nGroupsP[0], dataset.groupRelP[0], dataset.grLabelP[0], "communities");
+        std::vector<int> members(static_cast<std::size_t>(dataset.nGroupsP[0]));
+        for (int c = 0; c < dataset.ncsm; ++c)
+          if (dataset.groupRelP[0][c] >= 1 && dataset.groupRelP[0][c] <= dataset.nGroupsP[0])
+            ++members[static_cast<std::size_t>(dataset.groupRelP[0][c] - 1)];
         bool everyGroupHeld = true;
         for (int m : members) everyGroupHeld = everyGroupHeld && m > 0;
         if (everyGroupHeld) break;
@@ -157,13 +157,13 @@ CommunityAnswer AskCommunities(std::vector<int>& kept) {
       Say("A formda file will be created with the vegetation units.\n");
       Say("The new communities will contain differences between the 2nd and\n1st communities "
           "in each unit.\n");
-      if (nenv > 0)
+      if (dataset.nenv > 0)
         Say("\nThe new communities will contain changes in the environmental variables as "
             "well.\n");
       Say("The user will inform how communities are ordered, but 2nd communities must\nallways "
           "come after 1st ones.\n");
-      whichPart = 0;
-      SettingNewReleves(ncsm, &nGroupsP[0], groupRelP[0], grLabelP[0]);
+      dataset.whichPart = 0;
+      SettingNewReleves(dataset.ncsm, &dataset.nGroupsP[0], dataset.groupRelP[0], dataset.grLabelP[0]);
       SelectCurrentPartitions();
     } else if (answer == kMovingWindow) {
       Say("\nThe community set must conform a spatial or temporal series\n (see Ludwig & "
@@ -173,11 +173,11 @@ CommunityAnswer AskCommunities(std::vector<int>& kept) {
       int size = 0;
       while (true) {
         Say("\nEnter the size of the split moving-window (must be even): ");
-        size = ReadIntIn("%d\n", "-", 1, ncsm);
+        size = ReadIntIn("%d\n", "-", 1, dataset.ncsm);
         if (size % 2 == 0) break;
         Say("\b\nEnter again. Must be even.");
       }
-      SMWSize = size / 2;
+      dataset.SMWSize = size / 2;
     }
     return static_cast<CommunityAnswer>(answer);
   }
@@ -185,26 +185,26 @@ CommunityAnswer AskCommunities(std::vector<int>& kept) {
 
 // Step 8: the environmental variables kept, and the kind of the selection.
 std::vector<int> AskEnvironment() {
-  std::vector<int> kept = Everything(nenv);
-  if (nenv <= 0) return kept;
+  std::vector<int> kept = Everything(dataset.nenv);
+  if (dataset.nenv <= 0) return kept;
   Line();
   if (KeepOrModify("Environmental variables:\n") == 1) return kept;
   Say("Enter new number of environmental variables: ");
-  const int count = ReadIntIn("%d\n", "-", 1, nenv);
+  const int count = ReadIntIn("%d\n", "-", 1, dataset.nenv);
   Say("Identify the variables by their labels: \n");
-  kept = PickByLabels(count, envLabel, nenv, "environmental variables", "Error!! Enter again. \n");
-  if (optEnvVarType == 5) {
-    temEnvBin = temEnvQual = temEnvQuant = 0;
+  kept = PickByLabels(count, dataset.envLabel, dataset.nenv, "environmental variables", "Error!! Enter again. \n");
+  if (dataset.optEnvVarType == 5) {
+    dataset.temEnvBin = dataset.temEnvQual = dataset.temEnvQuant = 0;
     for (int v : kept) {
-      if (envVarType[v] == 1) temEnvBin = 1;
-      if (envVarType[v] == 2) temEnvQual = 1;
-      if (envVarType[v] == 3) temEnvQuant = 1;
+      if (dataset.envVarType[v] == 1) dataset.temEnvBin = 1;
+      if (dataset.envVarType[v] == 2) dataset.temEnvQual = 1;
+      if (dataset.envVarType[v] == 3) dataset.temEnvQuant = 1;
     }
-    if (temEnvQual && !temEnvBin && !temEnvQuant) optEnvVarType = 3;
-    else if (temEnvBin && !temEnvQual && !temEnvQuant) optEnvVarType = 4;
-    else if (temEnvQuant && !temEnvBin && !temEnvQual) optEnvVarType = 2;
+    if (dataset.temEnvQual && !dataset.temEnvBin && !dataset.temEnvQuant) dataset.optEnvVarType = 3;
+    else if (dataset.temEnvBin && !dataset.temEnvQual && !dataset.temEnvQuant) dataset.optEnvVarType = 4;
+    else if (dataset.temEnvQuant && !dataset.temEnvBin && !dataset.temEnvQual) dataset.optEnvVarType = 2;
   }
-  if (optEnvVarType == 2 && count <= 1) optEnvVarType = 1;
+  if (dataset.optEnvVarType == 2 && count <= 1) dataset.optEnvVarType = 1;
   return kept;
 }
 
@@ -213,23 +213,23 @@ std::vector<int> AskEnvironment() {
 // into binary): one type throughout gives its own kind (quantitative keeps
 // the units it had, 1 or 2), several give 5; the flags follow the types.
 void RecomputeEnvironmentKind() {
-  if (nenv <= 0) return;
+  if (dataset.nenv <= 0) return;
   SetEnvTypeFlags();
   bool same = true;
-  for (int v = 1; v < nenv; ++v) same = same && envVarType[v] == envVarType[0];
+  for (int v = 1; v < dataset.nenv; ++v) same = same && dataset.envVarType[v] == dataset.envVarType[0];
   if (!same) {
-    optEnvVarType = 5;
+    dataset.optEnvVarType = 5;
     return;
   }
-  switch (envVarType[0]) {
+  switch (dataset.envVarType[0]) {
     case 1:
-      optEnvVarType = 4;
+      dataset.optEnvVarType = 4;
       break;
     case 2:
-      optEnvVarType = 3;
+      dataset.optEnvVarType = 3;
       break;
     case 3:
-      if (optEnvVarType != 1 && optEnvVarType != 2) optEnvVarType = nenv <= 1 ? 1 : 2;
+      if (dataset.optEnvVarType != 1 && dataset.optEnvVarType != 2) dataset.optEnvVarType = dataset.nenv <= 1 ? 1 : 2;
       break;
     default:  // ordinal variables keep the kind they were given
       break;
@@ -243,10 +243,10 @@ void CopyText(char* destination, const char* source, int room) {
 
 // Recounts the OTUs present in every community.
 void RecountCommunities() {
-  ncst = Dim1<int>(ncsm);
-  for (int c = 0; c < ncsm; ++c)
-    for (int i = 0; i < tcst; ++i)
-      if (cadat[i][c] != 0.0) ++ncst[c];
+  dataset.ncst = Dim1<int>(dataset.ncsm);
+  for (int c = 0; c < dataset.ncsm; ++c)
+    for (int i = 0; i < dataset.tcst; ++i)
+      if (dataset.cadat[i][c] != 0.0) ++dataset.ncst[c];
 }
 
 // Step 9: the new data set from the index lists into the loaded one.
@@ -259,94 +259,94 @@ void BuildSelection(const std::vector<int>& traits, const std::vector<int>& otus
 
   Dim2<double> B(no, nt), W(no, nc);
   for (int i = 0; i < no; ++i) {
-    for (int j = 0; j < nt; ++j) B[i][j] = csm_Float[otus[i]][traits[j]];
-    for (int j = 0; j < nc; ++j) W[i][j] = cadat[otus[i]][communities[j]];
+    for (int j = 0; j < nt; ++j) B[i][j] = dataset.csm_Float[otus[i]][traits[j]];
+    for (int j = 0; j < nc; ++j) W[i][j] = dataset.cadat[otus[i]][communities[j]];
   }
   Dim2<char> traitLabels(nt, kLabelRoom);
   Dim1<int> types(nt), states(nt), groups(nt);
   Dim1<double> ranges(nt);
   for (int j = 0; j < nt; ++j) {
     const int t = traits[j];
-    CopyText(traitLabels[j], chLabel[t], kLabelRoom);
-    types[j] = chtype[t];
-    states[j] = onsta[t];
-    ranges[j] = chrange[t];
-    groups[j] = traitGroups.get() != nullptr ? traitGroups[t] : 0;
+    CopyText(traitLabels[j], dataset.chLabel[t], kLabelRoom);
+    types[j] = dataset.chtype[t];
+    states[j] = dataset.onsta[t];
+    ranges[j] = dataset.chrange[t];
+    groups[j] = dataset.traitGroups.get() != nullptr ? dataset.traitGroups[t] : 0;
   }
   Dim2<char> communityLabels(nc, kLabelRoom);
-  for (int j = 0; j < nc; ++j) CopyText(communityLabels[j], reLabel[communities[j]], kLabelRoom);
+  for (int j = 0; j < nc; ++j) CopyText(communityLabels[j], dataset.reLabel[communities[j]], kLabelRoom);
 
-  if (nenv > 0) {
+  if (dataset.nenv > 0) {
     Dim2<double> E(nc, nv);
     for (int i = 0; i < nc; ++i)
-      for (int v = 0; v < nv; ++v) E[i][v] = env[communities[i]][variables[v]];
+      for (int v = 0; v < nv; ++v) E[i][v] = dataset.env[communities[i]][variables[v]];
     Dim2<char> labels(nv, kLabelRoom);
     Dim1<int> varTypes(nv);
     for (int v = 0; v < nv; ++v) {
-      CopyText(labels[v], envLabel[variables[v]], kLabelRoom);
-      varTypes[v] = envVarType[variables[v]];
+      CopyText(labels[v], dataset.envLabel[variables[v]], kLabelRoom);
+      varTypes[v] = dataset.envVarType[variables[v]];
     }
-    env = std::move(E);
-    envLabel = std::move(labels);
-    envVarType = std::move(varTypes);
+    dataset.env = std::move(E);
+    dataset.envLabel = std::move(labels);
+    dataset.envVarType = std::move(varTypes);
   }
-  if (nSpp > 0) {
-    Dim2<char> otuMap(no, nSpp + 1), presence(nSpp, nc + 1);
-    for (int i = 0; i < no; ++i) std::memcpy(otuMap[i], cstSppMap[otus[i]], static_cast<std::size_t>(nSpp));
-    for (int s = 0; s < nSpp; ++s)
-      for (int j = 0; j < nc; ++j) presence[s][j] = sppRelMap[s][communities[j]];
-    cstSppMap = std::move(otuMap);
-    sppRelMap = std::move(presence);
+  if (dataset.nSpp > 0) {
+    Dim2<char> otuMap(no, dataset.nSpp + 1), presence(dataset.nSpp, nc + 1);
+    for (int i = 0; i < no; ++i) std::memcpy(otuMap[i], dataset.cstSppMap[otus[i]], static_cast<std::size_t>(dataset.nSpp));
+    for (int s = 0; s < dataset.nSpp; ++s)
+      for (int j = 0; j < nc; ++j) presence[s][j] = dataset.sppRelMap[s][communities[j]];
+    dataset.cstSppMap = std::move(otuMap);
+    dataset.sppRelMap = std::move(presence);
   }
-  if (hasPhylogeny) {
-    if (phylogenyRese.get() != nullptr) {
+  if (dataset.hasPhylogeny) {
+    if (dataset.phylogenyRese.get() != nullptr) {
       Dim2<double> P(no, no);
       for (int i = 0; i < no; ++i)
-        for (int k = 0; k < no; ++k) P[i][k] = phylogenyRese[otus[i]][otus[k]];
-      phylogenyRese = std::move(P);
+        for (int k = 0; k < no; ++k) P[i][k] = dataset.phylogenyRese[otus[i]][otus[k]];
+      dataset.phylogenyRese = std::move(P);
     }
-    if (phylogenyData.get() != nullptr) {
-      Dim2<double> D(no, nClados);
+    if (dataset.phylogenyData.get() != nullptr) {
+      Dim2<double> D(no, dataset.nClados);
       for (int i = 0; i < no; ++i)
-        for (int k = 0; k < nClados; ++k) D[i][k] = phylogenyData[otus[i]][k];
-      phylogenyData = std::move(D);
+        for (int k = 0; k < dataset.nClados; ++k) D[i][k] = dataset.phylogenyData[otus[i]][k];
+      dataset.phylogenyData = std::move(D);
     }
   }
-  csm_Float = std::move(B);
-  cadat = std::move(W);
-  chLabel = std::move(traitLabels);
-  chtype = std::move(types);
-  onsta = std::move(states);
-  chrange = std::move(ranges);
-  traitGroups = std::move(groups);
-  reLabel = std::move(communityLabels);
+  dataset.csm_Float = std::move(B);
+  dataset.cadat = std::move(W);
+  dataset.chLabel = std::move(traitLabels);
+  dataset.chtype = std::move(types);
+  dataset.onsta = std::move(states);
+  dataset.chrange = std::move(ranges);
+  dataset.traitGroups = std::move(groups);
+  dataset.reLabel = std::move(communityLabels);
   // The source's state counts describe the source's OTUs and traits.
-  if (!IsIdentity(traits, nch) || !IsIdentity(otus, tcst)) CountStates(nt, no, onsta, csm_Float);
+  if (!IsIdentity(traits, dataset.nch) || !IsIdentity(otus, dataset.tcst)) CountStates(nt, no, dataset.onsta, dataset.csm_Float);
 
   // Partition 0 of the communities holds the pooling groups or the pairs of
   // the whole community set, which only the community answer 2 changes.
-  const bool samePartitions = IsIdentity(communities, ncsm);
-  nch = nt;
-  tcst = no;
-  ncsm = nc;
-  nenv = nenv > 0 ? nv : 0;
+  const bool samePartitions = IsIdentity(communities, dataset.ncsm);
+  dataset.nch = nt;
+  dataset.tcst = no;
+  dataset.ncsm = nc;
+  dataset.nenv = dataset.nenv > 0 ? nv : 0;
   Dim1<int> keptGroups;
   Dim2<int> keptMembers;
   Dim3<char> keptLabels;
   if (samePartitions) {
-    keptGroups = std::move(nGroupsP);
-    keptMembers = std::move(groupRelP);
-    keptLabels = std::move(grLabelP);
+    keptGroups = std::move(dataset.nGroupsP);
+    keptMembers = std::move(dataset.groupRelP);
+    keptLabels = std::move(dataset.grLabelP);
   }
   AllocateAnalysisArrays();  // the analysis vectors and partitions for the new sizes
-  nPartCst = 0;
+  dataset.nPartCst = 0;
   if (samePartitions) {
-    nGroupsP = std::move(keptGroups);
-    groupRelP = std::move(keptMembers);
-    grLabelP = std::move(keptLabels);
+    dataset.nGroupsP = std::move(keptGroups);
+    dataset.groupRelP = std::move(keptMembers);
+    dataset.grLabelP = std::move(keptLabels);
   } else {
-    nPart = 0;
-    whichPart = 0;
+    dataset.nPart = 0;
+    dataset.whichPart = 0;
   }
   SelectCurrentPartitions();
   RecountCommunities();
@@ -356,100 +356,100 @@ void BuildSelection(const std::vector<int>& traits, const std::vector<int>& otus
 // does: member(c, k) tells whether old community c belongs to new community k.
 template <class Member>
 void RemapSpeciesPresence(int newCount, Member member) {
-  if (nSpp <= 0) return;
-  Dim2<char> presence(nSpp, newCount + 1);
-  for (int s = 0; s < nSpp; ++s) {
+  if (dataset.nSpp <= 0) return;
+  Dim2<char> presence(dataset.nSpp, newCount + 1);
+  for (int s = 0; s < dataset.nSpp; ++s) {
     for (int k = 0; k < newCount; ++k) {
       presence[s][k] = '0';
-      for (int c = 0; c < ncsm; ++c)
-        if (member(c, k) && sppRelMap[s][c] == '1') presence[s][k] = '1';
+      for (int c = 0; c < dataset.ncsm; ++c)
+        if (member(c, k) && dataset.sppRelMap[s][c] == '1') presence[s][k] = '1';
     }
   }
-  sppRelMap = std::move(presence);
+  dataset.sppRelMap = std::move(presence);
 }
 
 void NewCommunityLabels(int count, char** labels) {
   Dim2<char> fresh(count, kLabelRoom);
   for (int k = 0; k < count; ++k) CopyText(fresh[k], labels[k], kGroupLabelRoom);
-  reLabel = std::move(fresh);
+  dataset.reLabel = std::move(fresh);
 }
 
 // The groups (or pairs) of partition 0 become the communities, with W, their
 // species and their labels.
 void TakeGroupedCommunities(Dim2<double>& W) {
-  RemapSpeciesPresence(nGroups, [](int c, int k) { return groupRel[c] == k + 1; });
-  cadat = std::move(W);
-  NewCommunityLabels(nGroups, grLabel);
-  ncsm = nGroups;
+  RemapSpeciesPresence(dataset.nGroups, [](int c, int k) { return dataset.groupRel[c] == k + 1; });
+  dataset.cadat = std::move(W);
+  NewCommunityLabels(dataset.nGroups, dataset.grLabel);
+  dataset.ncsm = dataset.nGroups;
   RecountCommunities();
 }
 
 void Pool() {
-  Dim1<int> otuGroups(tcst);
-  for (int i = 0; i < tcst; ++i) otuGroups[i] = i + 1;
-  Dim2<double> W(tcst, nGroups);
-  ConcentrateGroups(tcst, ncsm, cadat, W, tcst, otuGroups, nGroups, groupRel, 2);
-  if (nenv > 0) {
-    Dim1<int> variableGroups(nenv);
-    for (int v = 0; v < nenv; ++v) variableGroups[v] = v + 1;
-    Dim2<double> E(nGroups, nenv);
-    ConcentrateGroups(ncsm, nenv, env, E, nGroups, groupRel, nenv, variableGroups, 2);
-    env = std::move(E);
-    if (temEnvBin) {
-      for (int v = 0; v < nenv; ++v)
-        if (envVarType[v] == 1) envVarType[v] = 3;
-      temEnvBin = 0;
+  Dim1<int> otuGroups(dataset.tcst);
+  for (int i = 0; i < dataset.tcst; ++i) otuGroups[i] = i + 1;
+  Dim2<double> W(dataset.tcst, dataset.nGroups);
+  ConcentrateGroups(dataset.tcst, dataset.ncsm, dataset.cadat, W, dataset.tcst, otuGroups, dataset.nGroups, dataset.groupRel, 2);
+  if (dataset.nenv > 0) {
+    Dim1<int> variableGroups(dataset.nenv);
+    for (int v = 0; v < dataset.nenv; ++v) variableGroups[v] = v + 1;
+    Dim2<double> E(dataset.nGroups, dataset.nenv);
+    ConcentrateGroups(dataset.ncsm, dataset.nenv, dataset.env, E, dataset.nGroups, dataset.groupRel, dataset.nenv, variableGroups, 2);
+    dataset.env = std::move(E);
+    if (dataset.temEnvBin) {
+      for (int v = 0; v < dataset.nenv; ++v)
+        if (dataset.envVarType[v] == 1) dataset.envVarType[v] = 3;
+      dataset.temEnvBin = 0;
     }
   }
   TakeGroupedCommunities(W);
 }
 
 void Change() {
-  Dim2<double> W(tcst, nGroups);
-  ReleveChange(ncsm, cadat, W, tcst, nGroups, groupRel);
-  if (nenv > 0) {
-    Dim2<double> byVariable(nenv, ncsm), changed(nenv, nGroups);
-    TransposeMatrix(ncsm, nenv, env, byVariable);
-    ReleveChange(ncsm, byVariable, changed, nenv, nGroups, groupRel);
-    Dim2<double> E(nGroups, nenv);
-    TransposeMatrix(nenv, nGroups, changed, E);
-    if (temEnvQual) {
-      for (int v = 0; v < nenv; ++v) {
-        if (envVarType[v] != 2) continue;
-        for (int k = 0; k < nGroups; ++k)
+  Dim2<double> W(dataset.tcst, dataset.nGroups);
+  ReleveChange(dataset.ncsm, dataset.cadat, W, dataset.tcst, dataset.nGroups, dataset.groupRel);
+  if (dataset.nenv > 0) {
+    Dim2<double> byVariable(dataset.nenv, dataset.ncsm), changed(dataset.nenv, dataset.nGroups);
+    TransposeMatrix(dataset.ncsm, dataset.nenv, dataset.env, byVariable);
+    ReleveChange(dataset.ncsm, byVariable, changed, dataset.nenv, dataset.nGroups, dataset.groupRel);
+    Dim2<double> E(dataset.nGroups, dataset.nenv);
+    TransposeMatrix(dataset.nenv, dataset.nGroups, changed, E);
+    if (dataset.temEnvQual) {
+      for (int v = 0; v < dataset.nenv; ++v) {
+        if (dataset.envVarType[v] != 2) continue;
+        for (int k = 0; k < dataset.nGroups; ++k)
           if (!IsMissing(E[k][v]) && E[k][v] != 0.0) E[k][v] = 1.0;
-        envVarType[v] = 1;
+        dataset.envVarType[v] = 1;
       }
-      temEnvQual = 0;
+      dataset.temEnvQual = 0;
     }
-    env = std::move(E);
+    dataset.env = std::move(E);
   }
   TakeGroupedCommunities(W);
 }
 
 void MovingWindow() {
-  const int w = SMWSize;
+  const int w = dataset.SMWSize;
   int m = 0;
-  Dim2<double> W(tcst, ncsm);
-  SplitMovingWinPool(tcst, ncsm, cadat, W, w, &m, false);
-  if (nenv > 0) {
-    Dim2<double> E(ncsm, nenv);
+  Dim2<double> W(dataset.tcst, dataset.ncsm);
+  SplitMovingWinPool(dataset.tcst, dataset.ncsm, dataset.cadat, W, w, &m, false);
+  if (dataset.nenv > 0) {
+    Dim2<double> E(dataset.ncsm, dataset.nenv);
     int rows = 0;
-    SplitMovingWinPool(ncsm, nenv, env, E, w, &rows, true);
-    env = std::move(E);
-    for (int v = 0; v < nenv; ++v)
-      if (envVarType[v] == 1) envVarType[v] = 3;
+    SplitMovingWinPool(dataset.ncsm, dataset.nenv, dataset.env, E, w, &rows, true);
+    dataset.env = std::move(E);
+    for (int v = 0; v < dataset.nenv; ++v)
+      if (dataset.envVarType[v] == 1) dataset.envVarType[v] = 3;
   }
   RemapSpeciesPresence(m, [w](int c, int k) { return c >= k && c < k + w; });
-  cadat = std::move(W);
-  ncsm = m;  // community i keeps the label of old community i
+  dataset.cadat = std::move(W);
+  dataset.ncsm = m;  // community i keeps the label of old community i
   RecountCommunities();
   std::fprintf(out, "\nA formda file for this session, with %d communities, has been created.\n", m);
   std::fprintf(out,
                "\nThe first new community is the average of the first %d communities in the "
                "series,\n the second new one is an average of the %d communities starting at "
                "the second\n community in the series, and so on.\n",
-               SMWSize, SMWSize);
+               dataset.SMWSize, dataset.SMWSize);
   std::fprintf(out,
                "\nReleve labels correspond to the labels of the first\n %d previous communities "
                "in the series.\n",
@@ -464,25 +464,25 @@ int PickSomeFormda() {
   ReadOtherTrack();
   Menu("GETTING DATA FROM ANOTHER SESSION");
 
-  std::vector<int> traits = Everything(nch);
+  std::vector<int> traits = Everything(dataset.nch);
   if (KeepOrModify("Traits:\n") == 2) {
     Say("Enter new number of traits: ");
-    const int count = ReadIntIn("%d\n", "-", 1, nch);
+    const int count = ReadIntIn("%d\n", "-", 1, dataset.nch);
     Say("Identify the traits by their labels: \n");
-    traits = PickByLabels(count, chLabel, nch, "traits", "\nError!! Enter again. \n");
+    traits = PickByLabels(count, dataset.chLabel, dataset.nch, "traits", "\nError!! Enter again. \n");
   }
 
   Line();
-  std::vector<int> otus = Everything(tcst);
+  std::vector<int> otus = Everything(dataset.tcst);
   if (KeepOrModify("Populations:\n") == 2) {
     Say("Enter new number of OTUs:   ");
-    const int count = ReadIntIn("%d\n", "-", 1, tcst);
+    const int count = ReadIntIn("%d\n", "-", 1, dataset.tcst);
     Say("Identify the OTUs by their position on file: \n");
     Dim1<int> positions(count);
     while (true) {
       if (ReadLongInput(count, positions, "OTUs", nullptr) == 0) continue;
       bool inside = true;
-      for (int i = 0; i < count; ++i) inside = inside && positions[i] >= 1 && positions[i] <= tcst;
+      for (int i = 0; i < count; ++i) inside = inside && positions[i] >= 1 && positions[i] <= dataset.tcst;
       if (inside) break;
       Say("Error!! Enter again. \n");
     }
@@ -496,7 +496,7 @@ int PickSomeFormda() {
   BuildSelection(traits, otus, communities, variables);
 
   Say("Trim OTUs absent in all communities? y/n ");
-  emptyReleves = 0;
+  dataset.emptyReleves = 0;
   if (ReadCharIn("y n") == 'y') CheckData(1);
 
   if (answer == kPool) Pool();
@@ -504,12 +504,12 @@ int PickSomeFormda() {
   if (answer == kMovingWindow) MovingWindow();
   if (answer == kPool || answer == kChange || answer == kMovingWindow) RecomputeEnvironmentKind();
 
-  const std::string justName = whichFormda;
-  whichFormda = sessionName + formdaExt;
-  WriteFormda(tcst, whichFormda.c_str(), justName.c_str(), csm_Float, cadat);
-  if (emptyReleves > 0) {
-    std::fprintf(out, "\nWarning!! There are %d empty communities!!\n", emptyReleves);
-    std::fprintf(out, "Inspect file %s\n", whichFormda.c_str());
+  const std::string justName = dataset.whichFormda;
+  dataset.whichFormda = shell.sessionName + formdaExt;
+  WriteFormda(dataset.tcst, dataset.whichFormda.c_str(), justName.c_str(), dataset.csm_Float, dataset.cadat);
+  if (dataset.emptyReleves > 0) {
+    std::fprintf(out, "\nWarning!! There are %d empty communities!!\n", dataset.emptyReleves);
+    std::fprintf(out, "Inspect file %s\n", dataset.whichFormda.c_str());
   }
   return 1;
 }

@@ -74,23 +74,23 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
 
   int traits = 0;
   r.Count(traits);
-  if (traits != nch) return Refuse("\nThe number of traits do not match.\n\n");
+  if (traits != dataset.nch) return Refuse("\nThe number of traits do not match.\n\n");
   char label[kLabelRoom];
-  for (int j = 0; j < nch; ++j) {
+  for (int j = 0; j < dataset.nch; ++j) {
     r.Label(label, kLabelRoom);
-    if (std::strcmp(label, chLabel[j]) != 0)
+    if (std::strcmp(label, dataset.chLabel[j]) != 0)
       return Refuse("\nLabels for traits do not match (or their order).\n\n");
   }
-  for (int j = 0; j < nch; ++j) {
+  for (int j = 0; j < dataset.nch; ++j) {
     int type = 0;
     r.Int(type);
-    if (type != chtype[j]) return Refuse("\nTrait types do not match.\n\n");
+    if (type != dataset.chtype[j]) return Refuse("\nTrait types do not match.\n\n");
   }
-  for (int j = 0; j < nch; ++j) {
+  for (int j = 0; j < dataset.nch; ++j) {
     double range = 0.0;
     r.Real(range);
   }
-  for (int j = 0; j < nch; ++j) {
+  for (int j = 0; j < dataset.nch; ++j) {
     int states = 0;
     r.Int(states);
   }
@@ -102,7 +102,7 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
   // no first-set label and no other second-set label.
   for (int c = 0; c < s.c2; ++c) {
     char* second = s.communityLabels[c];
-    if (!AmongLabels(second, reLabel, ncsm, -1)) continue;
+    if (!AmongLabels(second, dataset.reLabel, dataset.ncsm, -1)) continue;
     do {
       if (static_cast<int>(std::strlen(second)) > kMergedLabelLength) {
         std::fputs("\b\nThere are releve labels in the second session that are identical to\n", out);
@@ -112,7 +112,7 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
         return 0;
       }
       std::strcat(second, "b");
-    } while (AmongLabels(second, reLabel, ncsm, -1) ||
+    } while (AmongLabels(second, dataset.reLabel, dataset.ncsm, -1) ||
              AmongLabels(second, s.communityLabels, s.c2, c));
   }
 
@@ -122,64 +122,64 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
   for (int k = 0; k < 7; ++k) {
     double value = 0.0;
     r.Real(value);
-    if (value != ca_code[k])
+    if (value != dataset.ca_code[k])
       return Refuse("\nTranslating values for cover-abundance scale codes do not match.\n\n");
   }
 
   std::string tag;
   r.Word(tag);
-  s.B = Dim2<double>(s.t2, nch);
+  s.B = Dim2<double>(s.t2, dataset.nch);
   s.W = Dim2<double>(s.t2, s.c2);
   if (tag == kMatrixTag || tag == kMatrixTagOld) {
     for (int i = 0; i < s.t2; ++i)
-      for (int j = 0; j < nch; ++j) r.Value(s.B[i][j]);
+      for (int j = 0; j < dataset.nch; ++j) r.Value(s.B[i][j]);
     for (int i = 0; i < s.t2; ++i)
       for (int c = 0; c < s.c2; ++c) r.Value(s.W[i][c]);
   } else {
     std::string code = tag;
     for (int i = 0; i < s.t2; ++i) {
       if (i > 0) r.Word(code);
-      for (int j = 0; j < nch; ++j) s.B[i][j] = LegacyTraitValue(code, j);
+      for (int j = 0; j < dataset.nch; ++j) s.B[i][j] = LegacyTraitValue(code, j);
       for (int c = 0; c < s.c2; ++c) r.Value(s.W[i][c]);
     }
   }
 
   int variables = 0;
   r.Count(variables);
-  if (variables != nenv) return Refuse("\nThe number of environmental variables do not match.\n\n");
-  if (nenv > 0) {
+  if (variables != dataset.nenv) return Refuse("\nThe number of environmental variables do not match.\n\n");
+  if (dataset.nenv > 0) {
     std::string word;
     r.Word(word);
     int first = 0;
     if (word == kEnvTag) {
       int kind = 0;
       r.Int(kind);
-      bool same = kind == optEnvVarType;
-      for (int v = 0; v < nenv; ++v) {
+      bool same = kind == dataset.optEnvVarType;
+      for (int v = 0; v < dataset.nenv; ++v) {
         int type = 0;
         r.Int(type);
-        same = same && type == envVarType[v];
+        same = same && type == dataset.envVarType[v];
       }
       if (!same) return Refuse("\nThe types of environmental variables do not match.\n\n");
     } else {
       // Older layout: the word is the first label.
-      if (word != envLabel[0])
+      if (word != dataset.envLabel[0])
         return Refuse("\nLabels for environmental variables do not match.\n\n");
       first = 1;
     }
-    for (int v = first; v < nenv; ++v) {
+    for (int v = first; v < dataset.nenv; ++v) {
       r.Label(label, kLabelRoom);
-      if (std::strcmp(label, envLabel[v]) != 0)
+      if (std::strcmp(label, dataset.envLabel[v]) != 0)
         return Refuse("\nLabels for environmental variables do not match.\n\n");
     }
     r.Line(s.envLine, kDataNameLength);
-    s.E = Dim2<double>(s.c2, nenv);
-    for (int v = 0; v < nenv; ++v)
+    s.E = Dim2<double>(s.c2, dataset.nenv);
+    for (int v = 0; v < dataset.nenv; ++v)
       for (int c = 0; c < s.c2; ++c) r.Real(s.E[c][v]);
   }
 
   r.Count(s.s2);
-  if ((nSpp > 0) != (s.s2 > 0))
+  if ((dataset.nSpp > 0) != (s.s2 > 0))
     return Refuse("\nOne session has species names and the other not.\nBoth files must have or not "
                   "have species names.\n\n");
   if (s.s2 > 0) {
@@ -204,71 +204,71 @@ int ReadSecond(StrictReader& r, SecondSet& s) {
 
 // Replaces the loaded set with the merged one.
 void Join(SecondSet& s) {
-  const int t = tcst + s.t2;
-  const int c = ncsm + s.c2;
-  Dim2<double> B(t, nch), W(t, c);
-  for (int i = 0; i < tcst; ++i) {
-    for (int j = 0; j < nch; ++j) B[i][j] = csm_Float[i][j];
-    for (int k = 0; k < ncsm; ++k) W[i][k] = cadat[i][k];
+  const int t = dataset.tcst + s.t2;
+  const int c = dataset.ncsm + s.c2;
+  Dim2<double> B(t, dataset.nch), W(t, c);
+  for (int i = 0; i < dataset.tcst; ++i) {
+    for (int j = 0; j < dataset.nch; ++j) B[i][j] = dataset.csm_Float[i][j];
+    for (int k = 0; k < dataset.ncsm; ++k) W[i][k] = dataset.cadat[i][k];
   }
   for (int i = 0; i < s.t2; ++i) {
-    for (int j = 0; j < nch; ++j) B[tcst + i][j] = s.B[i][j];
-    for (int k = 0; k < s.c2; ++k) W[tcst + i][ncsm + k] = s.W[i][k];
+    for (int j = 0; j < dataset.nch; ++j) B[dataset.tcst + i][j] = s.B[i][j];
+    for (int k = 0; k < s.c2; ++k) W[dataset.tcst + i][dataset.ncsm + k] = s.W[i][k];
   }
   Dim2<char> labels(c, kLabelRoom);
   Dim1<int> counts(c);
-  for (int k = 0; k < ncsm; ++k) {
-    std::memcpy(labels[k], reLabel[k], kLabelRoom);
-    counts[k] = ncst[k];
+  for (int k = 0; k < dataset.ncsm; ++k) {
+    std::memcpy(labels[k], dataset.reLabel[k], kLabelRoom);
+    counts[k] = dataset.ncst[k];
   }
   for (int k = 0; k < s.c2; ++k) {
-    std::memcpy(labels[ncsm + k], s.communityLabels[k], kLabelRoom);
-    counts[ncsm + k] = s.counts[k];
+    std::memcpy(labels[dataset.ncsm + k], s.communityLabels[k], kLabelRoom);
+    counts[dataset.ncsm + k] = s.counts[k];
   }
-  if (nenv > 0) {
-    Dim2<double> E(c, nenv);
-    for (int k = 0; k < ncsm; ++k)
-      for (int v = 0; v < nenv; ++v) E[k][v] = env[k][v];
+  if (dataset.nenv > 0) {
+    Dim2<double> E(c, dataset.nenv);
+    for (int k = 0; k < dataset.ncsm; ++k)
+      for (int v = 0; v < dataset.nenv; ++v) E[k][v] = dataset.env[k][v];
     for (int k = 0; k < s.c2; ++k)
-      for (int v = 0; v < nenv; ++v) E[ncsm + k][v] = s.E[k][v];
-    env = std::move(E);
-    AppendName(envName, s.envLine);
+      for (int v = 0; v < dataset.nenv; ++v) E[dataset.ncsm + k][v] = s.E[k][v];
+    dataset.env = std::move(E);
+    AppendName(dataset.envName, s.envLine);
   }
   if (s.s2 > 0) {
-    const int n = nSpp + s.s2;
+    const int n = dataset.nSpp + s.s2;
     Dim2<char> names(n, kLabelRoom), presence(n, c + 1), otuMap(t, n + 1);
     for (int k = 0; k < n; ++k) std::memset(presence[k], '0', static_cast<std::size_t>(c));
     for (int i = 0; i < t; ++i) std::memset(otuMap[i], '0', static_cast<std::size_t>(n));
-    for (int k = 0; k < nSpp; ++k) {
-      std::memcpy(names[k], spp[k], kLabelRoom);
-      std::memcpy(presence[k], sppRelMap[k], static_cast<std::size_t>(ncsm));
+    for (int k = 0; k < dataset.nSpp; ++k) {
+      std::memcpy(names[k], dataset.spp[k], kLabelRoom);
+      std::memcpy(presence[k], dataset.sppRelMap[k], static_cast<std::size_t>(dataset.ncsm));
     }
     for (int k = 0; k < s.s2; ++k) {
-      std::memcpy(names[nSpp + k], s.names[k], kLabelRoom);
-      std::memcpy(presence[nSpp + k] + ncsm, s.presence[k], static_cast<std::size_t>(s.c2));
+      std::memcpy(names[dataset.nSpp + k], s.names[k], kLabelRoom);
+      std::memcpy(presence[dataset.nSpp + k] + dataset.ncsm, s.presence[k], static_cast<std::size_t>(s.c2));
     }
-    for (int i = 0; i < tcst; ++i) std::memcpy(otuMap[i], cstSppMap[i], static_cast<std::size_t>(nSpp));
+    for (int i = 0; i < dataset.tcst; ++i) std::memcpy(otuMap[i], dataset.cstSppMap[i], static_cast<std::size_t>(dataset.nSpp));
     for (int i = 0; i < s.t2; ++i)
-      std::memcpy(otuMap[tcst + i] + nSpp, s.otuMap[i], static_cast<std::size_t>(s.s2));
-    spp = std::move(names);
-    sppRelMap = std::move(presence);
-    cstSppMap = std::move(otuMap);
+      std::memcpy(otuMap[dataset.tcst + i] + dataset.nSpp, s.otuMap[i], static_cast<std::size_t>(s.s2));
+    dataset.spp = std::move(names);
+    dataset.sppRelMap = std::move(presence);
+    dataset.cstSppMap = std::move(otuMap);
   }
   // The second file's phylogeny is not read, and the first set's covers only
   // its own OTUs: the merged set has none.
-  phylogenyRese = {};
-  phylogenyData = {};
-  phylogenyVarType = {};
-  hasPhylogeny = false;
+  dataset.phylogenyRese = {};
+  dataset.phylogenyData = {};
+  dataset.phylogenyVarType = {};
+  dataset.hasPhylogeny = false;
 
-  csm_Float = std::move(B);
-  cadat = std::move(W);
-  reLabel = std::move(labels);
-  ncst = std::move(counts);
-  ncsm = c;
-  tcst = t;
-  nSpp += s.s2;
-  dirtyOrig = 0;
+  dataset.csm_Float = std::move(B);
+  dataset.cadat = std::move(W);
+  dataset.reLabel = std::move(labels);
+  dataset.ncst = std::move(counts);
+  dataset.ncsm = c;
+  dataset.tcst = t;
+  dataset.nSpp += s.s2;
+  dataset.dirtyOrig = 0;
   AllocateAnalysisArrays();  // partitions and selections for the new sizes
 }
 
@@ -276,17 +276,17 @@ void Join(SecondSet& s) {
 
 int MergeFormda(const char* second) {
   HandleEventInfoWhere("MergeFormda");
-  FILE* file = fopenck(second, volumeName.c_str(), "r");
+  FILE* file = fopenck(second, shell.volumeName.c_str(), "r");
   if (file == nullptr) Fatal(kFatalOpenFile);
   StrictReader reader(file, second);
-  AppendName(dataName, second);
+  AppendName(dataset.dataName, second);
   SecondSet s;
   // A refusal leaves the loaded set as it was; the reader closes the file.
   if (ReadSecond(reader, s) == 0) return 0;
   reader.Close();
 
   const bool hadSpecies = s.s2 > 0;
-  if (hasPhylogeny || s.hasPhylogeny)
+  if (dataset.hasPhylogeny || s.hasPhylogeny)
     std::fputs("\nWarning! The phylogeny is not merged: the merged data set has no phylogeny.\n",
                out);
   Join(s);
@@ -295,7 +295,7 @@ int MergeFormda(const char* second) {
     CheckCSTsSameSpecies();
   }
   CheckData(1);
-  whichFormda = sessionName + formdaExt;
-  WriteFormda(tcst, whichFormda.c_str(), dataName.c_str(), csm_Float, cadat);
+  dataset.whichFormda = shell.sessionName + formdaExt;
+  WriteFormda(dataset.tcst, dataset.whichFormda.c_str(), dataset.dataName.c_str(), dataset.csm_Float, dataset.cadat);
   return 1;
 }

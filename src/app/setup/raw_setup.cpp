@@ -95,7 +95,7 @@ RawLayout AtLeast(long long n, const char* what) {
 
 void ShowTraitLabels() {
   Say("Traits:     \t");
-  for (int t = 0; t < nch; ++t) std::fprintf(out, "%s\t", chLabel[t]);
+  for (int t = 0; t < dataset.nch; ++t) std::fprintf(out, "%s\t", dataset.chLabel[t]);
   Say("\n");
 }
 
@@ -107,18 +107,18 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
   std::fprintf(out, "%s\n", lineL);
   for (;;) {
     // The typed sizes are checked against the B file before anything is made.
-    tcst = AskCount("Number of OTUs: ");
-    if (!Fits(bFile, AtLeast(tcst, "OTUs"))) continue;
-    nch = AskCount("Enter number of traits (characters): ");
-    if (!Fits(bFile, TableLayout(tcst, nch, -2))) continue;
+    dataset.tcst = AskCount("Number of OTUs: ");
+    if (!Fits(bFile, AtLeast(dataset.tcst, "OTUs"))) continue;
+    dataset.nch = AskCount("Enter number of traits (characters): ");
+    if (!Fits(bFile, TableLayout(dataset.tcst, dataset.nch, -2))) continue;
     labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
     Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     Say("   1  OTUs as columns / traits as rows \n");
     Say("   2  OTUs as rows / traits as columns \n");
     const int orientation = AskOption("1 2");
-    const int labels = labelsInFile ? nch : 0;
-    if (Fits(bFile,
-             orientation == 1 ? TableLayout(nch, tcst, labels) : TableLayout(tcst, nch, labels)))
+    const int labels = labelsInFile ? dataset.nch : 0;
+    if (Fits(bFile, orientation == 1 ? TableLayout(dataset.nch, dataset.tcst, labels)
+                                     : TableLayout(dataset.tcst, dataset.nch, labels)))
       return orientation == 1;
   }
 }
@@ -126,35 +126,35 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
 void ReadTraits(RawFile& bFile) {
   bool labelsInFile = false;
   const int orientation = AskTraitLayout(bFile, labelsInFile) ? 1 : 2;
-  csm_Float = Dim2<double>(tcst, nch);
-  chLabel = Dim2<char>(nch, kLabelRoom);
-  chtype = Dim1<int>(nch);
-  onsta = Dim1<int>(nch);
-  chrange = Dim1<double>(nch);
-  traitGroups = Dim1<int>(nch);
-  DefaultLabels(chLabel, nch);
+  dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+  dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+  dataset.chtype = Dim1<int>(dataset.nch);
+  dataset.onsta = Dim1<int>(dataset.nch);
+  dataset.chrange = Dim1<double>(dataset.nch);
+  dataset.traitGroups = Dim1<int>(dataset.nch);
+  DefaultLabels(dataset.chLabel, dataset.nch);
   if (orientation == 1) {
-    for (int t = 0; t < nch; ++t)
-      for (int o = 0; o < tcst; ++o) csm_Float[o][t] = LenientNumber(bFile);
+    for (int t = 0; t < dataset.nch; ++t)
+      for (int o = 0; o < dataset.tcst; ++o) dataset.csm_Float[o][t] = LenientNumber(bFile);
   } else {
-    for (int o = 0; o < tcst; ++o)
-      for (int t = 0; t < nch; ++t) csm_Float[o][t] = LenientNumber(bFile);
+    for (int o = 0; o < dataset.tcst; ++o)
+      for (int t = 0; t < dataset.nch; ++t) dataset.csm_Float[o][t] = LenientNumber(bFile);
   }
-  if (labelsInFile) LenientLabels(bFile, chLabel, nch);
+  if (labelsInFile) LenientLabels(bFile, dataset.chLabel, dataset.nch);
   bFile.Close();
 
   do {
     Say("Trait type (1 for dichotomous, 2 for nominal, 3 for interval or ratio scale, 4 for "
         "ordinal): \n");
     ShowTraitLabels();
-  } while (ReadLongInput(nch, chtype, "trait types", "1 2 3 4") == 0);
+  } while (ReadLongInput(dataset.nch, dataset.chtype, "trait types", "1 2 3 4") == 0);
 
   Say("Wish to specify groups of traits? 0/1 ");
-  hasTraitGroups = ReadIntIn("%d", "0 1") == 1;
-  if (hasTraitGroups) {
+  dataset.hasTraitGroups = ReadIntIn("%d", "0 1") == 1;
+  if (dataset.hasTraitGroups) {
     do {
       ShowTraitLabels();
-    } while (ReadLongInput(nch, traitGroups, "trait groups", nullptr) == 0);
+    } while (ReadLongInput(dataset.nch, dataset.traitGroups, "trait groups", nullptr) == 0);
   }
 }
 
@@ -165,57 +165,56 @@ int AskPhylogenyFormat() {
   std::fprintf(out,
                "   1  a full matrix of phylogenetic distances of %d OTUs by %d OTUs (e.g. as given "
                "by PHYLOCOM)\n",
-               tcst, tcst);
+               dataset.tcst, dataset.tcst);
   std::fprintf(out,
                "   2  a full matrix of phylogenetic similarities of %d OTUs by %d OTUs in the 0-1 "
                "range\n",
-               tcst, tcst);
+               dataset.tcst, dataset.tcst);
   std::fprintf(out,
                "   3  a half, lower-diagonal matrix of phylogenetic similarities of %d OTUs by %d "
                "OTUs in the 0-1 range\n",
-               tcst, tcst);
+               dataset.tcst, dataset.tcst);
   return AskOption("1 2 3");
 }
 
 void ReadPhylogeny(RawFile& fFile) {
-  hasPhylogeny = true;
+  dataset.hasPhylogeny = true;
   std::fprintf(out, "%s\n", lineL);
-  const long long n = tcst;
+  const long long n = dataset.tcst;
   int format = 0;
   do {
     format = AskPhylogenyFormat();
-  } while (!Fits(
-      fFile,
-      format == 3
-          ? RawLayout{n * (n + 1) / 2, 0,
-                      "a lower half with the diagonal of " + std::to_string(n) + " rows", 0, 0}
-          : TableLayout(n, n, 0),
-      "its format is"));
-  phylogenyRese = Dim2<double>(tcst, tcst);
-  phylogenyMatrixType = format == 1 ? 3 : 1;
+  } while (!Fits(fFile,
+                 format == 3 ? RawLayout{n * (n + 1) / 2, 0,
+                                         "a lower half with the diagonal of " + std::to_string(n) +
+                                             " rows", 0, 0}
+                             : TableLayout(n, n, 0),
+                 "its format is"));
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+  dataset.phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j <= i; ++j) phylogenyRese[i][j] = LenientNumber(fFile);
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < i; ++j) phylogenyRese[j][i] = phylogenyRese[i][j];
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j <= i; ++j) dataset.phylogenyRese[i][j] = LenientNumber(fFile);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j < i; ++j) dataset.phylogenyRese[j][i] = dataset.phylogenyRese[i][j];
   } else {
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < tcst; ++j) phylogenyRese[i][j] = LenientNumber(fFile);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j < dataset.tcst; ++j) dataset.phylogenyRese[i][j] = LenientNumber(fFile);
   }
   if (format == 1) {
     bool beyondOne = false;
     double largest = 0.0;
-    for (int i = 0; i < tcst; ++i) {
-      for (int j = i; j < tcst; ++j) {
-        const double d = phylogenyRese[i][j];
+    for (int i = 0; i < dataset.tcst; ++i) {
+      for (int j = i; j < dataset.tcst; ++j) {
+        const double d = dataset.phylogenyRese[i][j];
         if (d > 1.0) beyondOne = true;
         if (d > largest) largest = d;
       }
     }
     if (beyondOne) {
-      for (int i = 0; i < tcst; ++i) {
-        for (int j = 0; j < tcst; ++j) {
-          if (!IsMissing(phylogenyRese[i][j])) phylogenyRese[i][j] /= largest;
+      for (int i = 0; i < dataset.tcst; ++i) {
+        for (int j = 0; j < dataset.tcst; ++j) {
+          if (!IsMissing(dataset.phylogenyRese[i][j])) dataset.phylogenyRese[i][j] /= largest;
         }
       }
       Say("\nPhylogenetic distances were normalized to values in the range [0,1] by Dnorm = "
@@ -233,20 +232,20 @@ void AskCommunityCounts() {
   while (true) {
     Say("Number of OTUs in each community:\n");
     Say("Communities:       \t");
-    for (int k = 0; k < ncsm; ++k) std::fprintf(out, "%d\t", k + 1);
+    for (int k = 0; k < dataset.ncsm; ++k) std::fprintf(out, "%d\t", k + 1);
     Say("\n");
-    if (ReadLongInput(ncsm, ncst, "number of OTUs", nullptr) == 0) continue;
+    if (ReadLongInput(dataset.ncsm, dataset.ncst, "number of OTUs", nullptr) == 0) continue;
     long long sum = 0;
     bool negative = false;
-    for (int k = 0; k < ncsm; ++k) {
-      sum += ncst[k];
-      negative = negative || ncst[k] < 0;
+    for (int k = 0; k < dataset.ncsm; ++k) {
+      sum += dataset.ncst[k];
+      negative = negative || dataset.ncst[k] < 0;
     }
-    if (!negative && sum <= tcst) return;
+    if (!negative && sum <= dataset.tcst) return;
     std::fprintf(out,
                  "\nError!! Reenter!!\nThe counts must not be negative and add up to at most "
                  "%d OTUs; %s\n",
-                 tcst, kHowToLeave);
+                 dataset.tcst, kHowToLeave);
   }
 }
 
@@ -255,57 +254,57 @@ void ReadComposition(RawFile& wFile) {
   bool labelsInFile = false;
   int orientation = 0;
   for (;;) {
-    ncsm = AskCount("Enter number of communities:    ");
+    dataset.ncsm = AskCount("Enter number of communities:    ");
     // Every community holds a number at least: nothing is made for more
     // communities than the file has numbers.
-    if (!Fits(wFile, AtLeast(ncsm, "communities"))) continue;
-    ncst = Dim1<int>(ncsm);
+    if (!Fits(wFile, AtLeast(dataset.ncsm, "communities"))) continue;
+    dataset.ncst = Dim1<int>(dataset.ncsm);
     labelsInFile = LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
     Say("Format of matrix (W) with OTUs performances: \n");
     Say("   1  Communities as rows \n");
     Say("   2  Communities as columns\n");
     Say("   3  Community data is a vector of OTUs performances in each community\n");
     orientation = AskOption("1 2 3");
-    const int labels = labelsInFile ? ncsm : 0;
+    const int labels = labelsInFile ? dataset.ncsm : 0;
     RawLayout layout;
     if (orientation == 3) {
       AskCommunityCounts();
       long long values = 0;
-      for (int k = 0; k < ncsm; ++k) values += ncst[k];
+      for (int k = 0; k < dataset.ncsm; ++k) values += dataset.ncst[k];
       layout = RawLayout{values, labels,
-                         std::to_string(ncsm) + " community vectors of " + std::to_string(values) +
+                         std::to_string(dataset.ncsm) + " community vectors of " + std::to_string(values) +
                              " numbers in all",
                          0, 0};
     } else {
-      layout = orientation == 1 ? TableLayout(ncsm, tcst, labels) : TableLayout(tcst, ncsm, labels);
+      layout = orientation == 1 ? TableLayout(dataset.ncsm, dataset.tcst, labels) : TableLayout(dataset.tcst, dataset.ncsm, labels);
     }
     if (Fits(wFile, layout)) break;
   }
-  reLabel = Dim2<char>(ncsm, kLabelRoom);
-  DefaultLabels(reLabel, ncsm);
-  cadat = Dim2<double>(tcst, ncsm);
+  dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+  DefaultLabels(dataset.reLabel, dataset.ncsm);
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
   if (orientation == 1) {
-    for (int k = 0; k < ncsm; ++k)
-      for (int o = 0; o < tcst; ++o) cadat[o][k] = LenientNumber(wFile);
+    for (int k = 0; k < dataset.ncsm; ++k)
+      for (int o = 0; o < dataset.tcst; ++o) dataset.cadat[o][k] = LenientNumber(wFile);
   } else if (orientation == 2) {
-    for (int o = 0; o < tcst; ++o)
-      for (int k = 0; k < ncsm; ++k) cadat[o][k] = LenientNumber(wFile);
+    for (int o = 0; o < dataset.tcst; ++o)
+      for (int k = 0; k < dataset.ncsm; ++k) dataset.cadat[o][k] = LenientNumber(wFile);
   } else {
     int o = 0;
-    for (int k = 0; k < ncsm; ++k)
-      for (int c = 0; c < ncst[k]; ++c, ++o) cadat[o][k] = LenientNumber(wFile);
+    for (int k = 0; k < dataset.ncsm; ++k)
+      for (int c = 0; c < dataset.ncst[k]; ++c, ++o) dataset.cadat[o][k] = LenientNumber(wFile);
   }
-  if (labelsInFile) LenientLabels(wFile, reLabel, ncsm);
+  if (labelsInFile) LenientLabels(wFile, dataset.reLabel, dataset.ncsm);
   wFile.Close();
 
-  for (int k = 0; k < ncsm; ++k) {
+  for (int k = 0; k < dataset.ncsm; ++k) {
     bool empty = true;
-    for (int o = 0; o < tcst && empty; ++o) empty = cadat[o][k] == 0.0 || IsMissing(cadat[o][k]);
+    for (int o = 0; o < dataset.tcst && empty; ++o) empty = dataset.cadat[o][k] == 0.0 || IsMissing(dataset.cadat[o][k]);
     if (empty) {
       std::fprintf(out,
                    "\nPlease check matrix W. Sampling unit %s has all values zero or missing "
                    "(-999), which will generate unreliable results.",
-                   reLabel[k]);
+                   dataset.reLabel[k]);
     }
   }
 }
@@ -313,18 +312,18 @@ void ReadComposition(RawFile& wFile) {
 // --- species -----------------------------------------------------------------
 
 void ReadSpecies(RawFile& sFile) {
-  nSpp = tcst;
-  whichSpp = sFile.name();
+  dataset.nSpp = dataset.tcst;
+  dataset.whichSpp = sFile.name();
   std::fprintf(out, "%s\n", lineL);
   Say("Species labels are: \n");
   Say("   1  the first 4 characters preceding each species name\n");
   Say("   2  to be created by the program\n");
   const int labels = AskOption("1 2");
-  spp = Dim2<char>(tcst, kLabelRoom);
-  for (int o = 0; o < tcst; ++o) StrictSpeciesName(sFile, spp[o]);
+  dataset.spp = Dim2<char>(dataset.tcst, kLabelRoom);
+  for (int o = 0; o < dataset.tcst; ++o) StrictSpeciesName(sFile, dataset.spp[o]);
   sFile.Close();
   CheckSpecies(labels);
-  sppRelMap = {};
+  dataset.sppRelMap = {};
   SpeciesReleveMap();
 }
 
@@ -336,12 +335,12 @@ void AskEnvironmentTypes(int variables, char** labels, int* types) {
   Say("Types of variables: \n   1 only quantitative variables, same units \n   2 only "
       "quantitative variables, different units \n   3 only qualitative, non binary variables\n  "
       " 4 only binary variables\n   5 several types \n");
-  optEnvVarType = AskOption("1 2 3 4 5");
-  temEnvBin = temEnvQual = temEnvQuant = 0;
-  if (optEnvVarType <= 4) {
-    const int type = optEnvVarType <= 2 ? 3 : optEnvVarType == 3 ? 2 : 1;
+  dataset.optEnvVarType = AskOption("1 2 3 4 5");
+  dataset.temEnvBin = dataset.temEnvQual = dataset.temEnvQuant = 0;
+  if (dataset.optEnvVarType <= 4) {
+    const int type = dataset.optEnvVarType <= 2 ? 3 : dataset.optEnvVarType == 3 ? 2 : 1;
     for (int v = 0; v < variables; ++v) types[v] = type;
-    (type == 3 ? temEnvQuant : type == 2 ? temEnvQual : temEnvBin) = 1;
+    (type == 3 ? dataset.temEnvQuant : type == 2 ? dataset.temEnvQual : dataset.temEnvBin) = 1;
     return;
   }
   while (true) {
@@ -350,17 +349,17 @@ void AskEnvironmentTypes(int variables, char** labels, int* types) {
     Say("Variable:    \t");
     for (int v = 0; v < variables; ++v) std::fprintf(out, "%*.*s ", kLabelLength, kLabelLength, labels[v]);
     if (ReadLongInput(variables, types, "variable types", "1 2 3 4") == 0) continue;
-    temEnvBin = temEnvQual = temEnvQuant = 0;
+    dataset.temEnvBin = dataset.temEnvQual = dataset.temEnvQuant = 0;
     for (int v = 0; v < variables; ++v) {
-      if (types[v] == 1) temEnvBin = 1;
-      if (types[v] == 2) temEnvQual = 1;
-      if (types[v] == 3 || types[v] == 4) temEnvQuant = 1;
+      if (types[v] == 1) dataset.temEnvBin = 1;
+      if (types[v] == 2) dataset.temEnvQual = 1;
+      if (types[v] == 3 || types[v] == 4) dataset.temEnvQuant = 1;
     }
-    if (temEnvBin + temEnvQual + temEnvQuant >= 2) return;
+    if (dataset.temEnvBin + dataset.temEnvQual + dataset.temEnvQuant >= 2) return;
     Say("Data not mixed as indicated!!!\n");
     Say("Wish to correct manually? y/n ");
     if (ReadCharIn("y n") == 'y') continue;
-    optEnvVarType = temEnvQual != 0 ? 3 : temEnvQuant != 0 ? 2 : 4;
+    dataset.optEnvVarType = dataset.temEnvQual != 0 ? 3 : dataset.temEnvQuant != 0 ? 2 : 4;
     return;
   }
 }
@@ -386,38 +385,38 @@ void ReadEnvironmentValues(RawFile& file, int communities, int variables, double
 
 void ReadEnvironment(RawFile& eFile) {
   std::fprintf(out, "%s\n", lineL);
-  nenv = AskCount("Number of environmental variables: ");
+  dataset.nenv = AskCount("Number of environmental variables: ");
   // Each number takes two bytes at least (the last one may end the file).
-  const long long values = static_cast<long long>(ncsm) * nenv;
+  const long long values = static_cast<long long>(dataset.ncsm) * dataset.nenv;
   const long long bytes = FileBytesLeft(eFile.get());
   if (bytes >= 0 && 2 * values - 1 > bytes) {
     std::fprintf(stderr, "\nfile %s ends before its %lld numbers (%d communities by %d variables)\n",
-                 eFile.name().c_str(), values, ncsm, nenv);
+                 eFile.name().c_str(), values, dataset.ncsm, dataset.nenv);
     eFile.Close();
     CoreBell();
     Fatal(kFatalEndOfFile);
   }
-  envName = eFile.name();
-  env = Dim2<double>(ncsm, nenv);
-  envLabel = Dim2<char>(nenv, kLabelRoom);
-  envVarType = Dim1<int>(nenv);
+  dataset.envName = eFile.name();
+  dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+  dataset.envLabel = Dim2<char>(dataset.nenv, kLabelRoom);
+  dataset.envVarType = Dim1<int>(dataset.nenv);
   const bool labelsInFile =
       LabelsFromFile("environmental variables", eFile.name(), "   1  given by default\n");
-  AskEnvironmentTypes(nenv, envLabel, envVarType);
-  ReadEnvironmentValues(eFile, ncsm, nenv, env);
-  DefaultLabels(envLabel, nenv);
+  AskEnvironmentTypes(dataset.nenv, dataset.envLabel, dataset.envVarType);
+  ReadEnvironmentValues(eFile, dataset.ncsm, dataset.nenv, dataset.env);
+  DefaultLabels(dataset.envLabel, dataset.nenv);
   if (labelsInFile) {
-    for (int v = 0; v < nenv; ++v) StrictLabel(eFile, envLabel[v], v, nenv);
+    for (int v = 0; v < dataset.nenv; ++v) StrictLabel(eFile, dataset.envLabel[v], v, dataset.nenv);
   }
   eFile.Close();
-  for (int c = 0; c < ncsm; ++c) {
+  for (int c = 0; c < dataset.ncsm; ++c) {
     bool missing = true;
-    for (int v = 0; v < nenv && missing; ++v) missing = IsMissing(env[c][v]);
+    for (int v = 0; v < dataset.nenv && missing; ++v) missing = IsMissing(dataset.env[c][v]);
     if (missing) {
       std::fprintf(out,
                    "\nPlease check matrix E. Sampling unit %s has all values missing (-999), "
                    "which will generate unreliable results.",
-                   reLabel[c]);
+                   dataset.reLabel[c]);
     }
   }
 }
@@ -430,10 +429,10 @@ bool AskAvailable(const char* question) {
 }  // namespace
 
 void IFFormat() {
-  tcst = nch = nSpp = ncsm = nenv = 0;
-  hasPhylogeny = false;
-  hasTraitGroups = false;
-  SMWSize = 1;
+  dataset.tcst = dataset.nch = dataset.nSpp = dataset.ncsm = dataset.nenv = 0;
+  dataset.hasPhylogeny = false;
+  dataset.hasTraitGroups = false;
+  dataset.SMWSize = 1;
 
   Menu("SPECIFYING THE AVAILABLE INPUT DATA:\n");
   Say("For each data specified below indicate by 0/1 which are available\n\n");
@@ -458,29 +457,29 @@ void IFFormat() {
   if (sFile.get() != nullptr) ReadSpecies(sFile);
   if (eFile.get() != nullptr) ReadEnvironment(eFile);
 
-  CountStates(nch, tcst, onsta.get(), csm_Float.get());
-  dataName = traitFile;
-  WriteFormda(tcst, whichFormda.c_str(), dataName.c_str(), csm_Float, cadat);
-  FreeGlobals2();
+  CountStates(dataset.nch, dataset.tcst, dataset.onsta.get(), dataset.csm_Float.get());
+  dataset.dataName = traitFile;
+  WriteFormda(dataset.tcst, dataset.whichFormda.c_str(), dataset.dataName.c_str(), dataset.csm_Float, dataset.cadat);
+  dataset.ReleaseArrays();
 }
 
 void OpenEnv(char* name, int communities, int* variables, double*** E) {
   *variables = AskCount("Number of environmental variables: ");
   const int n = *variables;
   *E = dim2Double(communities, n);
-  envLabel = Dim2<char>(n, kLabelRoom);
-  envVarType = Dim1<int>(n);
+  dataset.envLabel = Dim2<char>(n, kLabelRoom);
+  dataset.envVarType = Dim1<int>(n);
   Say("Labels for environmental variables: \n");
   Say("   1  given by default\n");
   Say("   2  specify labels \n");
   if (AskOption("1 2") == 1) {
-    DefaultLabels(envLabel, n);
+    DefaultLabels(dataset.envLabel, n);
   } else {
     do {
       std::fprintf(out,
                    "Enter labels for variables (max. %d letters, digits or combination):\n",
                    kLabelLength);
-    } while (ReadLongInput(n, kLabelLength, envLabel, "variable labels") == 0);
+    } while (ReadLongInput(n, kLabelLength, dataset.envLabel, "variable labels") == 0);
   }
   RawFile file;
   while (file.get() == nullptr) {
@@ -491,5 +490,5 @@ void OpenEnv(char* name, int communities, int* variables, double*** E) {
   }
   ReadEnvironmentValues(file, communities, n, *E);
   file.Close();
-  AskEnvironmentTypes(n, envLabel, envVarType);
+  AskEnvironmentTypes(n, dataset.envLabel, dataset.envVarType);
 }

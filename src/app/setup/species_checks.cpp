@@ -27,29 +27,29 @@ bool Present(double w) { return std::fabs(w) > 0.0; }
 // Species s removed from the names, the OTU-species columns (every allocated
 // row) and, when `withCommunities`, the species-community rows.
 void RemoveSpecies(int s, bool withCommunities) {
-  RotateRowToEnd(spp.get(), s, nSpp);
-  if (withCommunities && sppRelMap.get() != nullptr) RotateRowToEnd(sppRelMap.get(), s, nSpp);
-  for (DimExtent o = 0; o < cstSppMap.rows(); ++o) RemoveColumn(cstSppMap[o], s, nSpp);
-  --nSpp;
+  RotateRowToEnd(dataset.spp.get(), s, dataset.nSpp);
+  if (withCommunities && dataset.sppRelMap.get() != nullptr) RotateRowToEnd(dataset.sppRelMap.get(), s, dataset.nSpp);
+  for (DimExtent o = 0; o < dataset.cstSppMap.rows(); ++o) RemoveColumn(dataset.cstSppMap[o], s, dataset.nSpp);
+  --dataset.nSpp;
 }
 
 // Species s takes over the OTUs of species j (and its community presences).
 void FuseSpecies(int s, int j, bool withCommunities) {
-  for (DimExtent o = 0; o < cstSppMap.rows() && o < tcst; ++o) {
-    if (cstSppMap[o][j] == '1') cstSppMap[o][s] = '1';
+  for (DimExtent o = 0; o < dataset.cstSppMap.rows() && o < dataset.tcst; ++o) {
+    if (dataset.cstSppMap[o][j] == '1') dataset.cstSppMap[o][s] = '1';
   }
-  if (withCommunities && sppRelMap.get() != nullptr) {
-    for (int k = 0; k < ncsm; ++k) {
-      if (sppRelMap[j][k] == '1') sppRelMap[s][k] = '1';
+  if (withCommunities && dataset.sppRelMap.get() != nullptr) {
+    for (int k = 0; k < dataset.ncsm; ++k) {
+      if (dataset.sppRelMap[j][k] == '1') dataset.sppRelMap[s][k] = '1';
     }
   }
 }
 
 void FuseIdenticalNames(bool withCommunities) {
-  for (int s = 0; s < nSpp; ++s) {
+  for (int s = 0; s < dataset.nSpp; ++s) {
     int j = s + 1;
-    while (j < nSpp) {
-      if (std::strcmp(spp[s], spp[j]) == 0) {
+    while (j < dataset.nSpp) {
+      if (std::strcmp(dataset.spp[s], dataset.spp[j]) == 0) {
         FuseSpecies(s, j, withCommunities);
         RemoveSpecies(j, withCommunities);
       } else {
@@ -62,21 +62,21 @@ void FuseIdenticalNames(bool withCommunities) {
 // Rebuilds the names and the species-community map with nSpp rows (the rows of
 // removed species are released); no species left releases every species array.
 void ShrinkSpeciesArrays() {
-  if (nSpp <= 0) {
-    nSpp = 0;
-    spp = {};
-    sppRelMap = {};
-    cstSppMap = {};
+  if (dataset.nSpp <= 0) {
+    dataset.nSpp = 0;
+    dataset.spp = {};
+    dataset.sppRelMap = {};
+    dataset.cstSppMap = {};
     return;
   }
-  Dim2<char> names(nSpp, spp.cols());
-  for (int s = 0; s < nSpp; ++s) std::memcpy(names[s], spp[s], static_cast<size_t>(spp.cols()));
-  spp = std::move(names);
-  if (sppRelMap.get() != nullptr) {
-    Dim2<char> rel(nSpp, sppRelMap.cols());
-    for (int s = 0; s < nSpp; ++s)
-      std::memcpy(rel[s], sppRelMap[s], static_cast<size_t>(sppRelMap.cols()));
-    sppRelMap = std::move(rel);
+  Dim2<char> names(dataset.nSpp, dataset.spp.cols());
+  for (int s = 0; s < dataset.nSpp; ++s) std::memcpy(names[s], dataset.spp[s], static_cast<size_t>(dataset.spp.cols()));
+  dataset.spp = std::move(names);
+  if (dataset.sppRelMap.get() != nullptr) {
+    Dim2<char> rel(dataset.nSpp, dataset.sppRelMap.cols());
+    for (int s = 0; s < dataset.nSpp; ++s)
+      std::memcpy(rel[s], dataset.sppRelMap[s], static_cast<size_t>(dataset.sppRelMap.cols()));
+    dataset.sppRelMap = std::move(rel);
   }
 }
 
@@ -170,28 +170,28 @@ void RangeStates(int traits, int otus, float** B, int* types, float* range) {
 
 void CheckSpecies(int labelOption) {
   HandleEventInfoWhere("CheckSpecies");
-  nSpp = tcst;
-  cstSppMap = Dim2<char>(tcst, static_cast<DimExtent>(tcst) + 1);
-  for (int o = 0; o < tcst; ++o)
-    for (int s = 0; s < tcst; ++s) cstSppMap[o][s] = o == s ? '1' : '0';
+  dataset.nSpp = dataset.tcst;
+  dataset.cstSppMap = Dim2<char>(dataset.tcst, static_cast<DimExtent>(dataset.tcst) + 1);
+  for (int o = 0; o < dataset.tcst; ++o)
+    for (int s = 0; s < dataset.tcst; ++s) dataset.cstSppMap[o][s] = o == s ? '1' : '0';
   FuseIdenticalNames(false);
-  if (labelOption == 2) CreateSpeciesLabels(spp.get(), nSpp);
+  if (labelOption == 2) CreateSpeciesLabels(dataset.spp.get(), dataset.nSpp);
 }
 
 void SpeciesReleveMap() {
   HandleEventInfoWhere("SpeciesReleveMap");
-  if (sppRelMap.get() == nullptr || sppRelMap.rows() < nSpp || sppRelMap.cols() < ncsm + 1) {
-    sppRelMap = Dim2<char>(nSpp, static_cast<DimExtent>(ncsm) + 1);
-    for (int s = 0; s < nSpp; ++s) std::memset(sppRelMap[s], '0', static_cast<size_t>(ncsm));
+  if (dataset.sppRelMap.get() == nullptr || dataset.sppRelMap.rows() < dataset.nSpp || dataset.sppRelMap.cols() < dataset.ncsm + 1) {
+    dataset.sppRelMap = Dim2<char>(dataset.nSpp, static_cast<DimExtent>(dataset.ncsm) + 1);
+    for (int s = 0; s < dataset.nSpp; ++s) std::memset(dataset.sppRelMap[s], '0', static_cast<size_t>(dataset.ncsm));
   }
-  for (int s = 0; s < nSpp; ++s) {
-    for (int o = 0; o < tcst; ++o) {
-      if (cstSppMap[o][s] != '1') continue;
-      for (int k = 0; k < ncsm; ++k) {
-        if (Present(cadat[o][k])) {
-          sppRelMap[s][k] = '1';
-        } else if (sppRelMap[s][k] != '1') {
-          sppRelMap[s][k] = '0';
+  for (int s = 0; s < dataset.nSpp; ++s) {
+    for (int o = 0; o < dataset.tcst; ++o) {
+      if (dataset.cstSppMap[o][s] != '1') continue;
+      for (int k = 0; k < dataset.ncsm; ++k) {
+        if (Present(dataset.cadat[o][k])) {
+          dataset.sppRelMap[s][k] = '1';
+        } else if (dataset.sppRelMap[s][k] != '1') {
+          dataset.sppRelMap[s][k] = '0';
         }
       }
     }
@@ -206,16 +206,16 @@ void CheckSpeciesMerge() {
 void CheckCSTsSameSpecies() {
   HandleEventInfoWhere("CheckCSTsSameSpecies");
   int trait = -1;
-  for (int t = 0; t < nch; ++t) {
-    if (std::strcmp(chLabel[t], "sp") == 0) trait = t;
+  for (int t = 0; t < dataset.nch; ++t) {
+    if (std::strcmp(dataset.chLabel[t], "sp") == 0) trait = t;
   }
   if (trait < 0) return;
-  for (int o = 0; o < tcst; ++o) csm_Float[o][trait] = o;
-  for (int a = 0; a < tcst; ++a) {
-    for (int b = a + 1; b < tcst; ++b) {
-      for (int s = 0; s < nSpp; ++s) {
-        if (cstSppMap[a][s] == '1' && cstSppMap[b][s] == '1') {
-          csm_Float[b][trait] = csm_Float[a][trait];
+  for (int o = 0; o < dataset.tcst; ++o) dataset.csm_Float[o][trait] = o;
+  for (int a = 0; a < dataset.tcst; ++a) {
+    for (int b = a + 1; b < dataset.tcst; ++b) {
+      for (int s = 0; s < dataset.nSpp; ++s) {
+        if (dataset.cstSppMap[a][s] == '1' && dataset.cstSppMap[b][s] == '1') {
+          dataset.csm_Float[b][trait] = dataset.csm_Float[a][trait];
           break;
         }
       }
@@ -225,11 +225,11 @@ void CheckCSTsSameSpecies() {
 
 void TrimSpecies(int n) {
   HandleEventInfoWhere("TrimSpecies");
-  n = std::min(n, tcst);
+  n = std::min(n, dataset.tcst);
   int s = 0;
-  while (s < nSpp) {
+  while (s < dataset.nSpp) {
     bool hasOtu = false;
-    for (int o = 0; o < n && !hasOtu; ++o) hasOtu = cstSppMap[o][s] == '1';
+    for (int o = 0; o < n && !hasOtu; ++o) hasOtu = dataset.cstSppMap[o][s] == '1';
     if (hasOtu) {
       ++s;
     } else {
@@ -237,9 +237,9 @@ void TrimSpecies(int n) {
     }
   }
   s = 0;
-  while (s < nSpp) {
+  while (s < dataset.nSpp) {
     bool occurs = false;
-    for (int k = 0; k < ncsm && !occurs; ++k) occurs = sppRelMap[s][k] == '1';
+    for (int k = 0; k < dataset.ncsm && !occurs; ++k) occurs = dataset.sppRelMap[s][k] == '1';
     if (occurs) {
       ++s;
     } else {
@@ -247,12 +247,12 @@ void TrimSpecies(int n) {
     }
   }
   for (int o = 0; o < n; ++o) {
-    for (s = 0; s < nSpp; ++s) {
-      if (cstSppMap[o][s] != '1') continue;
+    for (s = 0; s < dataset.nSpp; ++s) {
+      if (dataset.cstSppMap[o][s] != '1') continue;
       bool occurs = false;
-      for (int k = 0; k < ncsm && !occurs; ++k)
-        occurs = sppRelMap[s][k] == '1' && Present(cadat[o][k]);
-      if (!occurs) cstSppMap[o][s] = '0';
+      for (int k = 0; k < dataset.ncsm && !occurs; ++k)
+        occurs = dataset.sppRelMap[s][k] == '1' && Present(dataset.cadat[o][k]);
+      if (!occurs) dataset.cstSppMap[o][s] = '0';
     }
   }
   ShrinkSpeciesArrays();
@@ -261,45 +261,45 @@ void TrimSpecies(int n) {
 void CheckData(int recount) {
   HandleEventInfoWhere("CheckData");
   int o = 0;
-  while (o < tcst) {
+  while (o < dataset.tcst) {
     bool absent = true;
-    for (int k = 0; k < ncsm && absent; ++k) absent = std::fabs(cadat[o][k]) <= kAbsentAbundance;
+    for (int k = 0; k < dataset.ncsm && absent; ++k) absent = std::fabs(dataset.cadat[o][k]) <= kAbsentAbundance;
     if (!absent) {
       ++o;
       continue;
     }
-    RotateRowToEnd(csm_Float.get(), o, tcst);
-    RotateRowToEnd(cadat.get(), o, tcst);
-    if (nSpp > 0 && cstSppMap.get() != nullptr) RotateRowToEnd(cstSppMap.get(), o, tcst);
-    if (hasPhylogeny && phylogenyRese.get() != nullptr) {
-      RotateRowToEnd(phylogenyRese.get(), o, tcst);
-      for (int i = 0; i < tcst; ++i) RotateValueToEnd(phylogenyRese[i], o, tcst);
+    RotateRowToEnd(dataset.csm_Float.get(), o, dataset.tcst);
+    RotateRowToEnd(dataset.cadat.get(), o, dataset.tcst);
+    if (dataset.nSpp > 0 && dataset.cstSppMap.get() != nullptr) RotateRowToEnd(dataset.cstSppMap.get(), o, dataset.tcst);
+    if (dataset.hasPhylogeny && dataset.phylogenyRese.get() != nullptr) {
+      RotateRowToEnd(dataset.phylogenyRese.get(), o, dataset.tcst);
+      for (int i = 0; i < dataset.tcst; ++i) RotateValueToEnd(dataset.phylogenyRese[i], o, dataset.tcst);
     }
-    if (hasPhylogeny && phylogenyData.get() != nullptr) RotateRowToEnd(phylogenyData.get(), o, tcst);
-    --tcst;
+    if (dataset.hasPhylogeny && dataset.phylogenyData.get() != nullptr) RotateRowToEnd(dataset.phylogenyData.get(), o, dataset.tcst);
+    --dataset.tcst;
   }
-  if (nSpp > 0) {
+  if (dataset.nSpp > 0) {
     CheckSpeciesMerge();
     CheckCSTsSameSpecies();
   }
-  EnsureSize(ncst, ncsm);
-  emptyReleves = 0;
-  for (int k = 0; k < ncsm; ++k) {
-    ncst[k] = 0;
-    for (int i = 0; i < tcst; ++i) {
-      if (Present(cadat[i][k])) ++ncst[k];
+  EnsureSize(dataset.ncst, dataset.ncsm);
+  dataset.emptyReleves = 0;
+  for (int k = 0; k < dataset.ncsm; ++k) {
+    dataset.ncst[k] = 0;
+    for (int i = 0; i < dataset.tcst; ++i) {
+      if (Present(dataset.cadat[i][k])) ++dataset.ncst[k];
     }
-    if (ncst[k] == 0) ++emptyReleves;
+    if (dataset.ncst[k] == 0) ++dataset.emptyReleves;
   }
   if (recount == 1) {
-    EnsureSize(onsta, nch);
-    CountStates(nch, tcst, onsta, csm_Float.get());
+    EnsureSize(dataset.onsta, dataset.nch);
+    CountStates(dataset.nch, dataset.tcst, dataset.onsta, dataset.csm_Float.get());
   }
   bool quantitative = false;
-  for (int t = 0; t < nch; ++t) quantitative = quantitative || chtype[t] == 3;
+  for (int t = 0; t < dataset.nch; ++t) quantitative = quantitative || dataset.chtype[t] == 3;
   if (quantitative) {
-    EnsureSize(chrange, nch);
-    RangeStates(nch, tcst, csm_Float.get(), chtype.get(), chrange.get());
+    EnsureSize(dataset.chrange, dataset.nch);
+    RangeStates(dataset.nch, dataset.tcst, dataset.csm_Float.get(), dataset.chtype.get(), dataset.chrange.get());
   }
-  if (nSpp >= 1) TrimSpecies(tcst);
+  if (dataset.nSpp >= 1) TrimSpecies(dataset.tcst);
 }

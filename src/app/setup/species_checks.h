@@ -48,8 +48,7 @@ void CheckData(int recount);
 // Not used by the running program.  In the code form all traits of an OTU stand
 // in one string, trait t in characters 2t and 2t + 1.
 
-// The older trait matrix: tcst code strings.
-extern char** csm;
+// The older trait matrix (tcst code strings) is dataset.csm.
 
 void CountStates_OLD(int traits, int otus, int* stateCounts, char** codes);
 // Appends the distinct codes of trait t over the n OTUs to the list of states

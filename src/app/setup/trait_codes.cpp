@@ -13,7 +13,6 @@
 #include "lib/core/progress.h"
 #include "lib/core/text.h"
 
-char** csm = nullptr;
 
 namespace {
 
@@ -44,23 +43,23 @@ int StateIndex(char** states, const std::string& code, int* count) {
 }
 
 int SpeciesOf(int o) {
-  for (int s = 0; s < nSpp; ++s) {
-    if (cstSppMap[o][s] == '1') return s;
+  for (int s = 0; s < dataset.nSpp; ++s) {
+    if (dataset.cstSppMap[o][s] == '1') return s;
   }
   return -1;
 }
 
 bool ShareSpecies(int a, int b) {
-  for (int s = 0; s < nSpp; ++s) {
-    if (cstSppMap[a][s] == '1' && cstSppMap[b][s] == '1') return true;
+  for (int s = 0; s < dataset.nSpp; ++s) {
+    if (dataset.cstSppMap[a][s] == '1' && dataset.cstSppMap[b][s] == '1') return true;
   }
   return false;
 }
 
 int LastSpeciesTrait() {
   int trait = -1;
-  for (int t = 0; t < nch; ++t) {
-    if (std::strcmp(chLabel[t], "sp") == 0) trait = t;
+  for (int t = 0; t < dataset.nch; ++t) {
+    if (std::strcmp(dataset.chLabel[t], "sp") == 0) trait = t;
   }
   return trait;
 }
@@ -110,76 +109,76 @@ void CountStatesFreqGroup(int t, int n, int* count, char** codes, char** states,
 
 void CheckSpecies_OLD(int labelOption) {
   HandleEventInfoWhere("CheckSpecies_OLD");
-  for (int s = 0; s < nSpp - 1; ++s) {
+  for (int s = 0; s < dataset.nSpp - 1; ++s) {
     int j = s + 1;
-    while (j < nSpp) {
-      if (std::strcmp(spp[s], spp[j]) != 0) {
+    while (j < dataset.nSpp) {
+      if (std::strcmp(dataset.spp[s], dataset.spp[j]) != 0) {
         ++j;
         continue;
       }
-      const int last = nSpp - 1;
-      for (int o = 0; o < tcst; ++o) {
-        if (cstSppMap[o][j] == '1') cstSppMap[o][s] = '1';
-        cstSppMap[o][j] = cstSppMap[o][last];
-        cstSppMap[o][last] = '\0';
+      const int last = dataset.nSpp - 1;
+      for (int o = 0; o < dataset.tcst; ++o) {
+        if (dataset.cstSppMap[o][j] == '1') dataset.cstSppMap[o][s] = '1';
+        dataset.cstSppMap[o][j] = dataset.cstSppMap[o][last];
+        dataset.cstSppMap[o][last] = '\0';
       }
-      if (j != last) std::memcpy(spp[j], spp[last], kLabelRoom);
-      --nSpp;
+      if (j != last) std::memcpy(dataset.spp[j], dataset.spp[last], kLabelRoom);
+      --dataset.nSpp;
     }
   }
-  if (labelOption == 2) CreateSpeciesLabels(spp.get(), nSpp);
+  if (labelOption == 2) CreateSpeciesLabels(dataset.spp.get(), dataset.nSpp);
 }
 
 void CheckCSTsSameSpecies_OLD() {
   HandleEventInfoWhere("CheckCSTsSameSpecies_OLD");
   const int trait = LastSpeciesTrait();
-  if (trait < 0 || csm == nullptr) return;
-  for (int o = 0; o < tcst; ++o) IntToAlpha(o, csm[o] + 2 * trait);
-  for (int a = 0; a < tcst; ++a) {
-    for (int b = a + 1; b < tcst; ++b) {
-      if (ShareSpecies(a, b)) std::memcpy(csm[b] + 2 * trait, csm[a] + 2 * trait, 2);
+  if (trait < 0 || dataset.csm == nullptr) return;
+  for (int o = 0; o < dataset.tcst; ++o) IntToAlpha(o, dataset.csm[o] + 2 * trait);
+  for (int a = 0; a < dataset.tcst; ++a) {
+    for (int b = a + 1; b < dataset.tcst; ++b) {
+      if (ShareSpecies(a, b)) std::memcpy(dataset.csm[b] + 2 * trait, dataset.csm[a] + 2 * trait, 2);
     }
   }
 }
 
 void AddSpeciesChar() {
   HandleEventInfoWhere("AddSpeciesChar");
-  const DimExtent traits = static_cast<DimExtent>(nch) + 1;
-  if (csm_Float.cols() < traits) {
-    Dim2<double> B(std::max<DimExtent>(csm_Float.rows(), tcst), traits);
-    for (int o = 0; o < tcst; ++o)
-      for (int t = 0; t < nch; ++t) B[o][t] = csm_Float[o][t];
-    csm_Float = std::move(B);
+  const DimExtent traits = static_cast<DimExtent>(dataset.nch) + 1;
+  if (dataset.csm_Float.cols() < traits) {
+    Dim2<double> B(std::max<DimExtent>(dataset.csm_Float.rows(), dataset.tcst), traits);
+    for (int o = 0; o < dataset.tcst; ++o)
+      for (int t = 0; t < dataset.nch; ++t) B[o][t] = dataset.csm_Float[o][t];
+    dataset.csm_Float = std::move(B);
   }
-  if (chLabel.rows() < traits) {
+  if (dataset.chLabel.rows() < traits) {
     Dim2<char> labels(traits, kLabelRoom);
-    for (int t = 0; t < nch; ++t) std::memcpy(labels[t], chLabel[t], kLabelRoom);
-    chLabel = std::move(labels);
+    for (int t = 0; t < dataset.nch; ++t) std::memcpy(labels[t], dataset.chLabel[t], kLabelRoom);
+    dataset.chLabel = std::move(labels);
   }
-  Grow(chtype, traits, false);
-  Grow(onsta, traits, false);
-  Grow(chrange, traits, false);
-  Grow(traitGroups, traits, false);
-  Grow(weight, traits, true);
-  Grow(nchor, traits, true);
-  Grow(nGrPoly, traits, true);
-  Grow(rcst, traits, true);
-  std::strcpy(chLabel[nch], "sp");
-  chtype[nch] = 2;
-  for (int o = 0; o < tcst; ++o) {
-    const int s = nSpp > 0 ? SpeciesOf(o) : -1;
-    csm_Float[o][nch] = s >= 0 ? s + 1 : MissingValue;
+  Grow(dataset.chtype, traits, false);
+  Grow(dataset.onsta, traits, false);
+  Grow(dataset.chrange, traits, false);
+  Grow(dataset.traitGroups, traits, false);
+  Grow(dataset.weight, traits, true);
+  Grow(dataset.nchor, traits, true);
+  Grow(dataset.nGrPoly, traits, true);
+  Grow(dataset.rcst, traits, true);
+  std::strcpy(dataset.chLabel[dataset.nch], "sp");
+  dataset.chtype[dataset.nch] = 2;
+  for (int o = 0; o < dataset.tcst; ++o) {
+    const int s = dataset.nSpp > 0 ? SpeciesOf(o) : -1;
+    dataset.csm_Float[o][dataset.nch] = s >= 0 ? s + 1 : MissingValue;
   }
-  ++nch;
+  ++dataset.nch;
 }
 
 void AddSpeciesChar_OLD() {
   HandleEventInfoWhere("AddSpeciesChar_OLD");
-  if (csm == nullptr) return;
-  for (int o = 0; o < tcst; ++o) {
+  if (dataset.csm == nullptr) return;
+  for (int o = 0; o < dataset.tcst; ++o) {
     const int s = SpeciesOf(o);
     if (s < 0) continue;
-    char* end = csm[o] + std::strlen(csm[o]);
+    char* end = dataset.csm[o] + std::strlen(dataset.csm[o]);
     if (IntToAlpha(s + 1, end) == 1) end[2] = '\0';
   }
 }
@@ -192,7 +191,7 @@ int MatchSpeciesCST(int n, char** rows, int* groups) {
         ++b;
         continue;
       }
-      for (int s = 0; s < nSpp; ++s) {
+      for (int s = 0; s < dataset.nSpp; ++s) {
         if (rows[b][s] == '1') rows[a][s] = '1';
       }
       RotateRowToEnd(rows, b, n);
@@ -206,11 +205,11 @@ int MatchSpeciesCST(int n, char** rows, int* groups) {
 void MatchSpeciesCSTPooled(int n, int groupsCount, char** otuRows, char** groupRows,
                            int* groupOf) {
   for (int g = 0; g < groupsCount; ++g)
-    for (int s = 0; s < nSpp; ++s) groupRows[g][s] = '0';
+    for (int s = 0; s < dataset.nSpp; ++s) groupRows[g][s] = '0';
   for (int o = 0; o < n; ++o) {
     const int g = groupOf[o] - 1;
     if (g < 0 || g >= groupsCount) continue;
-    for (int s = 0; s < nSpp; ++s) {
+    for (int s = 0; s < dataset.nSpp; ++s) {
       if (otuRows[o][s] == '1') groupRows[g][s] = '1';
     }
   }

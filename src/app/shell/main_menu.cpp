@@ -31,7 +31,7 @@ const char* const kBannerLines[5] = {
 };
 
 void SetThreads() {
-  omp_set_num_threads(ThreadCount(nProcessors, omp_get_num_procs(),
+  omp_set_num_threads(ThreadCount(prefs.nProcessors, omp_get_num_procs(),
                                   EnvironmentThreadCount(std::getenv("OMP_NUM_THREADS"))));
 }
 
@@ -39,9 +39,9 @@ void SetThreads() {
 void StartSession(int option) {
   std::fputs("Enter session name: ", out);
   ReadSessionName();
-  GetVolumeNameIn(volumeName);
-  whichTrack = sessionName + trackExt;
-  FILE* track = fopenck(whichTrack.c_str(), volumeName.c_str(), option == 'N' ? "w" : "r+");
+  GetVolumeNameIn(shell.volumeName);
+  shell.whichTrack = shell.sessionName + trackExt;
+  FILE* track = fopenck(shell.whichTrack.c_str(), shell.volumeName.c_str(), option == 'N' ? "w" : "r+");
   if (track == nullptr) {
     Wait();
     return;
@@ -55,7 +55,7 @@ void StartSession(int option) {
 void GetVolumeNameIn(std::string& buffer) { buffer.clear(); }
 
 void SetStructuresFileName() {
-  if (saveStruct == 'y') whichStructures = sessionName + structExt;
+  if (prefs.saveStruct == 'y') shell.whichStructures = shell.sessionName + structExt;
 }
 
 bool IsAcceptableSessionName(const std::string& name) {
@@ -64,11 +64,11 @@ bool IsAcceptableSessionName(const std::string& name) {
 
 void ReadSessionName() {
   while (true) {
-    ReadStringIn("%s\n", tempName);
-    std::string name = tempName.substr(0, kSessionNameLength);
+    ReadStringIn("%s\n", shell.tempName);
+    std::string name = shell.tempName.substr(0, kSessionNameLength);
     if (IsAcceptableSessionName(name)) {
-      sessionName = name;
-      sessionShortName = name;
+      shell.sessionName = name;
+      shell.sessionShortName = name;
       return;
     }
     ConsoleBell();

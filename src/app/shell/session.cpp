@@ -25,8 +25,8 @@ void LoadSession() {
 
 void AnalysisMenu() {
   while (true) {
-    if (dirtyOrig == 1) {
-      FreeGlobals2();
+    if (dataset.dirtyOrig == 1) {
+      dataset.ReleaseArrays();
       LoadSession();
     }
     Menu("ANALYSIS OF COMMUNITY STRUCTURES");
@@ -35,11 +35,11 @@ void AnalysisMenu() {
     std::fputs("   K  ranking traits (find optimal trait subset) \n", out);
     std::fputs("   C  return to session menu \n", out);
     std::fputs("Type option: ", out);
-    optmain = std::toupper(ReadCharIn("H K C"));
+    shell.optmain = std::toupper(ReadCharIn("H K C"));
     std::fputs("\n", out);
-    if (optmain == 'H') IFHierarchicalAccum();
-    if (optmain == 'K') IFChOrderSearch();
-    if (optmain == 'C') return;
+    if (shell.optmain == 'H') IFHierarchicalAccum();
+    if (shell.optmain == 'K') IFChOrderSearch();
+    if (shell.optmain == 'C') return;
   }
 }
 
@@ -47,16 +47,16 @@ void AnalysisMenu() {
 
 void IFSession() {
   SetStructuresFileName();
-  trackFp = fopenck(whichTrack.c_str(), volumeName.c_str(), "r");
-  if (trackFp == nullptr) Fatal(kFatalOpenFile);
+  shell.trackFp = fopenck(shell.whichTrack.c_str(), shell.volumeName.c_str(), "r");
+  if (shell.trackFp == nullptr) Fatal(kFatalOpenFile);
   std::string formda;
-  const bool isNew = !ConsoleReadWord(trackFp, formda);
-  std::fclose(trackFp);
-  trackFp = nullptr;
+  const bool isNew = !ConsoleReadWord(shell.trackFp, formda);
+  std::fclose(shell.trackFp);
+  shell.trackFp = nullptr;
   if (isNew) {
     if (SetFormda() != 0) return;
   } else {
-    whichFormda = formda;
+    dataset.whichFormda = formda;
   }
   LoadSession();
   while (true) {
@@ -66,14 +66,14 @@ void IFSession() {
     std::fputs("   S  set preferences\n", out);
     std::fputs("   C  return to main menu \n", out);
     std::fputs("Type option: ", out);
-    optmain1 = std::toupper(ReadCharIn("V S C"));
+    shell.optmain1 = std::toupper(ReadCharIn("V S C"));
     std::fputs("\n\n", out);
-    if (optmain1 == 'V') AnalysisMenu();
-    if (optmain1 == 'S') SetPreferences();
+    if (shell.optmain1 == 'V') AnalysisMenu();
+    if (shell.optmain1 == 'S') SetPreferences();
     SetStructuresFileName();
-    if (optmain1 == 'C') {
-      FreeGlobals1();
-      FreeGlobals2();
+    if (shell.optmain1 == 'C') {
+      ClearSessionResults();
+      dataset.ReleaseArrays();
       return;
     }
   }

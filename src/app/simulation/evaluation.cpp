@@ -79,10 +79,10 @@ void CountSelected(SimulationStudy& st) {
 // Section 2 of an analysis: the settings and the selection.
 void AskSettings(SimulationStudy& st) {
   SettingsHierarchy();
-  st.niter = niter;
+  st.niter = analysis.niter;
   for (int t = 0; t < st.nTraits; ++t) {
-    st.traitSel[t] = static_cast<int>(weight[t]);
-    chtype[t] = 3;
+    st.traitSel[t] = static_cast<int>(dataset.weight[t]);
+    dataset.chtype[t] = 3;
   }
   std::fputs("Perform the analysis for every trait and environmental variable combination? y/n ", out);
   if (ScanChar(in, "y n", "input") == 'y') {
@@ -118,23 +118,23 @@ void AskSettings(SimulationStudy& st) {
 }
 
 void FirstPass(SimulationStudy& st) {
-  NominalReseNonHier(st.nKept, st.nOTUs, st.Y, st.DY, rese_opt);
+  NominalReseNonHier(st.nKept, st.nOTUs, st.Y, st.DY, saved.rese_opt);
   bool ok = true;
   OrdinationLib_D(st.nKept, st.nOTUs, st.Y, st.DY, st.pcoaVectors, st.pcoaScores, &st.pcoaAxes,
                   st.pcoaEigen, &ok, 1, 3, 1);
   TransposeMatrix(st.nKept, st.nOTUs, st.Y, st.Yt);
-  if (printDetail == 1 || !st.powerMode) WritePCoABlock(st);
+  if (analysis.printDetail == 1 || !st.powerMode) WritePCoABlock(st);
 }
 
 void Tally(SimulationStudy& st) {
   TallyRejections(st.pValue, st.alpha, st.tally);
-  if (opt_ro == 4) {
+  if (analysis.opt_ro == 4) {
     for (int k = 0; k <= st.nTraits; ++k) {
       st.tallyR2[k] += IsRejection(st.regrR2P[k], st.alpha);
       for (int l = 0; l < st.nSelected; ++l)
         st.tallyCoef[l][k] += IsRejection(st.regrCoefP[l][k], st.alpha);
     }
-  } else if (opt_ro == 5) {
+  } else if (analysis.opt_ro == 5) {
     for (int k = 0; k < st.nSelected; ++k) {
       st.tallyFT[k] += IsRejection(st.anovaFTP[k], st.alpha);
       st.tallyFX[k] += IsRejection(st.anovaFXP[k], st.alpha);
@@ -148,27 +148,27 @@ void Tally(SimulationStudy& st) {
 // Section 3: one analysis of the kept communities with the current selection.
 void Analyse(SimulationStudy& st) {
   const int nO = st.nOTUs, nT = st.nTraits, nK = st.nKept;
-  if (fuzzy == 3) {
+  if (saved.fuzzy == 3) {
     Dim1<double> ranges(nT);
     Dim1<double> column(nO);
     for (int t = 0; t < nT; ++t) {
       for (int o = 0; o < nO; ++o) column[o] = st.B[o][t];
       ranges[t] = maxVector(nO, column) - minVector(nO, column);
     }
-    GowerMV(nO, nT, chtype, st.B, st.Sb, ranges, weight);
+    GowerMV(nO, nT, dataset.chtype, st.B, st.Sb, ranges, dataset.weight);
     FuzzyBelonging(nO, nO, st.Sb, nullptr, st.U, false);
-  } else if (fuzzy == 0) {
+  } else if (saved.fuzzy == 0) {
     CrispBelonging(nO, nO, nullptr, st.U);
   }
 
   int col = 0;
   for (int p = 0; p < st.nPredictors; ++p) {
     if (st.factorSel[p] != 1) continue;
-    if (opt_ro == 5) ClassesMV(st.nSites, st.E[p], st.E[p], 5);
+    if (analysis.opt_ro == 5) ClassesMV(st.nSites, st.E[p], st.E[p], 5);
     for (int s = 0; s < nK; ++s) st.Etest[s][col] = st.E[p][s];
     ++col;
   }
-  if (opt_ro != 5) {
+  if (analysis.opt_ro != 5) {
     CorrAdj(nK, st.nSelected, st.Etest, st.Etest);
     EucliDist(nK, st.nSelected, st.Etest, st.DE);
   }
@@ -179,10 +179,10 @@ void Analyse(SimulationStudy& st) {
   t.chSelect = st.traitSel;
   t.nOTUs = nO;
   t.nPFT = nO;
-  t.nTaxa = nTaxa;
+  t.nTaxa = analysis.nTaxa;
   t.nEnv = st.nSelected;
   t.nCommunities = nK;
-  t.relSelect = relSelect;
+  t.relSelect = dataset.relSelect;
   t.nDims = 0;
   t.B = st.B;
   t.Sb = st.Sb;
@@ -194,7 +194,7 @@ void Analyse(SimulationStudy& st) {
   t.W = st.Wcwm;
   t.Y = st.Y;
   t.richness = st.finalRichness;
-  t.weight_OTUs = weight_OTUs;
+  t.weight_OTUs = dataset.weight_OTUs;
   t.T = st.T;
   t.X = st.X;
   t.R = st.R;
@@ -210,22 +210,22 @@ void Analyse(SimulationStudy& st) {
   t.optWeightedNullModel = false;
   t.includePhylogeny = false;
   t.SfIsDissimilarity = false;
-  t.rese_opt = rese_opt;
-  t.opt_ro = opt_ro;
-  t.opt_MatrixCorr = opt_MatrixCorr;
-  t.squareDistMatrixOpt = squareDistMatrixOpt;
-  t.overfitFactorPCARegr = overfitFactorPCARegr;
-  t.optRestrictPermutNullModel = optRestrictPermutNullModel;
-  t.nestingMembershipOTUs = nestingMembershipOTUs;
-  t.optTaxaSiteShuffle = optTaxaSiteShuffle;
-  t.twoTailedTest = twoTailedTest;
-  t.oneMatrixPermPartialCorr = oneMatrixPermPartialCorr;
-  t.nonParametricSES_opt = nonParametricSES_opt;
-  t.sqrtDissimOpt_RaoTraits = sqrtDissimOpt_RaoTraits;
-  t.sqrtDissimOpt_RaoPhyl = sqrtDissimOpt_RaoPhyl;
-  t.restrictRaoWithinOpt = restrictRaoWithinOpt;
-  t.doBootstrapOpt = doBootstrapOpt;
-  if (opt_ro == 4) {
+  t.rese_opt = saved.rese_opt;
+  t.opt_ro = analysis.opt_ro;
+  t.opt_MatrixCorr = analysis.opt_MatrixCorr;
+  t.squareDistMatrixOpt = analysis.squareDistMatrixOpt;
+  t.overfitFactorPCARegr = prefs.overfitFactorPCARegr;
+  t.optRestrictPermutNullModel = analysis.optRestrictPermutNullModel;
+  t.nestingMembershipOTUs = analysis.nestingMembershipOTUs;
+  t.optTaxaSiteShuffle = analysis.optTaxaSiteShuffle;
+  t.twoTailedTest = prefs.twoTailedTest;
+  t.oneMatrixPermPartialCorr = prefs.oneMatrixPermPartialCorr;
+  t.nonParametricSES_opt = prefs.nonParametricSES_opt;
+  t.sqrtDissimOpt_RaoTraits = prefs.sqrtDissimOpt_RaoTraits;
+  t.sqrtDissimOpt_RaoPhyl = prefs.sqrtDissimOpt_RaoPhyl;
+  t.restrictRaoWithinOpt = analysis.restrictRaoWithinOpt;
+  t.doBootstrapOpt = analysis.doBootstrapOpt;
+  if (analysis.opt_ro == 4) {
     t.regrR2 = st.regrR2;
     t.regrIntercept = st.regrIntercept;
     t.regrR2P = st.regrR2P;
@@ -235,7 +235,7 @@ void Analyse(SimulationStudy& st) {
     t.regrCoefSES = st.regrCoefSES;
     t.regrR2Exp = st.regrR2Exp;
     t.regrCoefExp = st.regrCoefExp;
-  } else if (opt_ro == 5) {
+  } else if (analysis.opt_ro == 5) {
     t.anovaFT = st.anovaFT;
     t.anovaFTtrait = st.anovaFTtrait;
     t.anovaFX = st.anovaFX;
@@ -255,7 +255,7 @@ void Analyse(SimulationStudy& st) {
   }
   PermTest_FunctionalPhyl_Correl(&t);
   Tally(st);
-  if (printDetail == 1 || !st.powerMode) WriteAnalysisResults(st, t);
+  if (analysis.printDetail == 1 || !st.powerMode) WriteAnalysisResults(st, t);
 }
 
 // Moves the empty communities to the end, keeping the order of the others.
@@ -316,7 +316,7 @@ bool EvaluateDataSet(SimulationStudy& st) {
   }
 
   RemoveEmptyCommunities(st);
-  BealsSmoothing(st.nKept, nO, st.Wcwm, st.Wcwm, st.Y, BealsIncludeOpt, 0);
+  BealsSmoothing(st.nKept, nO, st.Wcwm, st.Wcwm, st.Y, prefs.BealsIncludeOpt, 0);
 
   st.comboIdx = st.factorIdx = 0;
   st.firstPass = true;
@@ -329,7 +329,7 @@ bool EvaluateDataSet(SimulationStudy& st) {
     if (st.allCombos) {
       for (int t = 0; t < nT; ++t) {
         st.traitSel[t] = st.traitCombos[st.comboIdx][t];
-        weight[t] = st.traitSel[t];
+        dataset.weight[t] = st.traitSel[t];
       }
       for (int f = 0; f < st.nFactors; ++f) st.factorSel[f] = st.factorCombos[st.factorIdx][f];
       CountSelected(st);

@@ -360,12 +360,12 @@ bool MetacommunitySimulation(MetacommunitySimulation_Input* inPtr) {
     in.colonizations[s] = 0;
   }
   bool thresholdReached = false;
-  char progress[96];
+  char progressText[96];
 
   for (int step = 1; step <= in.nSteps; ++step) {
-    std::snprintf(progress, sizeof progress, "Iteration: %d %d Abundance: %d", in.nDataSets,
+    std::snprintf(progressText, sizeof progressText, "Iteration: %d %d Abundance: %d", in.nDataSets,
                   in.dataSet, in.totalAbundance);
-    HandleEventInfoWhere2(progress);
+    HandleEventInfoWhere2(progressText);
 
     if (step == 1 || hasFeedback) ComputeSurvival(in, w);
 

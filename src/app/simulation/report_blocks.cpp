@@ -24,8 +24,8 @@ namespace {
 const char kFinal[] = "FinalSimulatedData.txt";
 const char kSummary[] = "Summary.txt";
 
-void Matrix(FILE* f, int rows, int cols, double** M) { PrintMatrixTab(f, rows, cols, M, sDigits); }
-void Vector(FILE* f, int n, double* x) { PrintVectorTab(f, n, x, sDigits); }
+void Matrix(FILE* f, int rows, int cols, double** M) { PrintMatrixTab(f, rows, cols, M, prefs.sDigits); }
+void Vector(FILE* f, int n, double* x) { PrintVectorTab(f, n, x, prefs.sDigits); }
 
 void Range(FILE* f, const char* centreText, const char* slopeText, const LogisticSource& s) {
   std::fprintf(f, centreText, s.centreLow, s.centreHigh);
@@ -74,7 +74,7 @@ void WriteHeader(FILE* f, SimulationStudy& st) {
   std::fprintf(f, "%s\n", version);
   TimeStamp(f);
   std::fprintf(f, "%s\n", lineL);
-  std::fprintf(f, "\nRandom generator seed: %u\n", static_cast<unsigned>(rseed));
+  std::fprintf(f, "\nRandom generator seed: %u\n", static_cast<unsigned>(analysis.rseed));
   const int nO = st.nOTUs, nT = st.nTraits, nS = st.nSites, nF = st.nFactors;
   if (st.traitSource == 'c') {
     std::fprintf(f, "\nSpecified trait correlation matrix (%d traits x %d traits, file %s): \n", st.nBase,
@@ -256,7 +256,7 @@ void SelectionLines(FILE* f, const SimulationStudy& st) {
 
 // The label of predictor row p: its factor label, or "ixj" for an interaction.
 std::string PredictorLabel(const SimulationStudy& st, int p) {
-  if (p < st.nFactors) return envLabel[p];
+  if (p < st.nFactors) return dataset.envLabel[p];
   int k = st.nFactors;
   for (int i = 0; i < st.nFactors; ++i)
     for (int j = i + 1; j < st.nFactors; ++j, ++k)
@@ -408,7 +408,7 @@ void WriteDataSetBlock(SimulationStudy& st) {
   std::fprintf(f, "\nAverage age matrix at step %d, for %d community sites in rows and %d OTUs in columns:\n",
                st.nSteps, nS, nO);
   Matrix(f, nS, nO, st.meanAge);
-  const int digits = PrintDigits(sDigits);
+  const int digits = PrintDigits(prefs.sDigits);
   std::fprintf(f, "\nAverage age of individuals in each community:\n");
   for (int s = 0; s < nS; ++s) {
     st.siteMeanAge[s] = st.meanAge[s][nO];
@@ -484,7 +484,7 @@ void WriteDataFiles(SimulationStudy& st) {
   }
 
   f = OpenResultFile("E_Simulated.txt", "a");
-  PrintMatrixTab_T(f, nF, nS, st.E, sDigits);
+  PrintMatrixTab_T(f, nF, nS, st.E, prefs.sDigits);
   std::fprintf(f,
                "\nSIMULATION DATA:\t%d\nMatrix above contains ecosystem data at final step %d (%d "
                "community sites in rows, %d ecosystem variables in columns).\n\n",
@@ -510,7 +510,7 @@ double AxisCorrelation(int axis, int nAxes, double** scores, int n, V* x) {
 }
 
 void EigenLines(FILE* f, int nAxes, double* eigen, int nPositive) {
-  const int digits = PrintDigits(sDigits);
+  const int digits = PrintDigits(prefs.sDigits);
   std::fprintf(f, "\nNumber of eigenvalues >0.0001: \t%d", nAxes);
   std::fprintf(f, "\nEigenvalues:\t");
   for (int a = 0; a < nAxes; ++a) std::fprintf(f, "%8.*g\t", digits, eigen[a]);
@@ -546,7 +546,7 @@ void WriteMeansAndCABlock(SimulationStudy& st, int nAxes, double* eigen, double*
   MatrixProd(nS, nO, nO, nT, st.Wcwm, st.B, st.cwmNormalised);
   NormalizeCols(nS, nT, st.cwmNormalised, st.cwmNormalised);
   st.hasCwmNormalised = true;
-  PrintMatrixTab_T(f, nS, nT, st.cwmNormalised, sDigits);
+  PrintMatrixTab_T(f, nS, nT, st.cwmNormalised, prefs.sDigits);
 
   std::fputs("\nOrdination (Correspondende Analysis, CA) of OTU composition matrix W:", f);
   EigenLines(f, nAxes, eigen, nO);
@@ -657,7 +657,7 @@ void StatValues(FILE* f, const SimulationStudy& st, const StatLine& s) {
 void SummaryPrefix(FILE* f, const SimulationStudy& st) {
   std::fprintf(f, "Simulated data\t%d\tTraits:\t", st.dataSet);
   for (int t = 0; t < st.nTraits; ++t)
-    if (st.traitSel[t] == 1) std::fprintf(f, "%s ", chLabel[t]);
+    if (st.traitSel[t] == 1) std::fprintf(f, "%s ", dataset.chLabel[t]);
   std::fputs("\tEnvFactors:\t", f);
   for (int p = 0; p < st.nPredictors; ++p)
     if (st.factorSel[p] == 1) std::fprintf(f, "%s ", PredictorLabel(st, p).c_str());
@@ -694,33 +694,33 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
   SelectionLines(f, st);
   std::fputs("\nEcosystem variable weights:                              ", f);
   for (int p = 0; p < st.nPredictors; ++p) std::fprintf(f, "\t%d", st.factorSel[p]);
-  if (opt_ro == 1) {
-    std::fputs(opt_MatrixCorr == 'r' ? "\n\nThe statistics shown below are Rd matrix correlations "
+  if (analysis.opt_ro == 1) {
+    std::fputs(analysis.opt_MatrixCorr == 'r' ? "\n\nThe statistics shown below are Rd matrix correlations "
                                        "(Omelka & Hudecovaa 2013). "
                                      : "\n\nThe statistics shown below are Mantel type matrix "
                                        "correlations. ",
                f);
-    std::fputs(squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n", f);
-  } else if (opt_ro == 2) {
+    std::fputs(analysis.squareDistMatrixOpt ? "Squared distances were used.\n" : "Unsquared distances were used.\n", f);
+  } else if (analysis.opt_ro == 2) {
     std::fputs("\n\nThe statistics shown below are Procrustes correlations (traceW).\n", f);
-  } else if (opt_ro == 3) {
+  } else if (analysis.opt_ro == 3) {
     std::fputs("\n\nThe statistics shown below are RV coefficients (Escoufier 1973).\n", f);
   }
-  std::fputs(oneMatrixPermPartialCorr
+  std::fputs(prefs.oneMatrixPermPartialCorr
                  ? "The tests for partial correlation involved the permutation of only the first "
                    "matrix (according to Tamsel et al. 2009 and Tamsel & Ferrow 2010).\n"
                  : "The tests for partial correlation involved the permutation of both matrices based "
                    "on the same traits matrix B, so that based on the null model the same "
                    "permutations affected simultaneously T, X and R matrices.\n",
              f);
-  std::fputs(nonParametricSES_opt ? "Standardized effect sizes (SES) shown below are non-parametric.\n"
+  std::fputs(prefs.nonParametricSES_opt ? "Standardized effect sizes (SES) shown below are non-parametric.\n"
                                   : "Standardized effect sizes (SES) shown below are parametric.\n",
              f);
   if (st.removed > 0)
     std::fprintf(f, "\nA total of %d empty communities were removed from the data for the analyses shown below.\n",
                  st.removed);
 
-  if (opt_ro >= 1 && opt_ro <= 3) {
+  if (analysis.opt_ro >= 1 && analysis.opt_ro <= 3) {
     std::fprintf(f,
                  "\nStatistics and corresponding probabilities, standardized effect size (SES), "
                  "expected (E) statistic and 95'%c' confidence limits under H0, and asymmetric-based "
@@ -774,7 +774,7 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
       std::fprintf(sum, "\tr(%s)=", s.name);
       StatValues(sum, st, s);
     }
-  } else if (opt_ro == 4) {
+  } else if (analysis.opt_ro == 4) {
     std::fputs("\n\nREGRESSION MODELS", f);
     std::fputs("\nFor each response variable, the r square, and regression coefficients for each "
                "environmental factor, and corresponding p-values are shown below (including SES and "
@@ -783,10 +783,10 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
     for (int k = 0; k <= nT; ++k) {
       if (k < nT && st.traitSel[k] != 1) continue;
       if (k < nT) {
-        std::fprintf(f, "\nTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", chLabel[k],
+        std::fprintf(f, "\nTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", dataset.chLabel[k],
                      st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
         std::fprintf(sum, "\nSimulated data\t%d\tTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
-                     st.dataSet, chLabel[k], st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
+                     st.dataSet, dataset.chLabel[k], st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
       } else {
         std::fprintf(f, "\nFunctional diversity:\t\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
                      st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
@@ -808,14 +808,14 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
       }
       std::fprintf(f, "Intercept=\t%g\n", st.regrIntercept[k]);
     }
-  } else if (opt_ro == 5) {
+  } else if (analysis.opt_ro == 5) {
     std::fputs("\n\nANALYSIS OF VARIANCE\n", f);
     std::fputs("Selected communities:\n", f);
-    for (int s = 0; s < st.nSites; ++s) std::fprintf(f, "%d\t", relSelect[s]);
+    for (int s = 0; s < st.nSites; ++s) std::fprintf(f, "%d\t", dataset.relSelect[s]);
     std::fputs("\n", f);
     std::fputs("\nSelected traits:\t", f);
     for (int t = 0; t < nT; ++t)
-      if (st.traitSel[t] == 1) std::fprintf(f, "%s\t", chLabel[t]);
+      if (st.traitSel[t] == 1) std::fprintf(f, "%s\t", dataset.chLabel[t]);
     std::fputs("\n", f);
     std::fprintf(f, "\nSelected factors and observation states in %d communities:\n", nK);
     for (int p = 0; p < st.nPredictors; ++p) {
@@ -840,9 +840,9 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
       for (int t = 0; t < nT; ++t) {
         if (st.traitSel[t] != 1) continue;
         const char* fmt = "%sTrait:\t%s\tPseudo-F=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n";
-        std::fprintf(f, fmt, "", chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
+        std::fprintf(f, fmt, "", dataset.chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
                      st.anovaFTtraitSES[l][t], st.anovaFTtraitExp[l][t]);
-        std::fprintf(sum, fmt, prefix, chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
+        std::fprintf(sum, fmt, prefix, dataset.chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
                      st.anovaFTtraitSES[l][t], st.anovaFTtraitExp[l][t]);
       }
       ++l;
@@ -894,17 +894,17 @@ void WriteFinalBlock(SimulationStudy& st) {
                "model context) based on %d tests using %d permutations each:",
                st.nDataSets, st.niter);
   const double* p = st.tally;
-  if (opt_ro >= 1 && opt_ro <= 3) {
-    std::fprintf(f, "Correlation function between matrices: \t%s\n", opt_roInfo[opt_ro - 1]);
+  if (analysis.opt_ro >= 1 && analysis.opt_ro <= 3) {
+    std::fprintf(f, "Correlation function between matrices: \t%s\n", opt_roInfo[analysis.opt_ro - 1]);
     std::fprintf(f,
                  "\nConvergence (TCAP): r(TE)\tP=\t%g\nBoth TCAP and Divergence (TDAP): "
                  "r(XE)\tP=\t%g\nTDAP: r(XE.T)\tP=\t%g\n",
                  p[0], p[1], p[2]);
-    if (opt_ro == 2)
+    if (analysis.opt_ro == 2)
       std::fprintf(f,
                    "Factor (f) for limiting the number of predictors in PCA regression in relation to "
                    "sample size n (number of predictors = n/f): %g\n",
-                   overfitFactorPCARegr);
+                   prefs.overfitFactorPCARegr);
     std::fprintf(f, "Alpha divergence (correlation between ecosystem variables and Rao entropy): r(RE)\tP=\t%g\n",
                  p[3]);
     std::fprintf(f,
@@ -915,12 +915,12 @@ void WriteFinalBlock(SimulationStudy& st) {
     std::fputs("\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences "
                "weighted by their abundances ",
                f);
-    std::fputs(BealsIncludeOpt ? "(abundance of target OTU included in its own estimation):\n"
+    std::fputs(prefs.BealsIncludeOpt ? "(abundance of target OTU included in its own estimation):\n"
                                : "(abundance of target OTU NOT included in its own estimation):\n",
                f);
     const char* names[6] = {"TY", "XY", "XY.T", "XY.TR", "RY", "VY"};
     for (int k = 0; k < 6; ++k) std::fprintf(f, "r(%s)\tP=\t%g\n", names[k], p[6 + k]);
-  } else if (opt_ro == 4) {
+  } else if (analysis.opt_ro == 4) {
     std::fputs("\nFor each CWM trait and functional diversity as response variables, the corresponding "
                "probabilities of H0 rejection of regression adjustment (r-square) and beta "
                "coefficients are shown below:\n",
@@ -928,7 +928,7 @@ void WriteFinalBlock(SimulationStudy& st) {
     for (int k = 0; k <= st.nTraits; ++k) {
       if (k < st.nTraits && st.traitSel[k] != 1) continue;
       if (k < st.nTraits)
-        std::fprintf(f, "\nTrait:\t%s\tr-square\tP=\t%g\n", chLabel[k], st.tallyR2[k]);
+        std::fprintf(f, "\nTrait:\t%s\tr-square\tP=\t%g\n", dataset.chLabel[k], st.tallyR2[k]);
       else
         std::fprintf(f, "\nFunctional diversity:\t\tr-square\tP=\t%g\n", st.tallyR2[k]);
       int l = 0;
@@ -936,11 +936,11 @@ void WriteFinalBlock(SimulationStudy& st) {
         if (st.factorSel[q] == 1)
           std::fprintf(f, "Factor:\t%s\tcoeff\tP=\t%g\n", PredictorLabel(st, q).c_str(), st.tallyCoef[l++][k]);
     }
-  } else if (opt_ro == 5) {
+  } else if (analysis.opt_ro == 5) {
     std::fputs("\n\nANALYSIS OF VARIANCE\n", f);
     std::fputs("\nSelected traits:\t", f);
     for (int t = 0; t < st.nTraits; ++t)
-      if (st.traitSel[t] == 1) std::fprintf(f, "%s\t", chLabel[t]);
+      if (st.traitSel[t] == 1) std::fprintf(f, "%s\t", dataset.chLabel[t]);
     std::fputs("\n", f);
     std::fputs("\n", f);
     std::fputs("\nSelected factors and observation states in the communities:\n", f);
@@ -954,7 +954,7 @@ void WriteFinalBlock(SimulationStudy& st) {
       std::fprintf(f, "Factor:\t%s\tPseudo-F\tP=\t%g\n", PredictorLabel(st, q).c_str(), st.tallyFT[l]);
       std::fputs("ANOVA for each selected individual trait using pseudo-F (between/within groups sum of squares):\n", f);
       for (int t = 0; t < st.nTraits; ++t)
-        if (st.traitSel[t] == 1) std::fprintf(f, "Trait:\t%s\tPseudo-F\tP=\t%g\n", chLabel[t], st.tallyFTtrait[l][t]);
+        if (st.traitSel[t] == 1) std::fprintf(f, "Trait:\t%s\tPseudo-F\tP=\t%g\n", dataset.chLabel[t], st.tallyFTtrait[l][t]);
       std::fputs("\n", f);
       ++l;
     }

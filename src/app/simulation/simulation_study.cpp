@@ -294,14 +294,14 @@ void RunDialog(SimulationStudy& st) {
   Say("   1  automatic (taken from the clock)\n");
   Say("   2  specified by the user\n");
   Say("Type option no.: ");
-  seedOpt = static_cast<int>(ScanNumber(in, "keyboard", "1 2"));
-  if (seedOpt == 1) {
-    rseed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
+  analysis.seedOpt = static_cast<int>(ScanNumber(in, "keyboard", "1 2"));
+  if (analysis.seedOpt == 1) {
+    analysis.rseed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr)));
   } else {
     std::fprintf(out, "\nEnter seed (integer in the 0 to %u interval):\n", 4294967295u);
-    rseed = static_cast<std::uint32_t>(ScanNumber(in, "keyboard", "-", 0.0, 4294967295.0));
+    analysis.rseed = static_cast<std::uint32_t>(ScanNumber(in, "keyboard", "-", 0.0, 4294967295.0));
   }
-  InitRndNumberGenerator(rseed);
+  InitRndNumberGenerator(analysis.rseed);
 }
 
 // --- input files -------------------------------------------------------------------
@@ -375,11 +375,11 @@ void AppendTraitZScores(SimulationStudy& st) {
   std::fprintf(f,
                "\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n",
                st.nOTUs, st.nTraits);
-  PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, sDigits);
+  PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, prefs.sDigits);
   std::fprintf(f, "\nTrait means (%d traits):\n", st.nTraits);
-  PrintVectorTab(f, st.nTraits, st.traitMean, sDigits);
+  PrintVectorTab(f, st.nTraits, st.traitMean, prefs.sDigits);
   std::fprintf(f, "\nTrait standard deviations (%d traits):\n", st.nTraits);
-  PrintVectorTab(f, st.nTraits, st.traitSd, sDigits);
+  PrintVectorTab(f, st.nTraits, st.traitSd, prefs.sDigits);
   CloseResultFile(f, "TraitData.txt");
   std::fprintf(out, "\n\nTrait data (standardized to Z scores) saved on file %s\n", "TraitData.txt");
 }
@@ -410,10 +410,10 @@ void ReadInputFiles(SimulationStudy& st) {
     if (st.traitSource == 't') {
       std::fprintf(f, "Trait data (not standardized, %d OTUs in rows and %d traits in columns):\n",
                    st.nOTUs, st.nTraits);
-      PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, sDigits);
+      PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, prefs.sDigits);
     } else {
       std::fprintf(f, "\nTrait correlation matrix (%d traits):\n", st.nBase);
-      PrintMatrixTab(f, st.nBase, st.nBase, st.traitCorrelation, sDigits);
+      PrintMatrixTab(f, st.nBase, st.nBase, st.traitCorrelation, prefs.sDigits);
       if (st.nComb > 0) {
         std::fprintf(f, "\nTraits generated as the product of other traits: \n");
         for (int k = 0; k < st.nComb; ++k)
@@ -597,7 +597,7 @@ void FillRecord(SimulationStudy& st) {
   m.saveSteps = st.saveSteps;
   m.interactions = st.interactions;
   m.ageWeighting = st.ageWeighting;
-  m.precision = sDigits;
+  m.precision = prefs.sDigits;
   for (int s = 0; s <= st.nSites; ++s)
     for (int o = 0; o < st.nOTUs; ++o) st.W[s][o] = 0;
   for (int s = 0; s < st.nSites; ++s) st.abundance[s] = 0;
@@ -606,34 +606,34 @@ void FillRecord(SimulationStudy& st) {
 // The session variables the study fills for the settings dialog and the
 // test; the previous community count and labels come back at the end.
 struct SessionVariables {
-  explicit SessionVariables(const SimulationStudy& st) : savedNcsm(ncsm), savedReLabel(std::move(reLabel)) {
-    relSelect = Dim1<int>(st.nSites);
-    chtype = Dim1<int>(st.nTraits);
-    chLabel = Dim2<char>(st.nTraits, kLabelRoom);
-    envLabel = Dim2<char>(st.nPredictors, kLabelRoom);
-    weight = Dim1<double>(st.nTraits);
-    nchor = Dim1<int>(st.nTraits);
-    partition_OTUs = Dim1<int>(st.nOTUs);
-    nGrPoly = Dim1<int>(st.nTraits);
-    weight_OTUs = Dim1<int>(st.nOTUs);
+  explicit SessionVariables(const SimulationStudy& st) : savedNcsm(dataset.ncsm), savedReLabel(std::move(dataset.reLabel)) {
+    dataset.relSelect = Dim1<int>(st.nSites);
+    dataset.chtype = Dim1<int>(st.nTraits);
+    dataset.chLabel = Dim2<char>(st.nTraits, kLabelRoom);
+    dataset.envLabel = Dim2<char>(st.nPredictors, kLabelRoom);
+    dataset.weight = Dim1<double>(st.nTraits);
+    dataset.nchor = Dim1<int>(st.nTraits);
+    dataset.partition_OTUs = Dim1<int>(st.nOTUs);
+    dataset.nGrPoly = Dim1<int>(st.nTraits);
+    dataset.weight_OTUs = Dim1<int>(st.nOTUs);
     // The settings dialog lists and selects communities through ncsm and
     // reLabel: the simulated sites, named by their number.
-    ncsm = st.nSites;
-    reLabel = Dim2<char>(st.nSites, kLabelRoom);
-    for (int s = 0; s < st.nSites; ++s) std::snprintf(reLabel[s], kLabelRoom, "%d", s + 1);
+    dataset.ncsm = st.nSites;
+    dataset.reLabel = Dim2<char>(st.nSites, kLabelRoom);
+    for (int s = 0; s < st.nSites; ++s) std::snprintf(dataset.reLabel[s], kLabelRoom, "%d", s + 1);
   }
   ~SessionVariables() {
-    relSelect = Dim1<int>();
-    chtype = Dim1<int>();
-    chLabel = Dim2<char>();
-    envLabel = Dim2<char>();
-    weight = Dim1<double>();
-    nchor = Dim1<int>();
-    partition_OTUs = Dim1<int>();
-    nGrPoly = Dim1<int>();
-    weight_OTUs = Dim1<int>();
-    ncsm = savedNcsm;
-    reLabel = std::move(savedReLabel);
+    dataset.relSelect = Dim1<int>();
+    dataset.chtype = Dim1<int>();
+    dataset.chLabel = Dim2<char>();
+    dataset.envLabel = Dim2<char>();
+    dataset.weight = Dim1<double>();
+    dataset.nchor = Dim1<int>();
+    dataset.partition_OTUs = Dim1<int>();
+    dataset.nGrPoly = Dim1<int>();
+    dataset.weight_OTUs = Dim1<int>();
+    dataset.ncsm = savedNcsm;
+    dataset.reLabel = std::move(savedReLabel);
   }
   SessionVariables(const SessionVariables&) = delete;
   SessionVariables& operator=(const SessionVariables&) = delete;
@@ -642,13 +642,13 @@ struct SessionVariables {
 };
 
 void SetSessionVariables(const SimulationStudy& st) {
-  nenv = st.nFactors;
-  optmain = 'A';
-  nSpp = 0;
-  tcst = st.nOTUs;
-  nch = st.nTraits;
-  for (int t = 0; t < st.nTraits; ++t) std::snprintf(chLabel[t], kLabelRoom, "%d", t + 1);
-  for (int f = 0; f < st.nFactors; ++f) std::snprintf(envLabel[f], kLabelRoom, "%d", f + 1);
+  dataset.nenv = st.nFactors;
+  shell.optmain = 'A';
+  dataset.nSpp = 0;
+  dataset.tcst = st.nOTUs;
+  dataset.nch = st.nTraits;
+  for (int t = 0; t < st.nTraits; ++t) std::snprintf(dataset.chLabel[t], kLabelRoom, "%d", t + 1);
+  for (int f = 0; f < st.nFactors; ++f) std::snprintf(dataset.envLabel[f], kLabelRoom, "%d", f + 1);
 }
 
 void CloseOpenInputs(SimulationStudy& st) {

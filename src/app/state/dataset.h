@@ -35,97 +35,119 @@ constexpr int kMaxPartitions = 10;
 constexpr int kDataNameLength = 319;
 constexpr int kSppFileNameLength = 150;
 
-// --- sizes ---------------------------------------------------------------------
-extern int tcst;     // OTUs: rows of B, W and the phylogeny
-extern int ncsm;     // communities: columns of W, rows of E
-extern int nch;      // traits: columns of B
-extern int nenv;     // environmental variables; 0 = no E, and the E arrays do not exist
-extern int nSpp;     // species; 0 = no species information, and the species arrays do not exist
-extern int nClados;  // phylogenetic descriptors (phylogeny type 2)
+// The arrays of the data set, with the flags and aliases that say which exist:
+// assigning a default SessionArrays releases every array (each owner frees
+// the extents it was made with; an absent array is an empty owner).
+struct SessionArrays {
+  // --- matrices ------------------------------------------------------------------
+  Dim2<double> csm_Float;      // B, tcst x nch
+  Dim2<double> cadat;          // W, tcst x ncsm, OTUs as rows
+  Dim2<double> env;            // E, ncsm x nenv, communities as rows
+  Dim2<double> phylogenyRese;  // tcst x tcst
+  Dim2<double> phylogenyData;  // tcst x nClados (type 2)
 
-// --- matrices ------------------------------------------------------------------
-extern Dim2<double> csm_Float;      // B, tcst x nch
-extern Dim2<double> cadat;          // W, tcst x ncsm, OTUs as rows
-extern Dim2<double> env;            // E, ncsm x nenv, communities as rows
-extern Dim2<double> phylogenyRese;  // tcst x tcst
-extern Dim2<double> phylogenyData;  // tcst x nClados (type 2)
+  // --- labels (rows of kLabelRoom characters) ------------------------------------
+  Dim2<char> chLabel;   // nch trait labels
+  Dim2<char> reLabel;   // ncsm community labels
+  Dim2<char> envLabel;  // nenv variable labels
+  Dim2<char> spp;       // nSpp species names
 
-// --- labels (rows of kLabelRoom characters) --------------------------------------
-extern Dim2<char> chLabel;   // nch trait labels
-extern Dim2<char> reLabel;   // ncsm community labels
-extern Dim2<char> envLabel;  // nenv variable labels
-extern Dim2<char> spp;       // nSpp species names
+  // --- per-trait vectors (nch entries) ---------------------------------------------
+  Dim1<int> chtype;       // 1 binary, 2 nominal, 3 quantitative, 4 ordinal
+  Dim1<int> onsta;        // number of distinct present states
+  Dim1<double> chrange;   // range of a quantitative trait
+  Dim1<int> traitGroups;  // trait-group number (meaningful when hasTraitGroups)
+  Dim1<double> weight;    // trait weights and selection
+  Dim1<int> nchor;        // trait order
+  Dim1<int> nGrPoly;      // per-level group counts (element 0: OTU types)
+  Dim1<int> rcst;         // their copy after a functional analysis
+  bool hasTraitGroups = false;
 
-// --- per-trait vectors (nch entries) ----------------------------------------------
-extern Dim1<int> chtype;       // 1 binary, 2 nominal, 3 quantitative, 4 ordinal
-extern Dim1<int> onsta;        // number of distinct present states
-extern Dim1<double> chrange;   // range of a quantitative trait
-extern Dim1<int> traitGroups;  // trait-group number (meaningful when hasTraitGroups)
-extern Dim1<double> weight;    // trait weights and selection
-extern Dim1<int> nchor;        // trait order
-extern Dim1<int> nGrPoly;      // per-level group counts (element 0: OTU types)
-extern Dim1<int> rcst;         // their copy after a functional analysis
-extern bool hasTraitGroups;
+  // --- per-OTU vectors (tcst entries) ----------------------------------------------
+  Dim1<int> weight_OTUs;     // OTU selection: 1 use, 0 leave out
+  Dim1<int> partition_OTUs;  // OTU type of each OTU, 1-based
 
-// --- per-OTU vectors (tcst entries) -----------------------------------------------
-extern Dim1<int> weight_OTUs;     // OTU selection: 1 use, 0 leave out
-extern Dim1<int> partition_OTUs;  // OTU type of each OTU, 1-based
+  // --- per-community vectors (ncsm entries) ----------------------------------------
+  Dim1<int> relSelect;  // community selection: 1 use, 0 leave out
+  Dim1<int> ncst;       // OTUs present (|w| > 0) in the community
 
-// --- per-community vectors (ncsm entries) -----------------------------------------
-extern Dim1<int> relSelect;  // community selection: 1 use, 0 leave out
-extern Dim1<int> ncst;       // OTUs present (|w| > 0) in the community
+  // --- per-variable vectors (nenv entries) -----------------------------------------
+  Dim1<int> envVarType;  // type code of each environmental variable
+  Dim1<int> eVarSelect;  // selection of environmental variables
 
-// --- per-variable vectors (nenv entries) ------------------------------------------
-extern Dim1<int> envVarType;  // type code of each environmental variable
-extern Dim1<int> eVarSelect;  // selection of environmental variables
+  // --- species (nSpp > 0) -------------------------------------------------------------
+  Dim2<char> cstSppMap;  // tcst rows of nSpp characters '0'/'1' (and a terminator)
+  Dim2<char> sppRelMap;  // nSpp rows of ncsm characters '0'/'1' (and a terminator)
 
-// Kind of the environmental data: 1 quantitative, same units; 2 quantitative,
-// different units; 3 qualitative non-binary; 4 binary; 5 several types.
-extern int optEnvVarType;
-extern int temEnvBin, temEnvQual, temEnvQuant;  // some variable of type 1, 2, 3
+  // --- phylogeny -----------------------------------------------------------------------
+  bool hasPhylogeny = false;
+  Dim1<int> phylogenyVarType;  // nClados type codes
 
-// --- species (nSpp > 0) ------------------------------------------------------------
-extern Dim2<char> cstSppMap;  // tcst rows of nSpp characters '0'/'1' (and a terminator)
-extern Dim2<char> sppRelMap;  // nSpp rows of ncsm characters '0'/'1' (and a terminator)
+  // --- partitions of communities -------------------------------------------------------
+  Dim2<char> partLabel;      // 10 rows of kPartLabelRoom
+  Dim1<int> nGroupsP;        // 10 group counts
+  Dim2<int> groupRelP;       // 10 rows of ncsm memberships (1-based)
+  Dim3<char> grLabelP;       // 10 x ncsm labels of kGroupLabelRoom
+  int* groupRel = nullptr;   // row whichPart of groupRelP
+  char** grLabel = nullptr;  // row whichPart of grLabelP
 
-// --- phylogeny -------------------------------------------------------------------------
-extern bool hasPhylogeny;
-extern int phylogenyMatrixType;         // 1 similarities, 2 descriptors, 3 scaled distances
-extern Dim1<int> phylogenyVarType;      // nClados type codes
+  // --- partitions of OTU types -----------------------------------------------------------
+  Dim2<char> partCstLabel;      // 10 rows of kPartLabelRoom
+  Dim1<int> nGroupsCstP;        // 10 group counts
+  Dim2<int> groupCstP;          // 10 rows of tcst memberships (1-based)
+  Dim3<char> grCstLabelP;       // 10 x tcst labels of kGroupLabelRoom
+  Dim1<int> whichLevelGrCstP;   // 10 levels (1-based)
+  int* groupCst = nullptr;      // row whichCstPart of groupCstP
+  char** grCstLabel = nullptr;  // row whichCstPart of grCstLabelP
+};
 
-// --- partitions of communities ------------------------------------------------------
-extern int nPart;                // partitions kept (0 to 10)
-extern Dim2<char> partLabel;     // 10 rows of kPartLabelRoom
-extern Dim1<int> nGroupsP;       // 10 group counts
-extern Dim2<int> groupRelP;      // 10 rows of ncsm memberships (1-based)
-extern Dim3<char> grLabelP;      // 10 x ncsm labels of kGroupLabelRoom
-extern int whichPart;            // current partition (0-based)
-extern int nGroups;              // group count of the current partition
-extern int* groupRel;            // row whichPart of groupRelP
-extern char** grLabel;           // row whichPart of grLabelP
+// The partition counts of the session's results: a default PartitionCounts
+// is the state before any partition was made.
+struct PartitionCounts {
+  int nPart = 0;            // partitions of communities kept (0 to 10)
+  int nGroups = 0;          // group count of the current partition
+  int nPartCst = 0;         // partitions of OTU types kept
+  int nCstGroups = 0;       // group count of the current OTU-type partition
+  int whichLevelGrCST = 1;  // current level of the OTU types, default 1
+};
 
-// --- partitions of OTU types ------------------------------------------------------------
-extern int nPartCst;
-extern Dim2<char> partCstLabel;      // 10 rows of kPartLabelRoom
-extern Dim1<int> nGroupsCstP;        // 10 group counts
-extern Dim2<int> groupCstP;          // 10 rows of tcst memberships (1-based)
-extern Dim3<char> grCstLabelP;       // 10 x tcst labels of kGroupLabelRoom
-extern Dim1<int> whichLevelGrCstP;   // 10 levels (1-based)
-extern int whichCstPart;             // current OTU-type partition (0-based)
-extern int nCstGroups;
-extern int* groupCst;                // row whichCstPart of groupCstP
-extern char** grCstLabel;            // row whichCstPart of grCstLabelP
-extern int whichLevelGrCST;          // current level, default 1
+struct SessionData : SessionArrays, PartitionCounts {
+  // --- sizes ---------------------------------------------------------------------
+  int tcst = 0;     // OTUs: rows of B, W and the phylogeny
+  int ncsm = 0;     // communities: columns of W, rows of E
+  int nch = 0;      // traits: columns of B
+  int nenv = 0;     // environmental variables; 0 = no E, and the E arrays do not exist
+  int nSpp = 0;     // species; 0 = no species information, and the species arrays do not exist
+  int nClados = 0;  // phylogenetic descriptors (phylogeny type 2)
 
-// --- names and bookkeeping -------------------------------------------------------------
-extern std::string dataName;     // title of the data set (at most 319 characters)
-extern std::string envName;      // raw environmental file name (at most 319)
-extern std::string whichSpp;     // raw species-names file name (at most 150)
-extern std::string whichFormda;  // formatted-data file of the session
-extern double ca_code[7];        // cover-abundance translating values
-extern int SMWSize;              // half size of the split moving window, default 1
-extern int emptyReleves;         // communities without any present OTU
-extern int dirtyOrig;            // 1 after an analysis changed the data set in place
+  // Kind of the environmental data: 1 quantitative, same units; 2 quantitative,
+  // different units; 3 qualitative non-binary; 4 binary; 5 several types.
+  int optEnvVarType = 0;
+  int temEnvBin = 0, temEnvQual = 0, temEnvQuant = 0;  // some variable of type 1, 2, 3
+
+  int phylogenyMatrixType = 0;  // 1 similarities, 2 descriptors, 3 scaled distances
+
+  int whichPart = 0;     // current partition of communities (0-based)
+  int whichCstPart = 0;  // current OTU-type partition (0-based)
+
+  // --- names and bookkeeping -------------------------------------------------------------
+  std::string dataName;                       // title of the data set (at most 319 characters)
+  std::string envName;                        // raw environmental file name (at most 319)
+  std::string whichSpp;                       // raw species-names file name (at most 150)
+  std::string whichFormda;                    // formatted-data file of the session
+  double ca_code[7] = {0, 0, 0, 0, 0, 0, 0};  // cover-abundance translating values
+  int SMWSize = 1;                            // half size of the split moving window, default 1
+  int emptyReleves = 0;                       // communities without any present OTU
+  int dirtyOrig = 0;                          // 1 after an analysis changed the data set in place
+  char** csm = nullptr;  // the older trait matrix: tcst code strings (not used by the program)
+
+  // Releases every array of the data set: afterwards hasPhylogeny and
+  // hasTraitGroups are false and the current-partition aliases are null.  The
+  // sizes and every other value keep theirs.
+  void ReleaseArrays() { static_cast<SessionArrays&>(*this) = SessionArrays(); }
+};
+
+extern SessionData dataset;
 
 // Makes the current partitions designate row whichPart of the community
 // partitions and row whichCstPart of the OTU-type partitions (nGroups,
@@ -133,14 +155,7 @@ extern int dirtyOrig;            // 1 after an analysis changed the data set in 
 // 0 .. 9, or partitions not allocated, leaves the current partition empty.
 void SelectCurrentPartitions();
 
-// Clears the per-session result state: the result-file names whichTolvak and
-// whichEnvTolvak become "NULL", the result-present flags 0, the partition
-// counts nPart, nGroups, nPartCst, nCstGroups 0 and whichLevelGrCST 1.
-void FreeGlobals1();
-
-// Releases every array of the data set; the E arrays, species arrays and
-// phylogeny arrays exist only when nenv > 0, nSpp > 0 and hasPhylogeny, and
-// an absent array is never touched.  Afterwards hasPhylogeny and
-// hasTraitGroups are false and the current-partition aliases are null.  The
-// sizes keep their values.
-void FreeGlobals2();
+// Clears the per-session result state: the results of the saved settings
+// (the result-file names whichTolvak and whichEnvTolvak "NULL", the
+// result-present flags 0) and the partition counts of the data set.
+void ClearSessionResults();

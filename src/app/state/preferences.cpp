@@ -6,59 +6,38 @@
 #include "app/state/dataset.h"
 #include "lib/core/printers.h"
 
-int sDigits = 6;
-int maxComponents = 6;
-int saveStruct = 'n';
-int saveRndData = 'n';
-int countDoubleAbsence = 1;
-bool sqrtDissimOpt_RaoTraits = true;
-bool sqrtDissimOpt_RaoPhyl = false;
-bool BealsIncludeOpt = true;
-double overfitFactorPCARegr = 2.0;
-bool twoTailedTest = false;
-bool oneMatrixPermPartialCorr = false;
-bool nonParametricSES_opt = true;
-int nProcessors = 0;
-
-int maxColsPrint = INT_MAX;
-int isHierarchicalPref = 0;
-int showMemory = 'n';
-float scatterHSize = 0, scatterVSize = 0, profileHSize = 0, profileVSize = 0, treeHSize = 0,
-      treeVSize = 0;
-int scatterPointSize = 0, profilePointSize = 0;
-int profileType = 1;
-int drawProfPtsOpt = 'n';
+Preferences prefs;
 
 void InitPreferenceDefaults() {
-  sDigits = 6;
-  maxComponents = 6;
-  saveStruct = 'n';
-  saveRndData = 'n';
-  countDoubleAbsence = 1;
-  sqrtDissimOpt_RaoTraits = true;
-  sqrtDissimOpt_RaoPhyl = false;
-  BealsIncludeOpt = true;
-  overfitFactorPCARegr = 2.0;
-  twoTailedTest = false;
-  oneMatrixPermPartialCorr = false;
-  nonParametricSES_opt = true;
-  nProcessors = 0;
-  maxColsPrint = INT_MAX;
-  isHierarchicalPref = 0;
-  showMemory = 'n';
-  scatterHSize = scatterVSize = profileHSize = profileVSize = treeHSize = treeVSize = 0;
-  scatterPointSize = profilePointSize = 0;
-  profileType = 1;
-  drawProfPtsOpt = 'n';
+  prefs.sDigits = 6;
+  prefs.maxComponents = 6;
+  prefs.saveStruct = 'n';
+  prefs.saveRndData = 'n';
+  prefs.countDoubleAbsence = 1;
+  prefs.sqrtDissimOpt_RaoTraits = true;
+  prefs.sqrtDissimOpt_RaoPhyl = false;
+  prefs.BealsIncludeOpt = true;
+  prefs.overfitFactorPCARegr = 2.0;
+  prefs.twoTailedTest = false;
+  prefs.oneMatrixPermPartialCorr = false;
+  prefs.nonParametricSES_opt = true;
+  prefs.nProcessors = 0;
+  prefs.maxColsPrint = INT_MAX;
+  prefs.isHierarchicalPref = 0;
+  prefs.showMemory = 'n';
+  prefs.scatterHSize = prefs.scatterVSize = prefs.profileHSize = prefs.profileVSize = prefs.treeHSize = prefs.treeVSize = 0;
+  prefs.scatterPointSize = prefs.profilePointSize = 0;
+  prefs.profileType = 1;
+  prefs.drawProfPtsOpt = 'n';
 }
 
 int CapPrintWidth(long long width) {
   return static_cast<int>(std::clamp<long long>(width, 0, kMaxPrintWidth));
 }
 
-int PrintPrecision() { return CapPrintWidth(sDigits); }
+int PrintPrecision() { return CapPrintWidth(prefs.sDigits); }
 
-int PrintColumnWidth() { return CapPrintWidth(static_cast<long long>(sDigits) + 6); }
+int PrintColumnWidth() { return CapPrintWidth(static_cast<long long>(prefs.sDigits) + 6); }
 
 int ThreadCount(int requested, int processors, int environment) {
   if (processors < 1) processors = 1;
@@ -84,9 +63,9 @@ int EnvironmentThreadCount(const char* value) {
 void InitGlobals() {
   InitPreferenceDefaults();
   // The aligned printers wrap their rows at the preference's width.
-  BindMaxColsPrint(&maxColsPrint);
+  BindMaxColsPrint(&prefs.maxColsPrint);
   // Session counters: no partition yet, OTU types at the first level.
-  nGroups = nPart = nCstGroups = nPartCst = 0;
-  whichLevelGrCST = 1;
-  SMWSize = 1;
+  dataset.nGroups = dataset.nPart = dataset.nCstGroups = dataset.nPartCst = 0;
+  dataset.whichLevelGrCST = 1;
+  dataset.SMWSize = 1;
 }

@@ -7,28 +7,33 @@
 #include <climits>
 
 // --- settings of the PREFERENCES dialog ---------------------------------------
-extern int sDigits;                    // significant digits on printouts ("%.*g")
-extern int maxComponents;              // most ordination components printed
-extern int saveStruct;                 // 'y' / 'n': save the matrices used to evaluate structures
-extern int saveRndData;                // 'y' / 'n': save randomized tables into the random-data file
-extern int countDoubleAbsence;         // 0/1: Gower counts matching absences of binary traits
-extern bool sqrtDissimOpt_RaoTraits;   // Rao entropy from square roots of trait dissimilarities
-extern bool sqrtDissimOpt_RaoPhyl;     // the same for phylogenetic dissimilarities
-extern bool BealsIncludeOpt;           // Beals smoothing uses the target OTU's own value
-extern double overfitFactorPCARegr;    // PCA regression keeps at most n / factor predictors
-extern bool twoTailedTest;             // two-tailed P-values for partial matrix correlations
-extern bool oneMatrixPermPartialCorr;  // partial-correlation tests permute one matrix only
-extern bool nonParametricSES_opt;      // effect sizes from median and quantiles
-extern int nProcessors;                // most threads of parallel loops; 0 = all processors
+struct Preferences {
+  int sDigits = 6;             // significant digits on printouts ("%.*g")
+  int maxComponents = 6;       // most ordination components printed
+  int saveStruct = 'n';        // 'y' / 'n': save the matrices used to evaluate structures
+  int saveRndData = 'n';       // 'y' / 'n': save randomized tables into the random-data file
+  int countDoubleAbsence = 1;  // 0/1: Gower counts matching absences of binary traits
+  bool sqrtDissimOpt_RaoTraits = true;    // Rao entropy from square roots of trait dissimilarities
+  bool sqrtDissimOpt_RaoPhyl = false;     // the same for phylogenetic dissimilarities
+  bool BealsIncludeOpt = true;            // Beals smoothing uses the target OTU's own value
+  double overfitFactorPCARegr = 2.0;      // PCA regression keeps at most n / factor predictors
+  bool twoTailedTest = false;             // two-tailed P-values for partial matrix correlations
+  bool oneMatrixPermPartialCorr = false;  // partial-correlation tests permute one matrix only
+  bool nonParametricSES_opt = true;       // effect sizes from median and quantiles
+  int nProcessors = 0;                    // most threads of parallel loops; 0 = all processors
 
-// --- items kept only in the preferences file ----------------------------------
-extern int maxColsPrint;  // width after which the aligned printers wrap a row
-extern int isHierarchicalPref;
-extern int showMemory;  // 'y' / 'n'
-extern float scatterHSize, scatterVSize, profileHSize, profileVSize, treeHSize, treeVSize;
-extern int scatterPointSize, profilePointSize;
-extern int profileType;
-extern int drawProfPtsOpt;  // 'y' / 'n'
+  // --- items kept only in the preferences file ----------------------------------
+  int maxColsPrint = INT_MAX;  // width after which the aligned printers wrap a row
+  int isHierarchicalPref = 0;
+  int showMemory = 'n';  // 'y' / 'n'
+  float scatterHSize = 0, scatterVSize = 0, profileHSize = 0, profileVSize = 0, treeHSize = 0,
+        treeVSize = 0;
+  int scatterPointSize = 0, profilePointSize = 0;
+  int profileType = 1;
+  int drawProfPtsOpt = 'n';  // 'y' / 'n'
+};
+
+extern Preferences prefs;
 
 // Gives every preference its start-up value (twoTailedTest starts one-tailed).
 void InitPreferenceDefaults();

@@ -1,22 +1,27 @@
 // Names the shell keeps for the running session and the last menu choices.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-extern const char* const version;  // 70 characters: title, 20 blanks, program and version
-extern const char* const lineL;    // 70 dashes
-
-extern std::string sessionName;       // session name, at most 90 characters
-extern std::string sessionShortName;  // the same, as shown in screen headers
-extern std::string tempName;          // scratch: the word typed at "Enter session name: "
-extern std::string volumeName;        // folder prefix of every session file; always empty
-extern std::string whichTrack;        // sessionName + trackExt
-extern std::string whichStructures;   // sessionName + structExt
-
-extern int optmain1;  // last session-menu choice, upper case ('V', 'S', 'C')
-extern int optmain;   // last analysis-menu choice, upper case ('H', 'K', 'C'; 'A' from the simulation)
-
-#include <cstdio>
-
+extern const char* const version;    // 70 characters: title, 20 blanks, program and version
+extern const char* const lineL;      // 70 dashes
 extern const char* const structExt;  // "Str.txt"
-extern FILE* trackFp;                 // the track file while it is created, tested or read
+
+struct ShellState {
+  std::string sessionName;       // session name, at most 90 characters
+  std::string sessionShortName;  // the same, as shown in screen headers
+  std::string tempName;          // scratch: the word typed at "Enter session name: "
+  std::string tempSession;       // its first 100 characters, in the data-for-session dialog
+  std::string volumeName;        // folder prefix of every session file; always empty
+  std::string whichTrack;        // sessionName + trackExt
+  std::string whichStructures;   // sessionName + structExt
+
+  int optmain1 = 0;  // last session-menu choice, upper case ('V', 'S', 'C')
+  int optmain =
+      0;  // last analysis-menu choice, upper case ('H', 'K', 'C'; 'A' from the simulation)
+
+  FILE* trackFp = nullptr;  // the track file while it is created, tested or read
+};
+
+extern ShellState shell;

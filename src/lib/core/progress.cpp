@@ -8,11 +8,7 @@
 #include "lib/core/numeric.h"
 #include "lib/core/streams.h"
 
-int is40CharLine = 0;
-int is80CharLine = 0;
-long long t2 = 0;
-long t1 = 0;
-std::time_t timeStart = 0;
+ProgressState progress;
 
 namespace {
 
@@ -37,26 +33,26 @@ void SetProgressClock(ProgressClock clock) {
 }
 
 void InitIFLibG() {
-  is40CharLine = 0;
-  is80CharLine = 0;
-  t1 = static_cast<long>(std::clock());
-  t2 = progressClock();
-  timeStart = std::time(nullptr);
+  progress.is40CharLine = 0;
+  progress.is80CharLine = 0;
+  progress.t1 = static_cast<long>(std::clock());
+  progress.t2 = progressClock();
+  progress.timeStart = std::time(nullptr);
 }
 
 void HandleEventInfoWhere2(const char* text) {
   long long now = progressClock();
-  if (now - t2 < kThrottleMs) return;
+  if (now - progress.t2 < kThrottleMs) return;
   FILE* out = CoreConsoleOutput();
-  if (is40CharLine && is80CharLine)
+  if (progress.is40CharLine && progress.is80CharLine)
     Backspaces(out, 2 * kLineHalf);
-  else if (is40CharLine)
+  else if (progress.is40CharLine)
     Backspaces(out, kLineHalf);
   std::fprintf(out, "%*.*s", kLineHalf, kLineHalf, text != nullptr ? text : "");
   std::fprintf(out, "%*.*s", kLineHalf, kLineHalf, " ");
-  t2 = now;
-  is40CharLine = 1;
-  is80CharLine = 1;
+  progress.t2 = now;
+  progress.is40CharLine = 1;
+  progress.is80CharLine = 1;
   std::fflush(out);
 }
 
@@ -64,13 +60,13 @@ void HandleEventInfoWhere2(const std::string& text) { HandleEventInfoWhere2(text
 
 void ClearLine() {
   FILE* out = CoreConsoleOutput();
-  if (is40CharLine) {
+  if (progress.is40CharLine) {
     Backspaces(out, kLineHalf);
-    is40CharLine = 0;
+    progress.is40CharLine = 0;
   }
-  if (is80CharLine) {
+  if (progress.is80CharLine) {
     Backspaces(out, kLineHalf);
-    is80CharLine = 0;
+    progress.is80CharLine = 0;
   }
   std::fflush(out);
 }
@@ -95,9 +91,9 @@ float difftime_Clock(long mark) {
 }
 
 double GetClocksPerSecond() {
-  double seconds = std::difftime(std::time(nullptr), timeStart);
+  double seconds = std::difftime(std::time(nullptr), progress.timeStart);
   if (seconds <= 0) return 0;
-  return static_cast<double>(static_cast<long>(std::clock()) - t1) / seconds;
+  return static_cast<double>(static_cast<long>(std::clock()) - progress.t1) / seconds;
 }
 
 void MemoryStamp() {

@@ -11,12 +11,15 @@
 #include <ctime>
 #include <string>
 
-// State of the progress line.
-extern int is40CharLine;  // a progress text stands on the console line
-extern int is80CharLine;  // the 40 blanks after it stand there too
-extern long long t2;      // progress clock (ms) when the last text was shown
-extern long t1;           // clock() at start-up
-extern std::time_t timeStart;  // calendar time at start-up
+// State of the progress line and the clocks of start-up.
+struct ProgressState {
+  int is40CharLine = 0;       // a progress text stands on the console line
+  int is80CharLine = 0;       // the 40 blanks after it stand there too
+  long long t2 = 0;           // progress clock (ms) when the last text was shown
+  long t1 = 0;                // clock() at start-up
+  std::time_t timeStart = 0;  // calendar time at start-up
+};
+extern ProgressState progress;
 
 // The clock of the throttle, in milliseconds; nullptr restores the default
 // steady clock.  Tests inject their own.

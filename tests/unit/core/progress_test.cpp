@@ -77,7 +77,7 @@ TEST_F(Progress, ClearLineMovesBackOverTheTextOnce) {
   EXPECT_EQ(Written(), std::string(80, '\b'));
   ClearLine();
   EXPECT_EQ(Written(), "");
-  is40CharLine = 1;  // a text without its blanks
+  progress.is40CharLine = 1;  // a text without its blanks
   ClearLine();
   EXPECT_EQ(Written(), std::string(40, '\b'));
   fakeNow = 3000;

@@ -21,22 +21,22 @@ constexpr double kMissing = -999.0;
 class ScalingUpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tcst = 4;
-    ncsm = 1;
-    nch = 1;
-    nenv = 0;
-    cadat = Dim2<double>(tcst, ncsm);
+    dataset.tcst = 4;
+    dataset.ncsm = 1;
+    dataset.nch = 1;
+    dataset.nenv = 0;
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
     const double w[] = {1, 2, 3, 1};
-    for (int j = 0; j < tcst; ++j) cadat[j][0] = w[j];
-    weight_OTUs = Dim1<int>(tcst);
-    for (int j = 0; j < tcst; ++j) weight_OTUs[j] = 1;
-    nGrPoly = Dim1<int>(1);
-    nGrPoly[0] = 2;
-    keepAdditivity = true;
-    optUnitTotalAdjust2 = true;
-    partOpt = 0;
-    restrictRaoWithinOpt = false;
-    includePhylogeny = false;
+    for (int j = 0; j < dataset.tcst; ++j) dataset.cadat[j][0] = w[j];
+    dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+    for (int j = 0; j < dataset.tcst; ++j) dataset.weight_OTUs[j] = 1;
+    dataset.nGrPoly = Dim1<int>(1);
+    dataset.nGrPoly[0] = 2;
+    analysis.keepAdditivity = true;
+    analysis.optUnitTotalAdjust2 = true;
+    saved.partOpt = 0;
+    analysis.restrictRaoWithinOpt = false;
+    analysis.includePhylogeny = false;
   }
 };
 
@@ -65,8 +65,8 @@ TEST_F(ScalingUpTest, DeselectedOtuInWAndW0) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keepAdditivity);
-    keepAdditivity = c.keepAdditivity;
-    weight_OTUs[3] = 0;
+    analysis.keepAdditivity = c.keepAdditivity;
+    dataset.weight_OTUs[3] = 0;
     ScalingUpData d;
     AllocateScalingUp(d);
     EXPECT_TRUE(d.someExcluded);
@@ -76,7 +76,7 @@ TEST_F(ScalingUpTest, DeselectedOtuInWAndW0) {
     for (int j = 0; j < 4; ++j) {
       EXPECT_NEAR(d.W[0][j], c.w[j], 1e-12) << j;
       EXPECT_NEAR(d.W0[0][j], c.w0[j], 1e-12) << j;
-      EXPECT_EQ(d.W2[0][j], cadat[j][0]) << "Beals input stays untouched";
+      EXPECT_EQ(d.W2[0][j], dataset.cadat[j][0]) << "Beals input stays untouched";
     }
   }
 }
@@ -109,29 +109,29 @@ TEST(TypeMeans, MissingValuesLeaveTheMeanOfThePresentMembers) {
 // OTUs with the same descriptors are identical (dissimilarity 0), so a
 // community holding only them has no phylogenetic entropy.
 TEST_F(ScalingUpTest, PhylogeneticDescriptorsAreSimilarities) {
-  tcst = 3;
-  ncsm = 1;
-  cadat = Dim2<double>(tcst, ncsm);
-  cadat[0][0] = 1;
-  cadat[1][0] = 1;
-  weight_OTUs = Dim1<int>(tcst);
-  for (int j = 0; j < tcst; ++j) weight_OTUs[j] = 1;
-  includePhylogeny = true;
-  phylogenyMatrixType = 2;
-  nClados = 1;
-  phylogenyData = Dim2<double>(tcst, nClados);
-  phylogenyData[0][0] = phylogenyData[1][0] = 1;
-  phylogenyData[2][0] = 0;
-  phylogenyVarType = Dim1<int>(nClados);
-  phylogenyVarType[0] = 1;
-  phylogenyRese = Dim2<double>(tcst, tcst);
-  nTaxa = 2;
-  partition_OTUs_Phyl = Dim1<int>(tcst);
-  partition_OTUs_Phyl[0] = partition_OTUs_Phyl[1] = 1;
-  partition_OTUs_Phyl[2] = 2;
-  fuzzyPhyl = 1;
-  sqrtDissimOpt_RaoPhyl = false;
-  rese_opt = 6;
+  dataset.tcst = 3;
+  dataset.ncsm = 1;
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+  dataset.cadat[0][0] = 1;
+  dataset.cadat[1][0] = 1;
+  dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+  for (int j = 0; j < dataset.tcst; ++j) dataset.weight_OTUs[j] = 1;
+  analysis.includePhylogeny = true;
+  dataset.phylogenyMatrixType = 2;
+  dataset.nClados = 1;
+  dataset.phylogenyData = Dim2<double>(dataset.tcst, dataset.nClados);
+  dataset.phylogenyData[0][0] = dataset.phylogenyData[1][0] = 1;
+  dataset.phylogenyData[2][0] = 0;
+  dataset.phylogenyVarType = Dim1<int>(dataset.nClados);
+  dataset.phylogenyVarType[0] = 1;
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+  analysis.nTaxa = 2;
+  analysis.partition_OTUs_Phyl = Dim1<int>(dataset.tcst);
+  analysis.partition_OTUs_Phyl[0] = analysis.partition_OTUs_Phyl[1] = 1;
+  analysis.partition_OTUs_Phyl[2] = 2;
+  analysis.fuzzyPhyl = 1;
+  prefs.sqrtDissimOpt_RaoPhyl = false;
+  saved.rese_opt = 6;
 
   ScalingUpData d;
   AllocateScalingUp(d);
@@ -139,13 +139,13 @@ TEST_F(ScalingUpTest, PhylogeneticDescriptorsAreSimilarities) {
   ScaleCompositions(d);
   BuildPhylogeny(d);
   EXPECT_FALSE(d.SfDiss);
-  EXPECT_EQ(phylogenyRese[0][1], 1.0);
+  EXPECT_EQ(dataset.phylogenyRese[0][1], 1.0);
   EXPECT_NEAR(d.Rf[0], 0.0, 1e-12);
   // OTUs 1 and 2 belong wholly to their own taxon.
   EXPECT_NEAR(d.Q[0][0], 1.0, 1e-6);
   EXPECT_NEAR(d.P[0][0], 1.0, 1e-6);
-  partition_OTUs_Phyl = Dim1<int>();
-  includePhylogeny = false;
+  analysis.partition_OTUs_Phyl = Dim1<int>();
+  analysis.includePhylogeny = false;
 }
 
 // Measures 2 to 4 never ask the resemblance function between communities;
@@ -158,11 +158,11 @@ TEST_F(ScalingUpTest, RecordResemblanceOption) {
     int expected;
   };
   const Case cases[] = {{2, 0, 6}, {3, 0, 6}, {4, 0, 6}, {3, 10, 10}, {1, 10, 10}, {5, 6, 6}};
-  relSelect = Dim1<int>(ncsm);
-  relSelect[0] = 1;
+  dataset.relSelect = Dim1<int>(dataset.ncsm);
+  dataset.relSelect[0] = 1;
   for (const Case& c : cases) {
-    opt_ro = c.opt_ro;
-    rese_opt = c.rese_opt;
+    analysis.opt_ro = c.opt_ro;
+    saved.rese_opt = c.rese_opt;
     ScalingUpData d;
     AllocateScalingUp(d);
     ScalingUpRecord holder(d);
@@ -174,14 +174,14 @@ TEST_F(ScalingUpTest, RecordResemblanceOption) {
 // variance; the correlation measures compare observed and permuted
 // statistics over all communities.
 TEST_F(ScalingUpTest, RecordCommunitySelection) {
-  ncsm = 2;
-  cadat = Dim2<double>(tcst, ncsm);
-  relSelect = Dim1<int>(ncsm);
-  relSelect[0] = 1;
-  relSelect[1] = 0;
+  dataset.ncsm = 2;
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+  dataset.relSelect = Dim1<int>(dataset.ncsm);
+  dataset.relSelect[0] = 1;
+  dataset.relSelect[1] = 0;
   for (int measure : {1, 2, 3, 4, 5}) {
-    opt_ro = measure;
-    rese_opt = 6;
+    analysis.opt_ro = measure;
+    saved.rese_opt = 6;
     ScalingUpData d;
     AllocateScalingUp(d);
     ScalingUpRecord holder(d);
@@ -201,43 +201,43 @@ TEST(EnvironmentResemblance, EuclideanDistancesByTheKindOfTheEnvironment) {
     bool standardized;
   };
   const Case cases[] = {{1, 3, false}, {2, 3, true}, {4, 1, true}};
-  ncsm = 3;
-  nenv = 2;
-  env = Dim2<double>(ncsm, nenv);
-  for (int i = 0; i < ncsm; ++i)
-    for (int v = 0; v < nenv; ++v) env[i][v] = E[i][v];
-  eVarSelect = Dim1<int>(nenv);
-  envVarType = Dim1<int>(nenv);
+  dataset.ncsm = 3;
+  dataset.nenv = 2;
+  dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+  for (int i = 0; i < dataset.ncsm; ++i)
+    for (int v = 0; v < dataset.nenv; ++v) dataset.env[i][v] = E[i][v];
+  dataset.eVarSelect = Dim1<int>(dataset.nenv);
+  dataset.envVarType = Dim1<int>(dataset.nenv);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    optEnvVarType = c.kind;
-    temEnvQual = 0;
-    for (int v = 0; v < nenv; ++v) eVarSelect[v] = 1, envVarType[v] = c.type;
+    dataset.optEnvVarType = c.kind;
+    dataset.temEnvQual = 0;
+    for (int v = 0; v < dataset.nenv; ++v) dataset.eVarSelect[v] = 1, dataset.envVarType[v] = c.type;
     double Z[3][2];
-    for (int v = 0; v < nenv; ++v) {
+    for (int v = 0; v < dataset.nenv; ++v) {
       double mean = 0, ss = 0;
-      for (int i = 0; i < ncsm; ++i) mean += E[i][v] / ncsm;
-      for (int i = 0; i < ncsm; ++i) ss += (E[i][v] - mean) * (E[i][v] - mean);
-      for (int i = 0; i < ncsm; ++i)
+      for (int i = 0; i < dataset.ncsm; ++i) mean += E[i][v] / dataset.ncsm;
+      for (int i = 0; i < dataset.ncsm; ++i) ss += (E[i][v] - mean) * (E[i][v] - mean);
+      for (int i = 0; i < dataset.ncsm; ++i)
         Z[i][v] = c.standardized ? (E[i][v] - mean) / std::sqrt(ss) : E[i][v];
     }
     ScalingUpData d;
-    d.nEnvSel = nenv;
-    d.Ep = Dim2<double>(ncsm, nenv);
-    d.Egroups = Dim2<double>(ncsm, nenv);
-    d.EpType = Dim1<int>(nenv);
-    d.DE = Dim2<double>(ncsm, ncsm);
+    d.nEnvSel = dataset.nenv;
+    d.Ep = Dim2<double>(dataset.ncsm, dataset.nenv);
+    d.Egroups = Dim2<double>(dataset.ncsm, dataset.nenv);
+    d.EpType = Dim1<int>(dataset.nenv);
+    d.DE = Dim2<double>(dataset.ncsm, dataset.ncsm);
     SelectEnvironment(d);
     EnvironmentResemblance(d);
-    for (int a = 0; a < ncsm; ++a)
-      for (int b = 0; b < ncsm; ++b) {
+    for (int a = 0; a < dataset.ncsm; ++a)
+      for (int b = 0; b < dataset.ncsm; ++b) {
         const double dist = std::hypot(Z[a][0] - Z[b][0], Z[a][1] - Z[b][1]);
         // The standardized values are rounded to single precision.
         EXPECT_NEAR(d.DE[a][b], dist, 1e-6) << a << " " << b;
       }
   }
-  nenv = 0;
-  env = Dim2<double>();
+  dataset.nenv = 0;
+  dataset.env = Dim2<double>();
 }
 
 }  // namespace

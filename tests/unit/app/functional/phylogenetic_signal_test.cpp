@@ -120,77 +120,77 @@ std::vector<std::vector<int>> ShuffleLists(unsigned long seed, int count) {
 class PhylogeneticSignal : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    tcst = kOtus;
-    ncsm = kCommunities;
-    nch = kTraits;
-    nenv = 1;
-    csm_Float = Dim2<double>(tcst, nch);
-    cadat = Dim2<double>(tcst, ncsm);
-    for (int i = 0; i < tcst; ++i) {
-      for (int t = 0; t < nch; ++t) csm_Float[i][t] = kTrait[i][t];
-      for (int k = 0; k < ncsm; ++k) cadat[i][k] = kAbundance[i][k];
+    dataset.tcst = kOtus;
+    dataset.ncsm = kCommunities;
+    dataset.nch = kTraits;
+    dataset.nenv = 1;
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    for (int i = 0; i < dataset.tcst; ++i) {
+      for (int t = 0; t < dataset.nch; ++t) dataset.csm_Float[i][t] = kTrait[i][t];
+      for (int k = 0; k < dataset.ncsm; ++k) dataset.cadat[i][k] = kAbundance[i][k];
     }
-    env = Dim2<double>(ncsm, nenv);
-    for (int k = 0; k < ncsm; ++k) env[k][0] = 1.5 * k + (k % 2);
-    envVarType = Dim1<int>(nenv);
-    envVarType[0] = 3;
-    eVarSelect = Dim1<int>(nenv);
-    eVarSelect[0] = 1;
-    optEnvVarType = 1;
-    chtype = Dim1<int>(nch);
-    chrange = Dim1<double>(nch);
-    weight = Dim1<double>(nch);
-    for (int t = 0; t < nch; ++t) chtype[t] = 3, weight[t] = 1;
-    nGrPoly = Dim1<int>(1);
-    nGrPoly[0] = 2;
-    partition_OTUs = Dim1<int>(tcst);
-    weight_OTUs = Dim1<int>(tcst);
-    partition_OTUs_Phyl = Dim1<int>(tcst);
-    for (int i = 0; i < tcst; ++i) {
-      partition_OTUs[i] = i < 2 ? 1 : 2;
-      partition_OTUs_Phyl[i] = i < 3 ? 1 : 2;
-      weight_OTUs[i] = 1;
+    dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+    for (int k = 0; k < dataset.ncsm; ++k) dataset.env[k][0] = 1.5 * k + (k % 2);
+    dataset.envVarType = Dim1<int>(dataset.nenv);
+    dataset.envVarType[0] = 3;
+    dataset.eVarSelect = Dim1<int>(dataset.nenv);
+    dataset.eVarSelect[0] = 1;
+    dataset.optEnvVarType = 1;
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.chrange = Dim1<double>(dataset.nch);
+    dataset.weight = Dim1<double>(dataset.nch);
+    for (int t = 0; t < dataset.nch; ++t) dataset.chtype[t] = 3, dataset.weight[t] = 1;
+    dataset.nGrPoly = Dim1<int>(1);
+    dataset.nGrPoly[0] = 2;
+    dataset.partition_OTUs = Dim1<int>(dataset.tcst);
+    dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+    analysis.partition_OTUs_Phyl = Dim1<int>(dataset.tcst);
+    for (int i = 0; i < dataset.tcst; ++i) {
+      dataset.partition_OTUs[i] = i < 2 ? 1 : 2;
+      analysis.partition_OTUs_Phyl[i] = i < 3 ? 1 : 2;
+      dataset.weight_OTUs[i] = 1;
     }
-    relSelect = Dim1<int>(ncsm);
-    for (int k = 0; k < ncsm; ++k) relSelect[k] = 1;
+    dataset.relSelect = Dim1<int>(dataset.ncsm);
+    for (int k = 0; k < dataset.ncsm; ++k) dataset.relSelect[k] = 1;
 
-    includePhylogeny = true;
-    phylogenyMatrixType = 3;
-    nTaxa = 2;
-    fuzzyPhyl = 1;
-    phylogenyRese = Dim2<double>(tcst, tcst);
-    for (int i = 0; i < tcst; ++i)
-      for (int j = 0; j < tcst; ++j)
-        phylogenyRese[i][j] = std::hypot(kPoint[i][0] - kPoint[j][0], kPoint[i][1] - kPoint[j][1]);
+    analysis.includePhylogeny = true;
+    dataset.phylogenyMatrixType = 3;
+    analysis.nTaxa = 2;
+    analysis.fuzzyPhyl = 1;
+    dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+    for (int i = 0; i < dataset.tcst; ++i)
+      for (int j = 0; j < dataset.tcst; ++j)
+        dataset.phylogenyRese[i][j] = std::hypot(kPoint[i][0] - kPoint[j][0], kPoint[i][1] - kPoint[j][1]);
 
-    fuzzy = 0;
-    rese_opt = 6;
-    keepAdditivity = true;
-    optUnitTotalAdjust2 = true;
-    partOpt = 0;
-    restrictRaoWithinOpt = false;
-    BealsIncludeOpt = false;
-    countDoubleAbsence = 0;
-    saveRndData = 'n';
-    optTaxaSiteShuffle = 't';
-    optWeightedNullModel = false;
-    optRestrictPermutNullModel = 0;
-    doBootstrapOpt = false;
-    twoTailedTest = false;
-    oneMatrixPermPartialCorr = false;
-    nonParametricSES_opt = false;
-    niter = 4;
+    saved.fuzzy = 0;
+    saved.rese_opt = 6;
+    analysis.keepAdditivity = true;
+    analysis.optUnitTotalAdjust2 = true;
+    saved.partOpt = 0;
+    analysis.restrictRaoWithinOpt = false;
+    prefs.BealsIncludeOpt = false;
+    prefs.countDoubleAbsence = 0;
+    prefs.saveRndData = 'n';
+    analysis.optTaxaSiteShuffle = 't';
+    analysis.optWeightedNullModel = false;
+    analysis.optRestrictPermutNullModel = 0;
+    analysis.doBootstrapOpt = false;
+    prefs.twoTailedTest = false;
+    prefs.oneMatrixPermPartialCorr = false;
+    prefs.nonParametricSES_opt = false;
+    analysis.niter = 4;
   }
 
   void TearDown() override {
-    includePhylogeny = false;
-    partition_OTUs_Phyl = Dim1<int>();
-    phylogenyRese = Dim2<double>();
+    analysis.includePhylogeny = false;
+    analysis.partition_OTUs_Phyl = Dim1<int>();
+    dataset.phylogenyRese = Dim2<double>();
   }
 };
 
 TEST_P(PhylogeneticSignal, ObservedAndNullValuesOfBFUnderRVAndProcrustes) {
-  opt_ro = GetParam();
+  analysis.opt_ro = GetParam();
   ScalingUpData d;
   AllocateScalingUp(d);
   SelectEnvironment(d);
@@ -217,11 +217,11 @@ TEST_P(PhylogeneticSignal, ObservedAndNullValuesOfBFUnderRVAndProcrustes) {
 
   std::vector<int> identity(kOtus);
   for (int i = 0; i < kOtus; ++i) identity[i] = i;
-  const double observed = Signal(opt_ro, identity);
+  const double observed = Signal(analysis.opt_ro, identity);
   std::vector<double> nulls;
   int reached = 1;
-  for (const std::vector<int>& l : ShuffleLists(seed, niter - 1)) {
-    nulls.push_back(Signal(opt_ro, l));
+  for (const std::vector<int>& l : ShuffleLists(seed, analysis.niter - 1)) {
+    nulls.push_back(Signal(analysis.opt_ro, l));
     if (nulls.back() >= observed - 1e-12) ++reached;
   }
   EXPECT_EQ(gsl_rng_get(r), nextAfterTest) << "the replay drew as many numbers as the test";
@@ -237,7 +237,7 @@ TEST_P(PhylogeneticSignal, ObservedAndNullValuesOfBFUnderRVAndProcrustes) {
   // With three null values the two limits and the mean fix every one of them.
   EXPECT_NEAR(in.LL[bf.orderB], Quantile(nulls, 0.025), 1e-10);
   EXPECT_NEAR(in.UL[bf.orderB], Quantile(nulls, 0.975), 1e-10);
-  EXPECT_EQ(in.pValue[bf.orderA], reached / static_cast<double>(niter));
+  EXPECT_EQ(in.pValue[bf.orderA], reached / static_cast<double>(analysis.niter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Measures, PhylogeneticSignal, ::testing::Values(2, 3),

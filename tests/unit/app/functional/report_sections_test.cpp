@@ -68,12 +68,12 @@ TEST(ReportStatisticLine, ObservedAndPValueInOrderAOthersInOrderB) {
 // Type labels are species numbers: each line names the species of its label,
 // also when some species is not a type.
 TEST(ReportPartition, SpeciesTableNamesTheSpeciesOfEachLabel) {
-  tcst = 3;
-  nSpp = 3;
+  dataset.tcst = 3;
+  dataset.nSpp = 3;
   const char* names[] = {"Briza", "Carex", "Stipa"};
-  Labels(spp, 3, names);
-  OTUsTypesAreSpecies = true;
-  printDetail = 0;
+  Labels(dataset.spp, 3, names);
+  analysis.OTUsTypesAreSpecies = true;
+  analysis.printDetail = 0;
   ScalingUpData d;
   d.nTypes = 2;
   d.partition = Dim1<int>(3);
@@ -87,19 +87,19 @@ TEST(ReportPartition, SpeciesTableNamesTheSpeciesOfEachLabel) {
   ReportPartition(c.get(), d);
   const std::string text = c.Text();
   EXPECT_NE(text.find("#\tSpecies\n2\tCarex\n3\tStipa\n"), std::string::npos) << text;
-  OTUsTypesAreSpecies = false;
-  spp = Dim2<char>();
-  nSpp = 0;
+  analysis.OTUsTypesAreSpecies = false;
+  dataset.spp = Dim2<char>();
+  dataset.nSpp = 0;
 }
 
 // X has one column per type: the table counts and reads those columns only.
 TEST(ReportOrdination, AxisCorrelationsOfXCoverItsTypes) {
-  ncsm = 3;
-  tcst = 5;
-  nch = 0;
-  nenv = 0;
-  maxComponents = 5;
-  sDigits = 6;
+  dataset.ncsm = 3;
+  dataset.tcst = 5;
+  dataset.nch = 0;
+  dataset.nenv = 0;
+  prefs.maxComponents = 5;
+  prefs.sDigits = 6;
   ScalingUpData d;
   d.nEnvSel = 0;
   CommunityOrdination ord(3), ordY(3);
@@ -129,8 +129,8 @@ TEST(ReportOrdination, AxisCorrelationsOfXCoverItsTypes) {
 }
 
 TEST(ReportEffectiveNumbers, CommunityWithDOfOneIsInfinite) {
-  ncsm = 2;
-  includePhylogeny = false;
+  dataset.ncsm = 2;
+  analysis.includePhylogeny = false;
   ScalingUpData d;
   d.D = Dim1<double>(2);
   d.R = Dim1<double>(2);
@@ -180,20 +180,20 @@ TEST(ReportSettings, GowerEnvironmentResemblanceAndOrdinalRanksAreNamed) {
       {1, 2, 0, {3, 3}, false, false},  {1, 4, 0, {1, 1}, false, false},
       {2, 5, 1, {2, 4}, false, false},
   };
-  tcst = 2;
-  ncsm = 2;
-  nch = 1;
-  nenv = 2;
+  dataset.tcst = 2;
+  dataset.ncsm = 2;
+  dataset.nch = 1;
+  dataset.nenv = 2;
   const char* trait[] = {"h"};
-  Labels(chLabel, 1, trait);
+  Labels(dataset.chLabel, 1, trait);
   const char* communities[] = {"c1", "c2"};
-  Labels(reLabel, 2, communities);
-  onsta = Dim1<int>(1);
-  chtype = Dim1<int>(1);
-  weight = Dim1<double>(1);
-  weight[0] = 1;
-  rese_opt = 6;
-  opt_MatrixCorr = 'm';
+  Labels(dataset.reLabel, 2, communities);
+  dataset.onsta = Dim1<int>(1);
+  dataset.chtype = Dim1<int>(1);
+  dataset.weight = Dim1<double>(1);
+  dataset.weight[0] = 1;
+  saved.rese_opt = 6;
+  analysis.opt_MatrixCorr = 'm';
   const std::string gowerLine =
       "Resemblance between communities based on the environmental variables (DE): 1 - Gower "
       "similarity, as the environmental variables include nominal ones\n";
@@ -201,9 +201,9 @@ TEST(ReportSettings, GowerEnvironmentResemblanceAndOrdinalRanksAreNamed) {
       "Ordinal environmental variables entered the Gower similarity as their ranks\n";
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.opt_ro << " " << k.kind << " " << k.types[1]);
-    opt_ro = k.opt_ro;
-    optEnvVarType = k.kind;
-    temEnvQual = k.nominal;
+    analysis.opt_ro = k.opt_ro;
+    dataset.optEnvVarType = k.kind;
+    dataset.temEnvQual = k.nominal;
     ScalingUpData d;
     d.nEnvSel = 2;
     d.EpType = Dim1<int>(2);
@@ -215,9 +215,9 @@ TEST(ReportSettings, GowerEnvironmentResemblanceAndOrdinalRanksAreNamed) {
     EXPECT_EQ(text.find(gowerLine) != std::string::npos, k.gower);
     EXPECT_EQ(text.find(ranksLine) != std::string::npos, k.ranks);
   }
-  nenv = 0;
-  temEnvQual = 0;
-  opt_ro = 1;
+  dataset.nenv = 0;
+  dataset.temEnvQual = 0;
+  analysis.opt_ro = 1;
 }
 
 }  // namespace

@@ -24,18 +24,18 @@ class SettingsTest : public ConsoleTest {
  protected:
   void SetUp() override {
     LoadDataSet(4, 3, 2, 1);
-    optmain = 'H';
-    opt_struct = 9;
-    includePhylogeny = false;
-    partition_OTUs_Phyl = Dim1<int>();
-    nestingMembershipOTUs = Dim1<int>();
-    optRestrictPermutNullModel = 0;
-    runMacro = false;
+    shell.optmain = 'H';
+    analysis.opt_struct = 9;
+    analysis.includePhylogeny = false;
+    analysis.partition_OTUs_Phyl = Dim1<int>();
+    analysis.nestingMembershipOTUs = Dim1<int>();
+    analysis.optRestrictPermutNullModel = 0;
+    analysis.runMacro = false;
     // One name per process: CTest runs the tests of this file in parallel.
     resultFile_ = ::testing::TempDir() + "settings_test_" + std::to_string(getpid()) + "_Tolvak.txt";
     std::remove(resultFile_.c_str());
-    whichTolvak = resultFile_;
-    sessionName = "NULL";
+    saved.whichTolvak = resultFile_;
+    shell.sessionName = "NULL";
   }
 
   void TearDown() override {
@@ -50,34 +50,34 @@ class SettingsTest : public ConsoleTest {
   }
 
   static void LoadDataSet(int otus, int communities, int traits, int variables) {
-    tcst = otus;
-    ncsm = communities;
-    nch = traits;
-    nenv = variables;
-    nSpp = 0;
-    csm_Float = Dim2<double>(tcst, nch);
-    cadat = Dim2<double>(tcst, ncsm);
-    env = Dim2<double>(ncsm, nenv > 0 ? nenv : 0);
-    Labels(chLabel, nch, "t");
-    Labels(reLabel, ncsm, "c");
-    Labels(envLabel, nenv, "e");
-    chtype = Dim1<int>(nch);
-    traitGroups = Dim1<int>(nch);
-    weight = Dim1<double>(nch);
-    nchor = Dim1<int>(nch);
-    nGrPoly = Dim1<int>(nch);
-    weight_OTUs = Dim1<int>(tcst);
-    partition_OTUs = Dim1<int>(tcst);
-    relSelect = Dim1<int>(ncsm);
-    envVarType = Dim1<int>(nenv);
-    eVarSelect = Dim1<int>(nenv);
-    for (int t = 0; t < nch; ++t) chtype[t] = 3;
-    for (int k = 0; k < nenv; ++k) envVarType[k] = 3;
-    temEnvQual = 0;
-    temEnvQuant = 1;
-    temEnvBin = 0;
-    hasTraitGroups = false;
-    hasPhylogeny = false;
+    dataset.tcst = otus;
+    dataset.ncsm = communities;
+    dataset.nch = traits;
+    dataset.nenv = variables;
+    dataset.nSpp = 0;
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv > 0 ? dataset.nenv : 0);
+    Labels(dataset.chLabel, dataset.nch, "t");
+    Labels(dataset.reLabel, dataset.ncsm, "c");
+    Labels(dataset.envLabel, dataset.nenv, "e");
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.traitGroups = Dim1<int>(dataset.nch);
+    dataset.weight = Dim1<double>(dataset.nch);
+    dataset.nchor = Dim1<int>(dataset.nch);
+    dataset.nGrPoly = Dim1<int>(dataset.nch);
+    dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+    dataset.partition_OTUs = Dim1<int>(dataset.tcst);
+    dataset.relSelect = Dim1<int>(dataset.ncsm);
+    dataset.envVarType = Dim1<int>(dataset.nenv);
+    dataset.eVarSelect = Dim1<int>(dataset.nenv);
+    for (int t = 0; t < dataset.nch; ++t) dataset.chtype[t] = 3;
+    for (int k = 0; k < dataset.nenv; ++k) dataset.envVarType[k] = 3;
+    dataset.temEnvQual = 0;
+    dataset.temEnvQuant = 1;
+    dataset.temEnvBin = 0;
+    dataset.hasTraitGroups = false;
+    dataset.hasPhylogeny = false;
   }
 
   // Answers one per line.

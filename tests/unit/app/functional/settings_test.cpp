@@ -46,41 +46,41 @@ TEST_F(Dialog, AnalysisWithTaxaShuffleAndBootstrap) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(partOpt, 1);
-  EXPECT_EQ(traitBasedOpt, 1);
-  EXPECT_EQ(poolCSTopt, 2);
-  EXPECT_EQ(clusMethPoolCSTs, 0);
-  EXPECT_EQ(reseCSTopt, 1);
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
-  EXPECT_EQ(nGrPoly[0], 2);
-  EXPECT_EQ(nGrPoly[1], 2);
-  EXPECT_EQ(fuzzy, 0);
-  EXPECT_EQ(opt_ro, 1);
-  EXPECT_EQ(whichObj, 'r');
-  EXPECT_EQ(rese_opt, 6);
-  EXPECT_EQ(opt_MatrixCorr, 'm');
-  EXPECT_FALSE(squareDistMatrixOpt);
-  EXPECT_EQ(Ints(relSelect, 3), (std::vector<int>{1, 1, 1}));
-  EXPECT_EQ(eVarSelect[0], 1);
-  EXPECT_EQ(Doubles(weight, 2), (std::vector<double>{1.0, 1.0}));
-  EXPECT_EQ(Ints(weight_OTUs, 4), (std::vector<int>{1, 1, 1, 1}));
-  EXPECT_FALSE(restrictRaoWithinOpt);
-  EXPECT_TRUE(keepAdditivity);
-  EXPECT_FALSE(optUnitTotalAdjust2);
-  EXPECT_FALSE(includePhylogeny);
-  EXPECT_TRUE(optRndTests);
-  EXPECT_FALSE(optWeightedNullModel);
-  EXPECT_EQ(niter, 99);
-  EXPECT_EQ(optTaxaSiteShuffle, 't');
-  EXPECT_EQ(optRestrictPermutNullModel, 0);
-  EXPECT_TRUE(doBootstrapOpt);
-  EXPECT_EQ(seedOpt, 2);
-  EXPECT_EQ(rseed, 12345u);
-  EXPECT_EQ(printDetail, 0);
-  EXPECT_EQ(tolvakMode, "w");
-  EXPECT_EQ(isHierarchical, 0);
-  EXPECT_EQ(Ints(nchor, 2), (std::vector<int>{1, 2}));
-  EXPECT_FALSE(optCoVariable);
+  EXPECT_EQ(saved.partOpt, 1);
+  EXPECT_EQ(saved.traitBasedOpt, 1);
+  EXPECT_EQ(saved.poolCSTopt, 2);
+  EXPECT_EQ(saved.clusMethPoolCSTs, 0);
+  EXPECT_EQ(analysis.reseCSTopt, 1);
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_EQ(dataset.nGrPoly[0], 2);
+  EXPECT_EQ(dataset.nGrPoly[1], 2);
+  EXPECT_EQ(saved.fuzzy, 0);
+  EXPECT_EQ(analysis.opt_ro, 1);
+  EXPECT_EQ(analysis.whichObj, 'r');
+  EXPECT_EQ(saved.rese_opt, 6);
+  EXPECT_EQ(analysis.opt_MatrixCorr, 'm');
+  EXPECT_FALSE(analysis.squareDistMatrixOpt);
+  EXPECT_EQ(Ints(dataset.relSelect, 3), (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(dataset.eVarSelect[0], 1);
+  EXPECT_EQ(Doubles(dataset.weight, 2), (std::vector<double>{1.0, 1.0}));
+  EXPECT_EQ(Ints(dataset.weight_OTUs, 4), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_FALSE(analysis.restrictRaoWithinOpt);
+  EXPECT_TRUE(analysis.keepAdditivity);
+  EXPECT_FALSE(analysis.optUnitTotalAdjust2);
+  EXPECT_FALSE(analysis.includePhylogeny);
+  EXPECT_TRUE(analysis.optRndTests);
+  EXPECT_FALSE(analysis.optWeightedNullModel);
+  EXPECT_EQ(analysis.niter, 99);
+  EXPECT_EQ(analysis.optTaxaSiteShuffle, 't');
+  EXPECT_EQ(analysis.optRestrictPermutNullModel, 0);
+  EXPECT_TRUE(analysis.doBootstrapOpt);
+  EXPECT_EQ(analysis.seedOpt, 2);
+  EXPECT_EQ(analysis.rseed, 12345u);
+  EXPECT_EQ(analysis.printDetail, 0);
+  EXPECT_EQ(analysis.tolvakMode, "w");
+  EXPECT_EQ(saved.isHierarchical, 0);
+  EXPECT_EQ(Ints(dataset.nchor, 2), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(analysis.optCoVariable);
   const std::string screen = Screen();
   EXPECT_NE(screen.find("FUNCTIONAL ANALYSIS SETTINGS"), std::string::npos);
   EXPECT_NE(screen.find("Enter the group of each OTU:\nOTU:    \t1\t2\t3\t4\nGroups: "),
@@ -89,18 +89,18 @@ TEST_F(Dialog, AnalysisWithTaxaShuffleAndBootstrap) {
 }
 
 TEST_F(Dialog, SiteShuffleAsksNoRestrictionAndClearsAnEarlierOne) {
-  optRestrictPermutNullModel = 1;
-  nestingMembershipOTUs = Dim1<int>(4);
-  doBootstrapOpt = true;
+  analysis.optRestrictPermutNullModel = 1;
+  analysis.nestingMembershipOTUs = Dim1<int>(4);
+  analysis.doBootstrapOpt = true;
   Script s;
   s.test = "10\ns";
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(optTaxaSiteShuffle, 's');
-  EXPECT_EQ(optRestrictPermutNullModel, 0);
-  EXPECT_EQ(nestingMembershipOTUs.get(), nullptr);
-  EXPECT_FALSE(doBootstrapOpt);
+  EXPECT_EQ(analysis.optTaxaSiteShuffle, 's');
+  EXPECT_EQ(analysis.optRestrictPermutNullModel, 0);
+  EXPECT_EQ(analysis.nestingMembershipOTUs.get(), nullptr);
+  EXPECT_FALSE(analysis.doBootstrapOpt);
   const std::string screen = Screen();
   EXPECT_EQ(screen.find("OTU permutation restrictions"), std::string::npos);
   EXPECT_EQ(screen.find("Bootstrap"), std::string::npos);
@@ -112,10 +112,10 @@ TEST_F(Dialog, RestrictedPermutationsFromTheKeyboard) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(optRestrictPermutNullModel, 1);
-  ASSERT_NE(nestingMembershipOTUs.get(), nullptr);
-  EXPECT_EQ(Ints(nestingMembershipOTUs, 4), (std::vector<int>{1, 1, 2, 2}));
-  EXPECT_FALSE(doBootstrapOpt);
+  EXPECT_EQ(analysis.optRestrictPermutNullModel, 1);
+  ASSERT_NE(analysis.nestingMembershipOTUs.get(), nullptr);
+  EXPECT_EQ(Ints(analysis.nestingMembershipOTUs, 4), (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_FALSE(analysis.doBootstrapOpt);
   EXPECT_NE(Screen().find("Enter the nesting group of each OTU:\nOTU:            \t1\t2\t3\t4\n"
                           "Nesting groups: "),
             std::string::npos);
@@ -128,8 +128,8 @@ TEST_F(Dialog, NestingGroupsFromAFileAfterOneThatDoesNotOpen) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(Ints(nestingMembershipOTUs, 4), (std::vector<int>{3, 3, 4, 4}));
-  EXPECT_TRUE(doBootstrapOpt);
+  EXPECT_EQ(Ints(analysis.nestingMembershipOTUs, 4), (std::vector<int>{3, 3, 4, 4}));
+  EXPECT_TRUE(analysis.doBootstrapOpt);
   EXPECT_NE(Errors().find("can't open /nonexistent/nesting.txt"), std::string::npos);
 }
 
@@ -149,12 +149,12 @@ TEST_F(Dialog, TypesFromAFile) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{2, 2, 5, 7}));
-  EXPECT_EQ(nGrPoly[0], 3);
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{2, 2, 5, 7}));
+  EXPECT_EQ(dataset.nGrPoly[0], 3);
 }
 
 TEST_F(Dialog, ShortTypesFileIsReportedAndAskedAgain) {
-  for (int i = 0; i < 4; ++i) partition_OTUs[i] = 9;
+  for (int i = 0; i < 4; ++i) dataset.partition_OTUs[i] = 9;
   const std::string shortFile = WriteFile("short_types.txt", "1 2\n");
   Script s;
   s.types = "f\n" + shortFile + "\nk\n4 3 2 1";
@@ -163,63 +163,63 @@ TEST_F(Dialog, ShortTypesFileIsReportedAndAskedAgain) {
   EXPECT_EQ(Unread(), "\n");
   EXPECT_NE(Errors().find("\nEnd of file " + shortFile + "\n"), std::string::npos);
   EXPECT_EQ(Count(Screen(), "Read group memberships from file (f) or from the keyboard (k)?"), 2);
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{4, 3, 2, 1}));
-  EXPECT_EQ(nGrPoly[0], 4);
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(dataset.nGrPoly[0], 4);
 }
 
 TEST_F(Dialog, ShortTypesFileLeavesTheTypesUntouchedUntilAFullList) {
-  for (int i = 0; i < 4; ++i) partition_OTUs[i] = 9;
+  for (int i = 0; i < 4; ++i) dataset.partition_OTUs[i] = 9;
   const std::string shortFile = WriteFile("short_types2.txt", "1 2\n");
   const std::string fullFile = WriteFile("full_types.txt", "1 1 1 2\n");
   Script s;
   s.types = "f\n" + shortFile + "\nf\n" + fullFile;
   Type(s.Text());
   SettingsHierarchy();
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{1, 1, 1, 2}));
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{1, 1, 1, 2}));
 }
 
 TEST_F(Dialog, SpeciesAsTypesSkipTheMembershipQuestion) {
-  nSpp = 2;
-  cstSppMap = Dim2<char>(4, 3);
+  dataset.nSpp = 2;
+  dataset.cstSppMap = Dim2<char>(4, 3);
   const char* rows[] = {"10", "10", "01", "11"};  // the last species marked wins
-  for (int i = 0; i < 4; ++i) std::memcpy(cstSppMap[i], rows[i], 3);
+  for (int i = 0; i < 4; ++i) std::memcpy(dataset.cstSppMap[i], rows[i], 3);
   Script s;
   s.species = "y";
   s.types.clear();
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_TRUE(OTUsTypesAreSpecies);
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_TRUE(analysis.OTUsTypesAreSpecies);
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
   EXPECT_EQ(Screen().find("Read group memberships"), std::string::npos);
 }
 
 TEST_F(Dialog, SpeciesDeclinedAsksTheMembershipQuestion) {
-  nSpp = 2;
-  cstSppMap = Dim2<char>(4, 3);
+  dataset.nSpp = 2;
+  dataset.cstSppMap = Dim2<char>(4, 3);
   Script s;
   s.species = "n";
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_FALSE(OTUsTypesAreSpecies);
-  EXPECT_EQ(Ints(partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
+  EXPECT_FALSE(analysis.OTUsTypesAreSpecies);
+  EXPECT_EQ(Ints(dataset.partition_OTUs, 4), (std::vector<int>{1, 1, 2, 2}));
 }
 
 TEST_F(Dialog, FuzzyAnswerStoresCode3) {
-  fuzziness = 0.25;
+  saved.fuzziness = 0.25;
   Script s;
   s.fuzzy = "1";
   Type(s.Text());
   SettingsHierarchy();
-  EXPECT_EQ(fuzzy, 3);
-  EXPECT_EQ(fuzziness, 1.0);
+  EXPECT_EQ(saved.fuzzy, 3);
+  EXPECT_EQ(saved.fuzziness, 1.0);
   s.fuzzy = "0";
-  fuzziness = 0.25;
+  saved.fuzziness = 0.25;
   Type(s.Text());
   SettingsHierarchy();
-  EXPECT_EQ(fuzzy, 0);
-  EXPECT_EQ(fuzziness, 0.25);
+  EXPECT_EQ(saved.fuzzy, 0);
+  EXPECT_EQ(saved.fuzziness, 0.25);
 }
 
 struct CongruenceCase {
@@ -236,8 +236,8 @@ class CongruenceTest : public SettingsTest,
 
 TEST_P(CongruenceTest, RefusedMeasuresSayWhyAndShowTheMenuAgain) {
   const CongruenceCase& c = GetParam();
-  temEnvQual = c.nominal;
-  temEnvQuant = c.quantitative;
+  dataset.temEnvQual = c.nominal;
+  dataset.temEnvQuant = c.quantitative;
   Script s;
   s.congruence = c.typed;
   if (c.opt_ro == 5) {
@@ -248,7 +248,7 @@ TEST_P(CongruenceTest, RefusedMeasuresSayWhyAndShowTheMenuAgain) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(opt_ro, c.opt_ro);
+  EXPECT_EQ(analysis.opt_ro, c.opt_ro);
   EXPECT_EQ(Count(Screen(), "\nMeasuring congruence using\n"), c.menus);
   EXPECT_EQ(Count(Screen(), "\nThis measure cannot be used: matrix E contains nominal "
                             "variables.\n\nMeasuring congruence using\n"),
@@ -271,13 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(Dialog, ProcrustesAsksNoResemblanceAndNoMantelQuestion) {
-  rese_opt = 4;
+  saved.rese_opt = 4;
   Script s;
   s.congruence = "2";
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(rese_opt, 4);
+  EXPECT_EQ(saved.rese_opt, 4);
   const std::string screen = Screen();
   EXPECT_EQ(screen.find("Resemblance function option"), std::string::npos);
   EXPECT_EQ(screen.find("Mantel (m) or Rd"), std::string::npos);
@@ -289,14 +289,14 @@ TEST_F(Dialog, RdWithSquaredDistances) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(rese_opt, 10);
-  EXPECT_EQ(opt_MatrixCorr, 'r');
-  EXPECT_TRUE(squareDistMatrixOpt);
+  EXPECT_EQ(saved.rese_opt, 10);
+  EXPECT_EQ(analysis.opt_MatrixCorr, 'r');
+  EXPECT_TRUE(analysis.squareDistMatrixOpt);
 }
 
 TEST_F(Dialog, AnalysisOfVarianceSelectsCommunitiesAndGroupingVariables) {
-  temEnvQuant = 0;
-  temEnvQual = 1;
+  dataset.temEnvQuant = 0;
+  dataset.temEnvQual = 1;
   Script s;
   s.congruence = "5\n8";
   s.communities = "2\n1 0 1";
@@ -305,11 +305,11 @@ TEST_F(Dialog, AnalysisOfVarianceSelectsCommunitiesAndGroupingVariables) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(opt_ro, 5);
-  EXPECT_EQ(rese_opt, 8);
-  EXPECT_EQ(Ints(relSelect, 3), (std::vector<int>{1, 0, 1}));
-  EXPECT_EQ(eVarSelect[0], 1);
-  EXPECT_FALSE(doBootstrapOpt);
+  EXPECT_EQ(analysis.opt_ro, 5);
+  EXPECT_EQ(saved.rese_opt, 8);
+  EXPECT_EQ(Ints(dataset.relSelect, 3), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(dataset.eVarSelect[0], 1);
+  EXPECT_FALSE(analysis.doBootstrapOpt);
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Select communities:\n(enter 0 for exclusion or 1 for inclusion)\n"
                         "c1 c2 c3 \n"),
@@ -346,69 +346,69 @@ TEST_F(Dialog, SelectedVariablesTraitsAndOTUs) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(Ints(eVarSelect, 2), (std::vector<int>{0, 1}));
-  EXPECT_EQ(Doubles(weight, 2), (std::vector<double>{1.0, 0.0}));
-  EXPECT_EQ(Ints(weight_OTUs, 4), (std::vector<int>{1, 1, 0, 1}));
-  EXPECT_TRUE(restrictRaoWithinOpt);
-  EXPECT_FALSE(keepAdditivity);  // y: rescale to unit community totals
-  EXPECT_TRUE(optUnitTotalAdjust2);
+  EXPECT_EQ(Ints(dataset.eVarSelect, 2), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Doubles(dataset.weight, 2), (std::vector<double>{1.0, 0.0}));
+  EXPECT_EQ(Ints(dataset.weight_OTUs, 4), (std::vector<int>{1, 1, 0, 1}));
+  EXPECT_TRUE(analysis.restrictRaoWithinOpt);
+  EXPECT_FALSE(analysis.keepAdditivity);  // y: rescale to unit community totals
+  EXPECT_TRUE(analysis.optUnitTotalAdjust2);
   EXPECT_NE(Screen().find("Enter 0 for exclusion or 1 for inclusion for 4 OTUs\n"),
             std::string::npos);
 }
 
 TEST_F(Dialog, TraitGroupWeightsFollowEffectiveGroupSizes) {
   LoadDataSet(4, 3, 4, 1);
-  hasTraitGroups = true;
+  dataset.hasTraitGroups = true;
   const int groups[] = {5, 5, 2, 5};
-  for (int t = 0; t < 4; ++t) traitGroups[t] = groups[t];
+  for (int t = 0; t < 4; ++t) dataset.traitGroups[t] = groups[t];
   Script s;
   s.traits = "2\n1 1 1 0\ny";  // group 5 has two selected traits, group 2 one
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(Doubles(weight, 4), (std::vector<double>{0.5, 0.5, 1.0, 0.0}));
+  EXPECT_EQ(Doubles(dataset.weight, 4), (std::vector<double>{0.5, 0.5, 1.0, 0.0}));
 }
 
 TEST_F(Dialog, TraitGroupWeightsDeclined) {
   LoadDataSet(4, 3, 3, 1);
-  hasTraitGroups = true;
-  for (int t = 0; t < 3; ++t) traitGroups[t] = 1;
+  dataset.hasTraitGroups = true;
+  for (int t = 0; t < 3; ++t) dataset.traitGroups[t] = 1;
   Script s;
   s.traits = "1\nn";
   Type(s.Text());
   SettingsHierarchy();
-  EXPECT_EQ(Doubles(weight, 3), (std::vector<double>{1.0, 1.0, 1.0}));
+  EXPECT_EQ(Doubles(dataset.weight, 3), (std::vector<double>{1.0, 1.0, 1.0}));
 }
 
 TEST_F(Dialog, PhylogenyFollowsTheDataSet) {
-  hasPhylogeny = true;
+  dataset.hasPhylogeny = true;
   Script s;
   s.types = "k\n3 1 3 8";
   Type(s.Text());
   SettingsHierarchy();
-  EXPECT_TRUE(includePhylogeny);
-  ASSERT_NE(partition_OTUs_Phyl.get(), nullptr);
-  EXPECT_EQ(Ints(partition_OTUs_Phyl, 4), (std::vector<int>{3, 1, 3, 8}));
-  EXPECT_EQ(nTaxa, 3);
-  EXPECT_EQ(fuzzyPhyl, 1);
+  EXPECT_TRUE(analysis.includePhylogeny);
+  ASSERT_NE(analysis.partition_OTUs_Phyl.get(), nullptr);
+  EXPECT_EQ(Ints(analysis.partition_OTUs_Phyl, 4), (std::vector<int>{3, 1, 3, 8}));
+  EXPECT_EQ(analysis.nTaxa, 3);
+  EXPECT_EQ(analysis.fuzzyPhyl, 1);
   // The next session has no phylogeny: the analysis must not include one.
-  hasPhylogeny = false;
+  dataset.hasPhylogeny = false;
   Type(Script().Text());
   SettingsHierarchy();
-  EXPECT_FALSE(includePhylogeny);
+  EXPECT_FALSE(analysis.includePhylogeny);
 }
 
 TEST_F(Dialog, TraitRankingKeepsAPhylogenyItsCallerAskedFor) {
-  optmain = 'K';
-  includePhylogeny = true;
-  hasPhylogeny = false;
+  shell.optmain = 'K';
+  analysis.includePhylogeny = true;
+  dataset.hasPhylogeny = false;
   Type(Lines({"k", "2 2 1 1", "0", "2", "1", "1", "n"}));
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_TRUE(includePhylogeny);
-  ASSERT_NE(partition_OTUs_Phyl.get(), nullptr);
-  EXPECT_EQ(Ints(partition_OTUs_Phyl, 4), (std::vector<int>{2, 2, 1, 1}));
-  EXPECT_EQ(nTaxa, 2);
+  EXPECT_TRUE(analysis.includePhylogeny);
+  ASSERT_NE(analysis.partition_OTUs_Phyl.get(), nullptr);
+  EXPECT_EQ(Ints(analysis.partition_OTUs_Phyl, 4), (std::vector<int>{2, 2, 1, 1}));
+  EXPECT_EQ(analysis.nTaxa, 2);
 }
 
 TEST_F(Dialog, ClockSeed) {
@@ -417,8 +417,8 @@ TEST_F(Dialog, ClockSeed) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(seedOpt, 1);
-  EXPECT_GT(rseed, 0u);
+  EXPECT_EQ(analysis.seedOpt, 1);
+  EXPECT_GT(analysis.rseed, 0u);
 }
 
 TEST_F(Dialog, LargestSeedAndIterationRangesAreAccepted) {
@@ -431,7 +431,7 @@ TEST_F(Dialog, LargestSeedAndIterationRangesAreAccepted) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(niter, fits ? 2147483647 : 2147483);
+  EXPECT_EQ(analysis.niter, fits ? 2147483647 : 2147483);
   const std::string errors = Errors();
   if (!fits) {
     EXPECT_NE(errors.find("\nIncorrect input = 2147483647. The test would keep 368.0 GB of null "
@@ -439,7 +439,7 @@ TEST_F(Dialog, LargestSeedAndIterationRangesAreAccepted) {
                             "the "),
               std::string::npos);
   }
-  EXPECT_EQ(rseed, 4294967295u);
+  EXPECT_EQ(analysis.rseed, 4294967295u);
   EXPECT_NE(errors.find("Incorrect input = 0. Reenter.\nAccepted input: 1 to 2.14748e+09\n"),
             std::string::npos);
   EXPECT_NE(errors.find("Incorrect input = 4.29497e+09. Reenter.\nAccepted input: 0 to "
@@ -460,8 +460,8 @@ TEST_F(Dialog, ExistingResultFileAsksEraseOrAppend) {
   Type(s.Text());
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(printDetail, 1);
-  EXPECT_EQ(tolvakMode, "a");
+  EXPECT_EQ(analysis.printDetail, 1);
+  EXPECT_EQ(analysis.tolvakMode, "a");
   EXPECT_NE(Screen().find("\nThis session has a previous " + resultFile_ +
                           " file.\nOptions:\n   w  erase file and create a new one\n"
                           "   a  append results to same file\nType option: "),
@@ -473,36 +473,36 @@ TEST_F(Dialog, ExistingResultFileAsksEraseOrAppend) {
 TEST_F(Dialog, ResultFileModes) {
   Type("");
   GetTolvakMode(resultFile_.c_str());
-  EXPECT_EQ(tolvakMode, "w");
+  EXPECT_EQ(analysis.tolvakMode, "w");
   EXPECT_EQ(Screen(), "");
   FILE* f = std::fopen(resultFile_.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   Type("w\n");
   GetTolvakMode(resultFile_.c_str());
-  EXPECT_EQ(tolvakMode, "w");
-  runMacro = true;
+  EXPECT_EQ(analysis.tolvakMode, "w");
+  analysis.runMacro = true;
   Type("");
   GetTolvakMode(resultFile_.c_str());
-  EXPECT_EQ(tolvakMode, "a");
+  EXPECT_EQ(analysis.tolvakMode, "a");
   EXPECT_EQ(Screen(), "");
 }
 
 TEST_F(Dialog, TraitRankingSkipsTheAnalysisOnlyQuestions) {
-  optmain = 'K';
-  partOpt = 2;
-  niter = 7;
-  for (int i = 0; i < 4; ++i) weight_OTUs[i] = 0;
+  shell.optmain = 'K';
+  saved.partOpt = 2;
+  analysis.niter = 7;
+  for (int i = 0; i < 4; ++i) dataset.weight_OTUs[i] = 0;
   // types, fuzzy, congruence with its questions, variables, traits, standardization
   Type(Lines({"k", "1 2 1 2", "1", "1", "6", "r", "n", "1", "1", "n"}));
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(partOpt, 0);
-  EXPECT_EQ(fuzzy, 3);
-  EXPECT_EQ(opt_MatrixCorr, 'r');
-  EXPECT_EQ(Ints(weight_OTUs, 4), (std::vector<int>{1, 1, 1, 1}));
-  EXPECT_EQ(niter, 7);
-  EXPECT_EQ(Ints(nchor, 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(saved.partOpt, 0);
+  EXPECT_EQ(saved.fuzzy, 3);
+  EXPECT_EQ(analysis.opt_MatrixCorr, 'r');
+  EXPECT_EQ(Ints(dataset.weight_OTUs, 4), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(analysis.niter, 7);
+  EXPECT_EQ(Ints(dataset.nchor, 2), (std::vector<int>{1, 2}));
   const std::string screen = Screen();
   EXPECT_EQ(screen.find("Data partition type"), std::string::npos);
   EXPECT_EQ(screen.find("OTUs in matrix B"), std::string::npos);
@@ -515,8 +515,8 @@ TEST_F(Dialog, TraitRankingRefusalsDependOnTheCriterion) {
   // criteria on E.  Regression and analysis of variance define no ranking
   // statistic, and the niche-conservatism criteria use matrix correlations
   // only: the reader complains and asks again, without a new menu.
-  optmain = 'K';
-  temEnvQual = 1;
+  shell.optmain = 'K';
+  dataset.temEnvQual = 1;
   const struct {
     int criterion;
     const char* typed;
@@ -531,44 +531,44 @@ TEST_F(Dialog, TraitRankingRefusalsDependOnTheCriterion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.criterion);
-    opt_struct = c.criterion;
+    analysis.opt_struct = c.criterion;
     Type(Lines({"k", "1 1 1 1", "0", c.typed, "1", "1", "n"}));
     SettingsHierarchy();
     EXPECT_EQ(Unread(), "\n");
-    EXPECT_EQ(opt_ro, c.opt_ro);
+    EXPECT_EQ(analysis.opt_ro, c.opt_ro);
     EXPECT_EQ(Count(Screen(), "\nMeasuring congruence using\n"), c.menus);
     EXPECT_NE(Errors().find(c.complaint), std::string::npos);
   }
 }
 
 TEST_F(Dialog, TraitRankingCriteria10And16AskNoResemblance) {
-  optmain = 'K';
-  opt_struct = 16;
-  rese_opt = 3;
+  shell.optmain = 'K';
+  analysis.opt_struct = 16;
+  saved.rese_opt = 3;
   Type(Lines({"k", "1 1 1 1", "0", "1", "m", "1", "1", "n"}));
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(rese_opt, 3);
+  EXPECT_EQ(saved.rese_opt, 3);
   EXPECT_EQ(Screen().find("Resemblance function option"), std::string::npos);
 }
 
 TEST_F(Dialog, SimulationStudyUsesItsOwnTypesAndSeed) {
-  optmain = 'A';
-  whichTolvak = resultFile_;
+  shell.optmain = 'A';
+  saved.whichTolvak = resultFile_;
   const int types[] = {1, 2, 2, 3};
-  for (int i = 0; i < 4; ++i) partition_OTUs[i] = types[i];
-  rseed = 77;
-  temEnvQual = 1;
-  temEnvQuant = 1;
+  for (int i = 0; i < 4; ++i) dataset.partition_OTUs[i] = types[i];
+  analysis.rseed = 77;
+  dataset.temEnvQual = 1;
+  dataset.temEnvQuant = 1;
   // partition, fuzzy, congruence 2 (no refusal), traits, OTUs,
   // standardization, iterations, shuffle, restriction, bootstrap, detail
   Type(Lines({"0", "0", "2", "1", "1", "n", "20", "t", "0", "n", "n"}));
   SettingsHierarchy();
   EXPECT_EQ(Unread(), "\n");
-  EXPECT_EQ(opt_ro, 2);
-  EXPECT_EQ(nGrPoly[0], 3);
-  EXPECT_EQ(niter, 20);
-  EXPECT_EQ(rseed, 77u);
+  EXPECT_EQ(analysis.opt_ro, 2);
+  EXPECT_EQ(dataset.nGrPoly[0], 3);
+  EXPECT_EQ(analysis.niter, 20);
+  EXPECT_EQ(analysis.rseed, 77u);
   const std::string screen = Screen();
   EXPECT_EQ(screen.find("Read group memberships"), std::string::npos);
   EXPECT_EQ(screen.find("Variables in matrix E"), std::string::npos);

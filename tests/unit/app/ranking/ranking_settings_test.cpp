@@ -80,17 +80,17 @@ TEST(RankingCriteria, ReportNamesAndSearches) {
 class RankingDialogTest : public ConsoleTest {
  protected:
   void SetUp() override {
-    tcst = 3;
-    ncsm = 2;
-    nch = 2;
-    nenv = 0;
-    nSpp = 0;
-    hasPhylogeny = false;
-    hasTraitGroups = false;
-    chtype = Dim1<int>(nch);
-    chtype[0] = chtype[1] = 3;
-    optmain = 'K';
-    sessionName.assign(1, 's');  // (a one-character literal trips a false GCC 12 -Wrestrict)
+    dataset.tcst = 3;
+    dataset.ncsm = 2;
+    dataset.nch = 2;
+    dataset.nenv = 0;
+    dataset.nSpp = 0;
+    dataset.hasPhylogeny = false;
+    dataset.hasTraitGroups = false;
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.chtype[0] = dataset.chtype[1] = 3;
+    shell.optmain = 'K';
+    shell.sessionName.assign(1, 's');  // (a one-character literal trips a false GCC 12 -Wrestrict)
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -109,7 +109,7 @@ TEST_F(RankingDialogTest, RefusedCodesRedrawTheMenuAndUnlistedOnesPass) {
   EXPECT_EQ(Count(screen, "CHARACTER RANKING SETTINGS"), 4);
   EXPECT_EQ(Count(screen, "   21  r(XY)\n"), 4);
   EXPECT_EQ(Count(screen, "   1 r(XE)"), 0);
-  EXPECT_EQ(opt_struct, 22);
+  EXPECT_EQ(analysis.opt_struct, 22);
   EXPECT_NE(Errors().find("Incorrect input"), std::string::npos);
 }
 

@@ -36,9 +36,9 @@ struct TeamRun {
 TeamRun RankSubsets(int p, int k, int unweighted, int threads, const Subset& failing = {}) {
   const int savedThreads = omp_get_max_threads();
   omp_set_num_threads(threads);
-  nch = p;
-  weight = Dim1<double>(p);
-  for (int t = 0; t < p; ++t) weight[t] = t + 1 == unweighted ? 0.0 : 1.0;
+  dataset.nch = p;
+  dataset.weight = Dim1<double>(p);
+  for (int t = 0; t < p; ++t) dataset.weight[t] = t + 1 == unweighted ? 0.0 : 1.0;
   RankingData d;
   d.n = d.N = d.g = 2;
   d.p = p;

@@ -114,70 +114,70 @@ class SubsetSearchTest : public ConsoleTest {
  protected:
   void SetUp() override {
     Type("");
-    tcst = kOTUs;
-    ncsm = kComm;
-    nch = kTraits;
-    nenv = 1;
-    nSpp = 0;
-    csm_Float = Dim2<double>(tcst, nch);
-    cadat = Dim2<double>(tcst, ncsm);
-    env = Dim2<double>(ncsm, nenv);
-    for (int j = 0; j < tcst; ++j) {
-      for (int t = 0; t < nch; ++t) csm_Float[j][t] = kB[j][t];
-      for (int c = 0; c < ncsm; ++c) cadat[j][c] = kW[j][c];
+    dataset.tcst = kOTUs;
+    dataset.ncsm = kComm;
+    dataset.nch = kTraits;
+    dataset.nenv = 1;
+    dataset.nSpp = 0;
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+    for (int j = 0; j < dataset.tcst; ++j) {
+      for (int t = 0; t < dataset.nch; ++t) dataset.csm_Float[j][t] = kB[j][t];
+      for (int c = 0; c < dataset.ncsm; ++c) dataset.cadat[j][c] = kW[j][c];
     }
-    for (int c = 0; c < ncsm; ++c) env[c][0] = kE[c];
-    chLabel = Dim2<char>(nch, kLabelRoom);
-    for (int t = 0; t < nch; ++t) std::snprintf(chLabel[t], kLabelRoom, "t%d", t + 1);
-    chtype = Dim1<int>(nch);
-    chrange = Dim1<double>(nch);
-    weight = Dim1<double>(nch);
-    for (int t = 0; t < nch; ++t) {
-      chtype[t] = 3;
-      weight[t] = 1;
+    for (int c = 0; c < dataset.ncsm; ++c) dataset.env[c][0] = kE[c];
+    dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+    for (int t = 0; t < dataset.nch; ++t) std::snprintf(dataset.chLabel[t], kLabelRoom, "t%d", t + 1);
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.chrange = Dim1<double>(dataset.nch);
+    dataset.weight = Dim1<double>(dataset.nch);
+    for (int t = 0; t < dataset.nch; ++t) {
+      dataset.chtype[t] = 3;
+      dataset.weight[t] = 1;
     }
-    weight_OTUs = Dim1<int>(tcst);
-    partition_OTUs = Dim1<int>(tcst);
-    for (int j = 0; j < tcst; ++j) {
-      weight_OTUs[j] = 1;
-      partition_OTUs[j] = j < 2 ? 1 : 2;
+    dataset.weight_OTUs = Dim1<int>(dataset.tcst);
+    dataset.partition_OTUs = Dim1<int>(dataset.tcst);
+    for (int j = 0; j < dataset.tcst; ++j) {
+      dataset.weight_OTUs[j] = 1;
+      dataset.partition_OTUs[j] = j < 2 ? 1 : 2;
     }
-    envVarType = Dim1<int>(nenv);
-    eVarSelect = Dim1<int>(nenv);
-    envVarType[0] = 3;
-    eVarSelect[0] = 1;
-    optEnvVarType = 1;
-    temEnvQual = 0;
-    hasPhylogeny = false;
-    includePhylogeny = false;
+    dataset.envVarType = Dim1<int>(dataset.nenv);
+    dataset.eVarSelect = Dim1<int>(dataset.nenv);
+    dataset.envVarType[0] = 3;
+    dataset.eVarSelect[0] = 1;
+    dataset.optEnvVarType = 1;
+    dataset.temEnvQual = 0;
+    dataset.hasPhylogeny = false;
+    analysis.includePhylogeny = false;
 
-    opt_struct = 10;
-    opt_ro = 1;
-    opt_MatrixCorr = 'm';
-    squareDistMatrixOpt = false;
-    rese_opt = 6;
-    reseCSTopt = 1;
-    fuzzy = 0;
-    partOpt = 0;
-    keepAdditivity = true;
-    restrictRaoWithinOpt = false;
-    optUnitTotalAdjust1 = true;
-    optUnitTotalAdjust2 = false;
-    optRndTests = true;
-    rankingAlgorithm = 2;
-    nMinCSTGroupsChRank = nMaxCSTGroupsChRank = 2;
-    nMinTraitsChRank = 1;
-    nMaxTraitsChRank = 2;
-    printRankIntermedResults = 'y';
-    saveStruct = 'n';
-    saveRndData = 'n';
-    sDigits = 6;
-    countDoubleAbsence = 0;
-    volumeName = "";
-    sessionName = "rank";
-    whichFormda = "rankFormda.txt";
+    analysis.opt_struct = 10;
+    analysis.opt_ro = 1;
+    analysis.opt_MatrixCorr = 'm';
+    analysis.squareDistMatrixOpt = false;
+    saved.rese_opt = 6;
+    analysis.reseCSTopt = 1;
+    saved.fuzzy = 0;
+    saved.partOpt = 0;
+    analysis.keepAdditivity = true;
+    analysis.restrictRaoWithinOpt = false;
+    analysis.optUnitTotalAdjust1 = true;
+    analysis.optUnitTotalAdjust2 = false;
+    analysis.optRndTests = true;
+    analysis.rankingAlgorithm = 2;
+    analysis.nMinCSTGroupsChRank = analysis.nMaxCSTGroupsChRank = 2;
+    analysis.nMinTraitsChRank = 1;
+    analysis.nMaxTraitsChRank = 2;
+    analysis.printRankIntermedResults = 'y';
+    prefs.saveStruct = 'n';
+    prefs.saveRndData = 'n';
+    prefs.sDigits = 6;
+    prefs.countDoubleAbsence = 0;
+    shell.volumeName = "";
+    shell.sessionName = "rank";
+    dataset.whichFormda = "rankFormda.txt";
     report_ = ::testing::TempDir() + "subset_search_" + std::to_string(getpid()) + ".txt";
-    whichChorder = report_;
+    analysis.whichChorder = report_;
   }
   void TearDown() override {
     std::remove(report_.c_str());
@@ -269,8 +269,8 @@ TEST_F(SubsetSearchTest, DeselectedOtuLeavesTheTypeAtItsIndexWhole) {
   // OTU 2 is deselected and the pooling restricted to the selected OTUs: it
   // drops out of type 1, while type 2 (the column of the same index) keeps
   // the abundances of its three selected members.
-  weight_OTUs[1] = 0;
-  restrictRaoWithinOpt = true;
+  dataset.weight_OTUs[1] = 0;
+  analysis.restrictRaoWithinOpt = true;
   ChRankLib(kRankXE);
   auto [v1, l1] = SizeLine(Report(), 1);
   EXPECT_NEAR(v1, ExpectedXE(1), 1e-5);
@@ -278,7 +278,7 @@ TEST_F(SubsetSearchTest, DeselectedOtuLeavesTheTypeAtItsIndexWhole) {
 }
 
 TEST_F(SubsetSearchTest, SubsetsWithAnUnweightedTraitAreSkipped) {
-  weight[1] = 0;
+  dataset.weight[1] = 0;
   ChRankLib(kRankTE);
   const std::string text = Report();
   EXPECT_NE(text.find("Traits that were considered:\nt1 t3 \n"), std::string::npos) << text;
@@ -291,8 +291,8 @@ TEST_F(SubsetSearchTest, SubsetsWithAnUnweightedTraitAreSkipped) {
 }
 
 TEST_F(SubsetSearchTest, OneTypeScoresNothing) {
-  for (int j = 0; j < tcst; ++j) partition_OTUs[j] = 1;
-  nMinCSTGroupsChRank = nMaxCSTGroupsChRank = 1;
+  for (int j = 0; j < dataset.tcst; ++j) dataset.partition_OTUs[j] = 1;
+  analysis.nMinCSTGroupsChRank = analysis.nMaxCSTGroupsChRank = 1;
   ChRankLib(kRankXE_T);
   const std::string text = Report();
   EXPECT_EQ(text.find("r(XE.T)=\t"), std::string::npos);
@@ -399,16 +399,16 @@ class SubsetStatisticsTest : public SubsetSearchTest {
  protected:
   void SetUp() override {
     SubsetSearchTest::SetUp();
-    nMinTraitsChRank = nMaxTraitsChRank = 2;
-    savedSqrt_ = sqrtDissimOpt_RaoTraits;
-    savedBeals_ = BealsIncludeOpt;
-    sqrtDissimOpt_RaoTraits = false;
+    analysis.nMinTraitsChRank = analysis.nMaxTraitsChRank = 2;
+    savedSqrt_ = prefs.sqrtDissimOpt_RaoTraits;
+    savedBeals_ = prefs.BealsIncludeOpt;
+    prefs.sqrtDissimOpt_RaoTraits = false;
   }
   void TearDown() override {
-    sqrtDissimOpt_RaoTraits = savedSqrt_;
-    BealsIncludeOpt = savedBeals_;
-    hasPhylogeny = includePhylogeny = false;
-    phylogenyRese = {};
+    prefs.sqrtDissimOpt_RaoTraits = savedSqrt_;
+    prefs.BealsIncludeOpt = savedBeals_;
+    dataset.hasPhylogeny = analysis.includePhylogeny = false;
+    dataset.phylogenyRese = {};
     SubsetSearchTest::TearDown();
   }
   double Run(int statistic, const char* prefix) {
@@ -446,15 +446,15 @@ TEST_F(SubsetStatisticsTest, DarkDiversity) {
 
 TEST_F(SubsetStatisticsTest, PhylogenyPartialOnTraits) {
   // Crisp taxa {1, 2, 3} {4, 5} cut across the types {1, 2} {3, 4, 5}.
-  hasPhylogeny = true;
-  includePhylogeny = true;
-  phylogenyMatrixType = 1;
-  phylogenyRese = Dim2<double>(tcst, tcst);
-  partition_OTUs_Phyl = Dim1<int>(tcst);
+  dataset.hasPhylogeny = true;
+  analysis.includePhylogeny = true;
+  dataset.phylogenyMatrixType = 1;
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+  analysis.partition_OTUs_Phyl = Dim1<int>(dataset.tcst);
   const std::vector<int> taxa = {0, 0, 0, 1, 1};
-  for (int j = 0; j < tcst; ++j) partition_OTUs_Phyl[j] = taxa[j] + 1;
-  nTaxa = 2;
-  fuzzyPhyl = 0;
+  for (int j = 0; j < dataset.tcst; ++j) analysis.partition_OTUs_Phyl[j] = taxa[j] + 1;
+  analysis.nTaxa = 2;
+  analysis.fuzzyPhyl = 0;
   const Matrix dp = Distances(Pooled(taxa, 2)), dx = Distances(Pooled(kTypes, 2));
   const Matrix dt = Distances(NormalizedMeans(kSubset));
   const double pxT = Partial(Mantel(dp, dx), Mantel(dx, dt), Mantel(dp, dt));
@@ -465,7 +465,7 @@ TEST_F(SubsetStatisticsTest, BealsSmoothedCompositionWithoutTheTarget) {
   // Y[k][j] = sum over i != j of S[k][i] / (1 - S[k][j]) * M[i][j] / N[i], S
   // the shares of community k, M the joint occurrences, N the occurrences;
   // 0 when OTU j is the whole community.
-  BealsIncludeOpt = false;
+  prefs.BealsIncludeOpt = false;
   Matrix Y(kComm, std::vector<double>(kOTUs, 0.0));
   for (int k = 0; k < kComm; ++k) {
     const std::vector<double> share = Shares(k);
@@ -487,15 +487,15 @@ TEST_F(SubsetStatisticsTest, BealsSmoothedCompositionWithoutTheTarget) {
 }
 
 TEST(LoopDirections, FollowTheCriterion) {
-  nch = 4;
-  opt_struct = 5;
+  dataset.nch = 4;
+  analysis.opt_struct = 5;
   EXPECT_TRUE(test_k(1));
   EXPECT_FALSE(test_k(0));
   EXPECT_TRUE(test_m(0));
   EXPECT_EQ(incr_k(3), 2);
   EXPECT_EQ(incr_i(3), 4);
   EXPECT_EQ(incr_m(3), 2);
-  opt_struct = 10;
+  analysis.opt_struct = 10;
   EXPECT_TRUE(test_k(3));
   EXPECT_FALSE(test_k(4));
   EXPECT_FALSE(test_m(4));

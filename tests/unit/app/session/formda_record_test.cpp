@@ -18,24 +18,24 @@ zelcorInput RecordOfDataSet() {
   z.speciesName = "spp.txt";
   z.compositionName = "comp.txt";
   z.environmentName = "env.txt";
-  z.nOTUs = tcst;
-  z.nTraits = nch;
-  z.nCommunities = ncsm;
-  z.nSpecies = nSpp;
-  z.nEnvVars = nenv;
-  z.B = csm_Float;
-  z.W = cadat;
-  z.E = env;
-  z.phylogeny = phylogenyRese;
-  z.speciesLabels = spp;
-  z.traitLabels = chLabel;
-  z.communityLabels = reLabel;
-  z.envLabels = envLabel;
-  z.traitTypes = chtype;
-  z.envTypes = envVarType;
-  z.envKind = optEnvVarType;
-  z.sppRelMap = sppRelMap;
-  z.cstSppMap = cstSppMap;
+  z.nOTUs = dataset.tcst;
+  z.nTraits = dataset.nch;
+  z.nCommunities = dataset.ncsm;
+  z.nSpecies = dataset.nSpp;
+  z.nEnvVars = dataset.nenv;
+  z.B = dataset.csm_Float;
+  z.W = dataset.cadat;
+  z.E = dataset.env;
+  z.phylogeny = dataset.phylogenyRese;
+  z.speciesLabels = dataset.spp;
+  z.traitLabels = dataset.chLabel;
+  z.communityLabels = dataset.reLabel;
+  z.envLabels = dataset.envLabel;
+  z.traitTypes = dataset.chtype;
+  z.envTypes = dataset.envVarType;
+  z.envKind = dataset.optEnvVarType;
+  z.sppRelMap = dataset.sppRelMap;
+  z.cstSppMap = dataset.cstSppMap;
   return z;
 }
 
@@ -45,7 +45,7 @@ class FormdaRecordTest : public SessionFilesTest {
   std::string WrittenRecord() {
     MakeDataSet(true, true, 1, false);
     zelcorInput out = RecordOfDataSet();
-    whichFormda = out.fileName;
+    dataset.whichFormda = out.fileName;
     WriteFormda(&out);
     return ReadText("recFormda.txt");
   }
@@ -54,53 +54,53 @@ class FormdaRecordTest : public SessionFilesTest {
 TEST_F(FormdaRecordTest, RecordRoundTripFillsTheDataSet) {
   MakeDataSet(true, true, 1, false);
   zelcorInput out = RecordOfDataSet();
-  whichFormda = out.fileName;
+  dataset.whichFormda = out.fileName;
   WriteFormda(&out);
   const std::string text = ReadText("recFormda.txt");
   EXPECT_EQ(text.substr(0, 12), "07Jul2011\n2\n");
 
-  FreeGlobals2();
+  dataset.ReleaseArrays();
   zelcorInput in;
   in.fileName = "recFormda.txt";
   OpenFormda(&in, 1);
-  EXPECT_EQ(tcst, 2);
-  EXPECT_EQ(nch, 2);
-  EXPECT_EQ(ncsm, 3);
-  EXPECT_EQ(nSpp, 1);
-  EXPECT_EQ(nenv, 2);
+  EXPECT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(dataset.nch, 2);
+  EXPECT_EQ(dataset.ncsm, 3);
+  EXPECT_EQ(dataset.nSpp, 1);
+  EXPECT_EQ(dataset.nenv, 2);
   EXPECT_EQ(in.traitsName, "traits.txt");
-  EXPECT_EQ(whichSpp, "spp.txt");
-  EXPECT_EQ(envName, "env.txt");
-  EXPECT_STREQ(chLabel[0], "height");
-  EXPECT_EQ(chtype[1], 1);
-  EXPECT_EQ(csm_Float[0][1], -999.0);
-  EXPECT_EQ(csm_Float[1][0], 0.123457);
-  EXPECT_EQ(cadat[1][2], 1e-7);
-  EXPECT_EQ(env[2][1], 300.5);
-  EXPECT_EQ(optEnvVarType, 2);
-  EXPECT_EQ(temEnvQuant, 1);
-  EXPECT_TRUE(hasPhylogeny);
-  EXPECT_EQ(phylogenyRese[0][1], 0.5);
-  EXPECT_STREQ(spp[0], "Abies alba");
-  EXPECT_EQ(std::string(sppRelMap[0]), "110");
-  EXPECT_EQ(cstSppMap[1][0], '1');
-  EXPECT_EQ(dirtyOrig, 0);
-  EXPECT_EQ(in.B, csm_Float.get());
-  EXPECT_EQ(relSelect.size(), 3);
-  EXPECT_EQ(groupRelP.rows(), 10);
+  EXPECT_EQ(dataset.whichSpp, "spp.txt");
+  EXPECT_EQ(dataset.envName, "env.txt");
+  EXPECT_STREQ(dataset.chLabel[0], "height");
+  EXPECT_EQ(dataset.chtype[1], 1);
+  EXPECT_EQ(dataset.csm_Float[0][1], -999.0);
+  EXPECT_EQ(dataset.csm_Float[1][0], 0.123457);
+  EXPECT_EQ(dataset.cadat[1][2], 1e-7);
+  EXPECT_EQ(dataset.env[2][1], 300.5);
+  EXPECT_EQ(dataset.optEnvVarType, 2);
+  EXPECT_EQ(dataset.temEnvQuant, 1);
+  EXPECT_TRUE(dataset.hasPhylogeny);
+  EXPECT_EQ(dataset.phylogenyRese[0][1], 0.5);
+  EXPECT_STREQ(dataset.spp[0], "Abies alba");
+  EXPECT_EQ(std::string(dataset.sppRelMap[0]), "110");
+  EXPECT_EQ(dataset.cstSppMap[1][0], '1');
+  EXPECT_EQ(dataset.dirtyOrig, 0);
+  EXPECT_EQ(in.B, dataset.csm_Float.get());
+  EXPECT_EQ(dataset.relSelect.size(), 3);
+  EXPECT_EQ(dataset.groupRelP.rows(), 10);
 }
 
 // A file without the tag is read as a formatted-data file (whichFormda).
 TEST_F(FormdaRecordTest, OtherFileIsReadAsFormattedData) {
   MakeDataSet(false, false, 0, false);
-  WriteFormda(tcst, "plainFormda.txt", "plain", csm_Float, cadat);
-  FreeGlobals2();
-  whichFormda = "plainFormda.txt";
+  WriteFormda(dataset.tcst, "plainFormda.txt", "plain", dataset.csm_Float, dataset.cadat);
+  dataset.ReleaseArrays();
+  dataset.whichFormda = "plainFormda.txt";
   zelcorInput in;
   in.fileName = "plainFormda.txt";
   OpenFormda(&in, 1);
-  EXPECT_EQ(dataName, "plain ");
-  EXPECT_EQ(cadat[0][2], 2.5);
+  EXPECT_EQ(dataset.dataName, "plain ");
+  EXPECT_EQ(dataset.cadat[0][2], 2.5);
 }
 
 TEST_F(FormdaRecordTest, TruncatedRecordIsFatalCodeTwo) {

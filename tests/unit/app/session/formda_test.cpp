@@ -14,10 +14,10 @@ namespace {
 class FormdaTest : public SessionFilesTest {
  protected:
   void Write(const std::string& name, const char* title) {
-    WriteFormda(tcst, name.c_str(), title, csm_Float, cadat);
+    WriteFormda(dataset.tcst, name.c_str(), title, dataset.csm_Float, dataset.cadat);
   }
   void Load(const std::string& name) {
-    whichFormda = name;
+    dataset.whichFormda = name;
     OpenFormda(1);
   }
   // Everything but the closing time stamp line.
@@ -65,66 +65,66 @@ TEST_P(FormdaRoundTrip, WriteReadWriteKeepsTheBytes) {
   Write("firstFormda.txt", "title words");
   Load("firstFormda.txt");
 
-  EXPECT_EQ(dataName, "title words ");
-  EXPECT_EQ(nch, 2);
-  EXPECT_EQ(ncsm, 3);
-  EXPECT_EQ(tcst, 2);
-  EXPECT_STREQ(chLabel[1], "leaf");
-  EXPECT_STREQ(reLabel[2], "r3");
-  EXPECT_EQ(chtype[0], 3);
-  EXPECT_EQ(onsta[1], 2);
-  EXPECT_EQ(chrange[0], 0.0);
-  EXPECT_EQ(ncst[0], 0);
-  EXPECT_EQ(csm_Float[0][1], -999.0);
-  EXPECT_EQ(csm_Float[1][0], 0.123457);
-  EXPECT_EQ(cadat[1][2], 1e-7);
-  EXPECT_EQ(SMWSize, 2);
-  EXPECT_EQ(dirtyOrig, 0);
-  EXPECT_EQ(nenv, b.env ? 2 : 0);
+  EXPECT_EQ(dataset.dataName, "title words ");
+  EXPECT_EQ(dataset.nch, 2);
+  EXPECT_EQ(dataset.ncsm, 3);
+  EXPECT_EQ(dataset.tcst, 2);
+  EXPECT_STREQ(dataset.chLabel[1], "leaf");
+  EXPECT_STREQ(dataset.reLabel[2], "r3");
+  EXPECT_EQ(dataset.chtype[0], 3);
+  EXPECT_EQ(dataset.onsta[1], 2);
+  EXPECT_EQ(dataset.chrange[0], 0.0);
+  EXPECT_EQ(dataset.ncst[0], 0);
+  EXPECT_EQ(dataset.csm_Float[0][1], -999.0);
+  EXPECT_EQ(dataset.csm_Float[1][0], 0.123457);
+  EXPECT_EQ(dataset.cadat[1][2], 1e-7);
+  EXPECT_EQ(dataset.SMWSize, 2);
+  EXPECT_EQ(dataset.dirtyOrig, 0);
+  EXPECT_EQ(dataset.nenv, b.env ? 2 : 0);
   if (b.env) {
-    EXPECT_EQ(env[2][1], 300.5);
-    EXPECT_EQ(env[1][0], 7.0);
-    EXPECT_STREQ(envLabel[0], "pH");
-    EXPECT_EQ(envName, "env.txt ");
-    EXPECT_EQ(temEnvQuant, 1);
-    EXPECT_EQ(temEnvBin + temEnvQual, 0);
+    EXPECT_EQ(dataset.env[2][1], 300.5);
+    EXPECT_EQ(dataset.env[1][0], 7.0);
+    EXPECT_STREQ(dataset.envLabel[0], "pH");
+    EXPECT_EQ(dataset.envName, "env.txt ");
+    EXPECT_EQ(dataset.temEnvQuant, 1);
+    EXPECT_EQ(dataset.temEnvBin + dataset.temEnvQual, 0);
   }
-  EXPECT_EQ(nSpp, b.species ? 1 : 0);
+  EXPECT_EQ(dataset.nSpp, b.species ? 1 : 0);
   if (b.species) {
-    EXPECT_STREQ(spp[0], "Abies alba");
-    EXPECT_EQ(whichSpp, "spp.txt ");
-    EXPECT_EQ(std::string(sppRelMap[0], 3), "110");
-    EXPECT_EQ(cstSppMap[1][0], '1');
+    EXPECT_STREQ(dataset.spp[0], "Abies alba");
+    EXPECT_EQ(dataset.whichSpp, "spp.txt ");
+    EXPECT_EQ(std::string(dataset.sppRelMap[0], 3), "110");
+    EXPECT_EQ(dataset.cstSppMap[1][0], '1');
   }
-  EXPECT_EQ(hasPhylogeny, b.phylogeny != 0);
+  EXPECT_EQ(dataset.hasPhylogeny, b.phylogeny != 0);
   if (b.phylogeny != 0) {
-    EXPECT_EQ(phylogenyMatrixType, b.phylogeny);
-    ASSERT_NE(phylogenyRese.get(), nullptr);
-    EXPECT_EQ(phylogenyRese.rows(), 2);
+    EXPECT_EQ(dataset.phylogenyMatrixType, b.phylogeny);
+    ASSERT_NE(dataset.phylogenyRese.get(), nullptr);
+    EXPECT_EQ(dataset.phylogenyRese.rows(), 2);
   }
   if (b.phylogeny == 1) {
-    EXPECT_EQ(phylogenyRese[1][0], 0.5);
+    EXPECT_EQ(dataset.phylogenyRese[1][0], 0.5);
   }
   if (b.phylogeny == 2) {
-    EXPECT_EQ(nClados, 3);
-    EXPECT_EQ(phylogenyVarType[2], 3);
-    EXPECT_EQ(phylogenyData[1][2], -999.0);
-    EXPECT_EQ(phylogenyRese[0][1], 0.0);  // computed later by the analysis
+    EXPECT_EQ(dataset.nClados, 3);
+    EXPECT_EQ(dataset.phylogenyVarType[2], 3);
+    EXPECT_EQ(dataset.phylogenyData[1][2], -999.0);
+    EXPECT_EQ(dataset.phylogenyRese[0][1], 0.0);  // computed later by the analysis
   }
-  EXPECT_EQ(hasTraitGroups, b.groups);
+  EXPECT_EQ(dataset.hasTraitGroups, b.groups);
   if (b.groups) {
-    EXPECT_EQ(traitGroups[1], 2);
+    EXPECT_EQ(dataset.traitGroups[1], 2);
   }
   // The analysis vectors and partitions exist, zero-filled, for the sizes.
-  EXPECT_EQ(nchor.size(), 2);
-  EXPECT_EQ(weight_OTUs.size(), 2);
-  EXPECT_EQ(relSelect.size(), 3);
-  EXPECT_EQ(eVarSelect.size(), nenv);
-  EXPECT_EQ(groupRelP.rows(), 10);
-  EXPECT_EQ(groupCst, groupCstP[0]);
-  EXPECT_EQ(grCstLabel, grCstLabelP[0]);
+  EXPECT_EQ(dataset.nchor.size(), 2);
+  EXPECT_EQ(dataset.weight_OTUs.size(), 2);
+  EXPECT_EQ(dataset.relSelect.size(), 3);
+  EXPECT_EQ(dataset.eVarSelect.size(), dataset.nenv);
+  EXPECT_EQ(dataset.groupRelP.rows(), 10);
+  EXPECT_EQ(dataset.groupCst, dataset.groupCstP[0]);
+  EXPECT_EQ(dataset.grCstLabel, dataset.grCstLabelP[0]);
 
-  Write("secondFormda.txt", dataName.c_str());
+  Write("secondFormda.txt", dataset.dataName.c_str());
   std::vector<std::string> first = Lines(ReadText("firstFormda.txt"));
   std::vector<std::string> second = Lines(ReadText("secondFormda.txt"));
   ASSERT_EQ(first.size(), second.size());
@@ -152,12 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormdaTest, SinglePrecisionWriterDiffersOnlyInTraitTypes) {
   MakeDataSet(true, false, 0, false);
   Write("doubleFormda.txt", "t");
-  Dim2<float> B(tcst, nch), W(tcst, ncsm);
-  for (int i = 0; i < tcst; ++i) {
-    for (int j = 0; j < nch; ++j) B[i][j] = static_cast<float>(csm_Float[i][j]);
-    for (int c = 0; c < ncsm; ++c) W[i][c] = static_cast<float>(cadat[i][c]);
+  Dim2<float> B(dataset.tcst, dataset.nch), W(dataset.tcst, dataset.ncsm);
+  for (int i = 0; i < dataset.tcst; ++i) {
+    for (int j = 0; j < dataset.nch; ++j) B[i][j] = static_cast<float>(dataset.csm_Float[i][j]);
+    for (int c = 0; c < dataset.ncsm; ++c) W[i][c] = static_cast<float>(dataset.cadat[i][c]);
   }
-  WriteFormda(tcst, "floatFormda.txt", "t", B.get(), W.get());
+  WriteFormda(dataset.tcst, "floatFormda.txt", "t", B.get(), W.get());
   std::vector<std::string> d = Lines(ReadText("doubleFormda.txt"));
   std::vector<std::string> f = Lines(ReadText("floatFormda.txt"));
   ASSERT_EQ(d.size(), f.size());
@@ -174,15 +174,15 @@ TEST_F(FormdaTest, ReadsFileTagged18Jan2008WithoutTraitGroups) {
             "old data\n1\nsize\n3\n0\n2\n2\na b\n2\n0 0\n0 0 0 0 0 0 0\n\n18Jan2008\n"
             "4.5\n-999\n1 0\n0 2\n0\n0\nSMW 3\n0\n1\n1 1\n");
   Load("oldFormda.txt");
-  EXPECT_EQ(dataName, "old data");
-  EXPECT_EQ(csm_Float[0][0], 4.5);
-  EXPECT_EQ(csm_Float[1][0], -999.0);
-  EXPECT_EQ(cadat[1][1], 2.0);
-  EXPECT_EQ(SMWSize, 3);
-  EXPECT_FALSE(hasPhylogeny);
+  EXPECT_EQ(dataset.dataName, "old data");
+  EXPECT_EQ(dataset.csm_Float[0][0], 4.5);
+  EXPECT_EQ(dataset.csm_Float[1][0], -999.0);
+  EXPECT_EQ(dataset.cadat[1][1], 2.0);
+  EXPECT_EQ(dataset.SMWSize, 3);
+  EXPECT_FALSE(dataset.hasPhylogeny);
   // The trait-group record is not read for this tag.
-  EXPECT_FALSE(hasTraitGroups);
-  EXPECT_EQ(traitGroups[0], 0);
+  EXPECT_FALSE(dataset.hasTraitGroups);
+  EXPECT_EQ(dataset.traitGroups[0], 0);
 }
 
 TEST_F(FormdaTest, ReadsUntaggedFileWithTwoCharacterTraitCodes) {
@@ -192,24 +192,24 @@ TEST_F(FormdaTest, ReadsUntaggedFileWithTwoCharacterTraitCodes) {
             "legacy\n3\nt1 t2 t3\n3 3 3\n0 0 0\n2 2 2\n2\nr1 r2\n2\n0 0\n0 0 0 0 0 0 0\n\n"
             "010203 5 6\n1x5 7 8\n0\n0\nSMW 1\n0\n");
   Load("legacyFormda.txt");
-  EXPECT_EQ(csm_Float[0][0], 1.0);
-  EXPECT_EQ(csm_Float[0][1], 2.0);
-  EXPECT_EQ(csm_Float[0][2], 3.0);
-  EXPECT_EQ(cadat[0][0], 5.0);
-  EXPECT_EQ(cadat[0][1], 6.0);
-  EXPECT_EQ(csm_Float[1][0], 1.0);   // "1x": the numeric part "1"
-  EXPECT_EQ(csm_Float[1][1], 5.0);   // "5": the string ends
-  EXPECT_EQ(csm_Float[1][2], 0.0);   // no characters left
-  EXPECT_EQ(cadat[1][1], 8.0);
-  EXPECT_FALSE(hasTraitGroups);
+  EXPECT_EQ(dataset.csm_Float[0][0], 1.0);
+  EXPECT_EQ(dataset.csm_Float[0][1], 2.0);
+  EXPECT_EQ(dataset.csm_Float[0][2], 3.0);
+  EXPECT_EQ(dataset.cadat[0][0], 5.0);
+  EXPECT_EQ(dataset.cadat[0][1], 6.0);
+  EXPECT_EQ(dataset.csm_Float[1][0], 1.0);   // "1x": the numeric part "1"
+  EXPECT_EQ(dataset.csm_Float[1][1], 5.0);   // "5": the string ends
+  EXPECT_EQ(dataset.csm_Float[1][2], 0.0);   // no characters left
+  EXPECT_EQ(dataset.cadat[1][1], 8.0);
+  EXPECT_FALSE(dataset.hasTraitGroups);
 }
 
 TEST_F(FormdaTest, LegacyTraitCodesAreRoundedToSinglePrecision) {
   WriteText("legacyFormda.txt",
             "legacy\n1\nt\n3\n0\n2\n1\nr\n1\n0\n0 0 0 0 0 0 0\n\n.1 1\n0\n0\nSMW 1\n0\n");
   Load("legacyFormda.txt");
-  EXPECT_EQ(csm_Float[0][0], static_cast<double>(0.1f));
-  EXPECT_NE(csm_Float[0][0], 0.1);
+  EXPECT_EQ(dataset.csm_Float[0][0], static_cast<double>(0.1f));
+  EXPECT_NE(dataset.csm_Float[0][0], 0.1);
 }
 
 TEST_F(FormdaTest, EnvironmentBlockWithoutTagGivesQuantitativeVariables) {
@@ -217,16 +217,16 @@ TEST_F(FormdaTest, EnvironmentBlockWithoutTagGivesQuantitativeVariables) {
             "e\n1\nt\n3\n0\n2\n2\nr1 r2\n1\n0 0\n0 0 0 0 0 0 0\n\n25Jun2016\n1\n1 1\n\n"
             "2\nfirstLabel second\nraw env file.txt\n1 2\n3 4\n0\nSMW 1\n0\n0\n");
   Load("envFormda.txt");
-  EXPECT_EQ(optEnvVarType, 2);
-  EXPECT_EQ(envVarType[0], 3);
-  EXPECT_EQ(envVarType[1], 3);
-  EXPECT_STREQ(envLabel[0], "firstLabel");
-  EXPECT_STREQ(envLabel[1], "second");
-  EXPECT_EQ(envName, "raw env file.txt");
-  EXPECT_EQ(env[0][0], 1.0);
-  EXPECT_EQ(env[1][0], 2.0);
-  EXPECT_EQ(env[0][1], 3.0);
-  EXPECT_EQ(temEnvQuant, 1);
+  EXPECT_EQ(dataset.optEnvVarType, 2);
+  EXPECT_EQ(dataset.envVarType[0], 3);
+  EXPECT_EQ(dataset.envVarType[1], 3);
+  EXPECT_STREQ(dataset.envLabel[0], "firstLabel");
+  EXPECT_STREQ(dataset.envLabel[1], "second");
+  EXPECT_EQ(dataset.envName, "raw env file.txt");
+  EXPECT_EQ(dataset.env[0][0], 1.0);
+  EXPECT_EQ(dataset.env[1][0], 2.0);
+  EXPECT_EQ(dataset.env[0][1], 3.0);
+  EXPECT_EQ(dataset.temEnvQuant, 1);
 }
 
 const char* const kHead =
@@ -236,13 +236,13 @@ const char* const kHead =
 // SMWSize is 1, the phylogeny flag fails to read and there is no phylogeny.
 TEST_F(FormdaTest, OtherWordInPlaceOfSmwGivesDefaultWindowAndNoPhylogeny) {
   WriteText("stampFormda.txt", std::string(kHead) + "0\nMon Jan  1 10:00:00 2001\n");
-  SMWSize = 5;
-  hasPhylogeny = true;
+  dataset.SMWSize = 5;
+  dataset.hasPhylogeny = true;
   const int code = FatalCodeOf([&] { Load("stampFormda.txt"); });
   // The trait-group flag of a "25Jun2016" file then meets "Jan": malformed.
   EXPECT_EQ(code, 2);
-  EXPECT_EQ(SMWSize, 1);
-  EXPECT_FALSE(hasPhylogeny);
+  EXPECT_EQ(dataset.SMWSize, 1);
+  EXPECT_FALSE(dataset.hasPhylogeny);
 }
 
 TEST_F(FormdaTest, OtherWordInPlaceOfSmwIn18Jan2008File) {
@@ -250,20 +250,20 @@ TEST_F(FormdaTest, OtherWordInPlaceOfSmwIn18Jan2008File) {
   text.replace(text.find("25Jun2016"), 9, "18Jan2008");
   WriteText("stampFormda.txt", text + "0\nMon Jan  1 10:00:00 2001\n");
   Load("stampFormda.txt");
-  EXPECT_EQ(SMWSize, 1);
-  EXPECT_FALSE(hasPhylogeny);
+  EXPECT_EQ(dataset.SMWSize, 1);
+  EXPECT_FALSE(dataset.hasPhylogeny);
 }
 
 TEST_F(FormdaTest, MapEntriesSkipBlanksAndStrayCharacters) {
   WriteText("mapFormda.txt", std::string(kHead) +
                                  "2\nspp file\nSpecies\tone\n  Species two\n1 0\nx0\n1\n01\nSMW 1\n0\n0\n");
   Load("mapFormda.txt");
-  EXPECT_STREQ(spp[0], "Species one");  // a tab inside a name becomes a blank
-  EXPECT_STREQ(spp[1], "Species two");
-  EXPECT_EQ(std::string(sppRelMap[0]), "10");
-  EXPECT_EQ(std::string(sppRelMap[1]), "01");  // the stray 'x' is refused and skipped
-  EXPECT_EQ(std::string(cstSppMap[0]), "01");
-  EXPECT_EQ(whichSpp, "spp file");
+  EXPECT_STREQ(dataset.spp[0], "Species one");  // a tab inside a name becomes a blank
+  EXPECT_STREQ(dataset.spp[1], "Species two");
+  EXPECT_EQ(std::string(dataset.sppRelMap[0]), "10");
+  EXPECT_EQ(std::string(dataset.sppRelMap[1]), "01");  // the stray 'x' is refused and skipped
+  EXPECT_EQ(std::string(dataset.cstSppMap[0]), "01");
+  EXPECT_EQ(dataset.whichSpp, "spp file");
 }
 
 // A word longer than its field is consumed whole; the file stays aligned.
@@ -274,12 +274,12 @@ TEST_F(FormdaTest, LongLabelsAndNamesKeepTheFileAligned) {
             std::string(400, 'T') + "\n2\n" + longLabel + " short\n3 3\n0 0\n2 2\n1\nr\n1\n0\n"
             "0 0 0 0 0 0 0\n\n25Jun2016\n1 2\n1\n\n0\n1\nspp\n" + longName + "\n1\n1\nSMW 4\n0\n0\n");
   Load("longFormda.txt");
-  EXPECT_EQ(dataName, std::string(319, 'T'));
-  EXPECT_EQ(std::string(chLabel[0]), std::string(70, 'L'));
-  EXPECT_STREQ(chLabel[1], "short");
-  EXPECT_EQ(std::string(spp[0]), std::string(70, 'n'));
-  EXPECT_EQ(csm_Float[0][1], 2.0);
-  EXPECT_EQ(SMWSize, 4);
+  EXPECT_EQ(dataset.dataName, std::string(319, 'T'));
+  EXPECT_EQ(std::string(dataset.chLabel[0]), std::string(70, 'L'));
+  EXPECT_STREQ(dataset.chLabel[1], "short");
+  EXPECT_EQ(std::string(dataset.spp[0]), std::string(70, 'n'));
+  EXPECT_EQ(dataset.csm_Float[0][1], 2.0);
+  EXPECT_EQ(dataset.SMWSize, 4);
 }
 
 TEST_F(FormdaTest, MalformedFilesAreFatalCodeTwo) {
@@ -355,12 +355,12 @@ TEST_F(FormdaTest, FailedWriteLeavesThePreviousFileIntact) {
   const std::string before = ReadText("keptFormda.txt");
 
   // A bigger data set whose file passes the limit.
-  tcst = 400;
-  cadat = Dim2<double>(tcst, ncsm);
-  csm_Float = Dim2<double>(tcst, nch);
-  cstSppMap = Dim2<char>(tcst, nSpp + 1);
-  phylogenyRese = Dim2<double>(tcst, tcst);
-  for (int i = 0; i < tcst; ++i) cstSppMap[i][0] = '1';
+  dataset.tcst = 400;
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+  dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+  dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+  for (int i = 0; i < dataset.tcst; ++i) dataset.cstSppMap[i][0] = '1';
   testing::internal::CaptureStderr();
   const int code =
       test_support::FatalCodeUnderFileSizeLimit(4096, [&] { Write("keptFormda.txt", "new"); });
@@ -386,12 +386,12 @@ TEST_F(FormdaTest, ReloadReplacesTheDataSetAfterSizesWereLowered) {
   MakeDataSet(true, true, 1, true);
   Write("reFormda.txt", "t");
   Load("reFormda.txt");
-  tcst = 1;  // as a trimming would, without rebuilding
-  ncsm = 1;
+  dataset.tcst = 1;  // as a trimming would, without rebuilding
+  dataset.ncsm = 1;
   Load("reFormda.txt");
-  EXPECT_EQ(tcst, 2);
-  EXPECT_EQ(cadat.rows(), 2);
-  EXPECT_EQ(cadat[1][1], 3.0);
+  EXPECT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(dataset.cadat.rows(), 2);
+  EXPECT_EQ(dataset.cadat[1][1], 3.0);
 }
 
 }  // namespace

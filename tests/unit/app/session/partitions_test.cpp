@@ -28,23 +28,23 @@ class PartitionsTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    savedTrack_ = whichTrack;
-    savedReClus_ = whichReClus;
-    savedCstClus_ = whichCstClus;
-    savedCohe_ = cohe;
-    whichTrack = "pTrk.txt";
-    hasReClus = hasCstClus = 0;
+    savedTrack_ = shell.whichTrack;
+    savedReClus_ = saved.whichReClus;
+    savedCstClus_ = saved.whichCstClus;
+    savedCohe_ = saved.cohe;
+    shell.whichTrack = "pTrk.txt";
+    saved.hasReClus = saved.hasCstClus = 0;
     labels_ = Dim2<char>(10, kGroupLabelRoom);
   }
   void TearDown() override {
-    FreeGlobals1();
-    hasReClus = hasCstClus = 0;
-    hasRo = hasProbRo = hasAOCScor = 0;
-    whichReClus = savedReClus_;
-    whichCstClus = savedCstClus_;
-    cohe = savedCohe_;
-    whichPart = whichCstPart = 0;
-    whichTrack = savedTrack_;
+    ClearSessionResults();
+    saved.hasReClus = saved.hasCstClus = 0;
+    saved.hasRo = saved.hasProbRo = saved.hasAOCScor = 0;
+    saved.whichReClus = savedReClus_;
+    saved.whichCstClus = savedCstClus_;
+    saved.cohe = savedCohe_;
+    dataset.whichPart = dataset.whichCstPart = 0;
+    shell.whichTrack = savedTrack_;
     SetupTest::TearDown();
   }
   void Write(const std::string& name, const std::string& text) { WriteText(name, text); }
@@ -52,13 +52,13 @@ class PartitionsTest : public SetupTest {
 
   // Five communities c1 .. c5 with their partition tables, no other data.
   static void Communities(int n) {
-    FreeGlobals2();
-    tcst = 2;
-    nch = 1;
-    nenv = 0;
-    ncsm = n;
-    reLabel = Dim2<char>(n, kLabelRoom);
-    for (int c = 0; c < n; ++c) std::snprintf(reLabel[c], kLabelRoom, "c%d", c + 1);
+    dataset.ReleaseArrays();
+    dataset.tcst = 2;
+    dataset.nch = 1;
+    dataset.nenv = 0;
+    dataset.ncsm = n;
+    dataset.reLabel = Dim2<char>(n, kLabelRoom);
+    for (int c = 0; c < n; ++c) std::snprintf(dataset.reLabel[c], kLabelRoom, "c%d", c + 1);
     AllocateAnalysisArrays();
   }
 
@@ -90,7 +90,7 @@ TEST_F(PartitionsTest, CountsOfObjectsOrderedByGroupsMustAddUp) {
   EXPECT_NE(screen.find("\nEnter number of communities per group:\nGroups:            1   2   "
                         "\nNumber of communities: "),
             std::string::npos);
-  EXPECT_EQ(whichObj, 'r');
+  EXPECT_EQ(analysis.whichObj, 'r');
 }
 
 TEST_F(PartitionsTest, DefaultLabelsAreTheGroupNumbers) {
@@ -118,11 +118,11 @@ TEST_F(PartitionsTest, MembershipByLabelsRepeatsTheWholeEntryOnAnUnknownLabel) {
 }
 
 TEST_F(PartitionsTest, LabelsAreCaseSensitiveAndOtuTypesAreNumbered) {
-  tcst = 2;
+  dataset.tcst = 2;
   int k = 0;
   const auto membership = Run(2, "2\n2\nk\nA a\ny\nn\nk\na A\ny\n", &k, "CSTs");
   EXPECT_EQ(membership, (std::vector<int>{2, 1}));
-  EXPECT_EQ(whichObj, 'c');
+  EXPECT_EQ(analysis.whichObj, 'c');
   EXPECT_NE(Screen().find("\nCSTs:\t1\t2\t\n"), std::string::npos);
 }
 
@@ -141,7 +141,7 @@ TEST_F(PartitionsTest, ZeroGroupsAreRefusedForObjectsThatExist) {
 const char* const kRecord = "0.1 2 1 2\n0.2 2 3 4\n0.5 4 1 2 3 4\n";
 
 TEST_F(PartitionsTest, ARecordIsCutIntoTheAskedNumberOfGroups) {
-  whichReClus = "clus.txt";
+  saved.whichReClus = "clus.txt";
   Write("clus.txt", kRecord);
   struct Case {
     int k;
@@ -156,8 +156,8 @@ TEST_F(PartitionsTest, ARecordIsCutIntoTheAskedNumberOfGroups) {
 }
 
 TEST_F(PartitionsTest, TheOtuTypeRecordIsReadForAnyOtherKind) {
-  whichReClus = "none.txt";
-  whichCstClus = "cst.txt";
+  saved.whichReClus = "none.txt";
+  saved.whichCstClus = "cst.txt";
   // A first fusion of (2, 3), then (1, 2, 3).
   Write("cst.txt", "1 2 2 3\n2 3 1 2 3\n");
   std::vector<int> membership(3);
@@ -166,7 +166,7 @@ TEST_F(PartitionsTest, TheOtuTypeRecordIsReadForAnyOtherKind) {
 }
 
 TEST_F(PartitionsTest, MissingShortOrWrongRecordsAreFatal) {
-  whichReClus = "clus.txt";
+  saved.whichReClus = "clus.txt";
   std::vector<int> membership(4);
   Type("");
   EXPECT_EQ(FatalCodeOf([&] { GetPartition(4, 2, membership.data(), 'r'); }), 4);
@@ -182,8 +182,8 @@ TEST_F(PartitionsTest, MissingShortOrWrongRecordsAreFatal) {
 
 TEST_F(PartitionsTest, TheDialogTakesTheRecordWhenTheTrackNamesOne) {
   Communities(4);
-  hasReClus = 1;
-  whichReClus = "clus.txt";
+  saved.hasReClus = 1;
+  saved.whichReClus = "clus.txt";
   Write("clus.txt", kRecord);
   int k = 0;
   const auto membership = Run(4, "2\n1\n2\n", &k);
@@ -197,31 +197,31 @@ TEST_F(PartitionsTest, TheDialogTakesTheRecordWhenTheTrackNamesOne) {
 
 TEST_F(PartitionsTest, CreatingTheFirstCommunityPartitionSavesTheTrack) {
   Communities(3);
-  cohe = 3;
-  hasRo = hasProbRo = hasAOCScor = 1;
+  saved.cohe = 3;
+  saved.hasRo = saved.hasProbRo = saved.hasAOCScor = 1;
   Type("wet\n2\n1\ny\n1 2\n");
   IFGroupMembership();
   EXPECT_NE(Screen().find("\nThere is no communities partition specified\n"), std::string::npos);
-  EXPECT_EQ(nPart, 1);
-  EXPECT_STREQ(partLabel[0], "wet");
-  EXPECT_EQ(nGroups, 2);
-  EXPECT_EQ(groupRel, groupRelP[0]);
-  EXPECT_EQ(groupRel[2], 2);
-  EXPECT_EQ(cohe, 0);
-  EXPECT_EQ(hasRo + hasProbRo + hasAOCScor, 0);
+  EXPECT_EQ(dataset.nPart, 1);
+  EXPECT_STREQ(dataset.partLabel[0], "wet");
+  EXPECT_EQ(dataset.nGroups, 2);
+  EXPECT_EQ(dataset.groupRel, dataset.groupRelP[0]);
+  EXPECT_EQ(dataset.groupRel[2], 2);
+  EXPECT_EQ(saved.cohe, 0);
+  EXPECT_EQ(saved.hasRo + saved.hasProbRo + saved.hasAOCScor, 0);
   EXPECT_NE(Read("pTrk.txt").find("\nwet \n2 \n1 2 \n1 2 2 \n"), std::string::npos);
 }
 
 TEST_F(PartitionsTest, SelectingShowsAndLeavesWithTheNewCurrentPartition) {
   Communities(2);
-  nPart = 2;
-  std::strcpy(partLabel[0], "a");
-  std::strcpy(partLabel[1], "b");
-  nGroupsP[1] = 2;
-  std::strcpy(grLabelP[1][0], "X");
-  std::strcpy(grLabelP[1][1], "Y");
-  groupRelP[1][0] = 2;
-  groupRelP[1][1] = 1;
+  dataset.nPart = 2;
+  std::strcpy(dataset.partLabel[0], "a");
+  std::strcpy(dataset.partLabel[1], "b");
+  dataset.nGroupsP[1] = 2;
+  std::strcpy(dataset.grLabelP[1][0], "X");
+  std::strcpy(dataset.grLabelP[1][1], "Y");
+  dataset.groupRelP[1][0] = 2;
+  dataset.groupRelP[1][1] = 1;
   Type("s\n2\nr\nx\n");
   IFGroupMembership();
   const std::string screen = Screen();
@@ -230,56 +230,56 @@ TEST_F(PartitionsTest, SelectingShowsAndLeavesWithTheNewCurrentPartition) {
             std::string::npos);
   EXPECT_NE(screen.find("\nCurrent partition: (2)  b\nCommunities: \tc1\tc2\t\n  Group: \tY\tX\t\n"),
             std::string::npos);
-  EXPECT_EQ(whichPart, 1);
-  EXPECT_EQ(nGroups, 2);
+  EXPECT_EQ(dataset.whichPart, 1);
+  EXPECT_EQ(dataset.nGroups, 2);
   EXPECT_TRUE(Exists("pTrk.txt"));
 }
 
 TEST_F(PartitionsTest, TenPartitionsOfferNoNewOne) {
   Communities(2);
-  nPart = 10;
-  for (int p = 0; p < 10; ++p) std::snprintf(partLabel[p], kPartLabelRoom, "p%d", p);
+  dataset.nPart = 10;
+  for (int p = 0; p < 10; ++p) std::snprintf(dataset.partLabel[p], kPartLabelRoom, "p%d", p);
   Type("n\nx\n");
   IFGroupMembership();
   const std::string screen = Screen();
   EXPECT_EQ(screen.find("   n  create new\n"), std::string::npos);
-  EXPECT_EQ(nPart, 10);
+  EXPECT_EQ(dataset.nPart, 10);
   // Nothing changed: no track file.
   EXPECT_FALSE(Exists("pTrk.txt"));
 }
 
 TEST_F(PartitionsTest, OtuTypePartitionsUseTheTypesOfTheirLevel) {
   Communities(2);
-  tcst = 3;
+  dataset.tcst = 3;
   AllocateAnalysisArrays();
-  rcst[0] = 3;
+  dataset.rcst[0] = 3;
   Type("types\n2\n1\ny\n2 1\n");
   IFGroupCstMembershipNEW();
   EXPECT_NE(Screen().find("\nThere is no PFT partition specified.\n"), std::string::npos);
-  EXPECT_EQ(nPartCst, 1);
-  EXPECT_EQ(nCstGroups, 2);
-  EXPECT_EQ(whichLevelGrCST, 1);
-  EXPECT_EQ(groupCst[0], 1);
-  EXPECT_EQ(groupCst[2], 2);
+  EXPECT_EQ(dataset.nPartCst, 1);
+  EXPECT_EQ(dataset.nCstGroups, 2);
+  EXPECT_EQ(dataset.whichLevelGrCST, 1);
+  EXPECT_EQ(dataset.groupCst[0], 1);
+  EXPECT_EQ(dataset.groupCst[2], 2);
 }
 
 TEST_F(PartitionsTest, TheCurrentOtuTypePartitionIsShownAndRedefined) {
   Communities(2);
-  tcst = 2;
+  dataset.tcst = 2;
   AllocateAnalysisArrays();
-  rcst[0] = 2;
-  nGroupsCstP[0] = 2;
-  std::strcpy(grCstLabelP[0][0], "1");
-  std::strcpy(grCstLabelP[0][1], "2");
-  groupCstP[0][0] = 1;
-  groupCstP[0][1] = 2;
+  dataset.rcst[0] = 2;
+  dataset.nGroupsCstP[0] = 2;
+  std::strcpy(dataset.grCstLabelP[0][0], "1");
+  std::strcpy(dataset.grCstLabelP[0][1], "2");
+  dataset.groupCstP[0][0] = 1;
+  dataset.groupCstP[0][1] = 2;
   SelectCurrentPartitions();
   Type("y\n1\n1\ny\n2\n");
   IFGroupCstMembership();
   EXPECT_NE(Screen().find("Hierarchical level: 1\n PFTs: \t1\t2\t\nGroup: \t1\t2\t\nModify? y/n "),
             std::string::npos);
-  EXPECT_EQ(nCstGroups, 1);
-  EXPECT_EQ(groupCst[1], 1);
+  EXPECT_EQ(dataset.nCstGroups, 1);
+  EXPECT_EQ(dataset.groupCst[1], 1);
   EXPECT_TRUE(Exists("pTrk.txt"));
 }
 

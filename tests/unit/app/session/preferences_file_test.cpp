@@ -46,30 +46,30 @@ class PreferencesTest : public ::testing::Test {
 };
 
 TEST_F(PreferencesTest, StartUpValues) {
-  EXPECT_EQ(sDigits, 6);
-  EXPECT_EQ(maxComponents, 6);
-  EXPECT_EQ(saveStruct, 'n');
-  EXPECT_EQ(saveRndData, 'n');
-  EXPECT_EQ(countDoubleAbsence, 1);
-  EXPECT_TRUE(sqrtDissimOpt_RaoTraits);
-  EXPECT_FALSE(sqrtDissimOpt_RaoPhyl);
-  EXPECT_TRUE(BealsIncludeOpt);
-  EXPECT_EQ(overfitFactorPCARegr, 2.0);
-  EXPECT_FALSE(twoTailedTest);
-  EXPECT_FALSE(oneMatrixPermPartialCorr);
-  EXPECT_TRUE(nonParametricSES_opt);
-  EXPECT_EQ(nProcessors, 0);
-  EXPECT_EQ(maxColsPrint, 2147483647);
-  EXPECT_EQ(profileType, 1);
+  EXPECT_EQ(prefs.sDigits, 6);
+  EXPECT_EQ(prefs.maxComponents, 6);
+  EXPECT_EQ(prefs.saveStruct, 'n');
+  EXPECT_EQ(prefs.saveRndData, 'n');
+  EXPECT_EQ(prefs.countDoubleAbsence, 1);
+  EXPECT_TRUE(prefs.sqrtDissimOpt_RaoTraits);
+  EXPECT_FALSE(prefs.sqrtDissimOpt_RaoPhyl);
+  EXPECT_TRUE(prefs.BealsIncludeOpt);
+  EXPECT_EQ(prefs.overfitFactorPCARegr, 2.0);
+  EXPECT_FALSE(prefs.twoTailedTest);
+  EXPECT_FALSE(prefs.oneMatrixPermPartialCorr);
+  EXPECT_TRUE(prefs.nonParametricSES_opt);
+  EXPECT_EQ(prefs.nProcessors, 0);
+  EXPECT_EQ(prefs.maxColsPrint, 2147483647);
+  EXPECT_EQ(prefs.profileType, 1);
 }
 
 TEST_F(PreferencesTest, WrittenFileHoldsEveryItemInOrder) {
-  sDigits = 3;
-  saveStruct = 'y';
-  countDoubleAbsence = 0;
-  overfitFactorPCARegr = 2.1234567;
-  nProcessors = 4;
-  scatterHSize = 1.5f;
+  prefs.sDigits = 3;
+  prefs.saveStruct = 'y';
+  prefs.countDoubleAbsence = 0;
+  prefs.overfitFactorPCARegr = 2.1234567;
+  prefs.nProcessors = 4;
+  prefs.scatterHSize = 1.5f;
   WritePreferences();
   std::string text = ReadFile();
   const std::string items =
@@ -100,55 +100,55 @@ TEST_F(PreferencesTest, FailedWriteKeepsThePreviousFile) {
 }
 
 TEST_F(PreferencesTest, ReadBackItemByItem) {
-  sDigits = 12;
-  maxComponents = 3;
-  saveStruct = 'y';
-  saveRndData = 'y';
-  showMemory = 'y';
-  drawProfPtsOpt = 'y';
-  countDoubleAbsence = 0;
-  sqrtDissimOpt_RaoTraits = false;
-  sqrtDissimOpt_RaoPhyl = true;
-  BealsIncludeOpt = false;
-  overfitFactorPCARegr = 2.1234567;
-  twoTailedTest = true;
-  oneMatrixPermPartialCorr = true;
-  nonParametricSES_opt = false;
-  nProcessors = 7;
-  maxColsPrint = 80;
-  treeVSize = 2.25f;
-  profilePointSize = 5;
+  prefs.sDigits = 12;
+  prefs.maxComponents = 3;
+  prefs.saveStruct = 'y';
+  prefs.saveRndData = 'y';
+  prefs.showMemory = 'y';
+  prefs.drawProfPtsOpt = 'y';
+  prefs.countDoubleAbsence = 0;
+  prefs.sqrtDissimOpt_RaoTraits = false;
+  prefs.sqrtDissimOpt_RaoPhyl = true;
+  prefs.BealsIncludeOpt = false;
+  prefs.overfitFactorPCARegr = 2.1234567;
+  prefs.twoTailedTest = true;
+  prefs.oneMatrixPermPartialCorr = true;
+  prefs.nonParametricSES_opt = false;
+  prefs.nProcessors = 7;
+  prefs.maxColsPrint = 80;
+  prefs.treeVSize = 2.25f;
+  prefs.profilePointSize = 5;
   WritePreferences();
   InitPreferenceDefaults();
   ReadPreferences();
-  EXPECT_EQ(sDigits, 12);
-  EXPECT_EQ(maxComponents, 3);
-  EXPECT_EQ(saveStruct, 'y');
-  EXPECT_EQ(saveRndData, 'y');
-  EXPECT_EQ(showMemory, 'y');
-  EXPECT_EQ(drawProfPtsOpt, 'y');
-  EXPECT_EQ(countDoubleAbsence, 0);
-  EXPECT_FALSE(sqrtDissimOpt_RaoTraits);
-  EXPECT_TRUE(sqrtDissimOpt_RaoPhyl);
-  EXPECT_FALSE(BealsIncludeOpt);
-  EXPECT_EQ(overfitFactorPCARegr, 2.12346);  // "%g" keeps six significant digits
-  EXPECT_TRUE(twoTailedTest);
-  EXPECT_TRUE(oneMatrixPermPartialCorr);
-  EXPECT_FALSE(nonParametricSES_opt);
-  EXPECT_EQ(nProcessors, 7);
-  EXPECT_EQ(maxColsPrint, 80);
-  EXPECT_EQ(treeVSize, 2.25f);
-  EXPECT_EQ(profilePointSize, 5);
+  EXPECT_EQ(prefs.sDigits, 12);
+  EXPECT_EQ(prefs.maxComponents, 3);
+  EXPECT_EQ(prefs.saveStruct, 'y');
+  EXPECT_EQ(prefs.saveRndData, 'y');
+  EXPECT_EQ(prefs.showMemory, 'y');
+  EXPECT_EQ(prefs.drawProfPtsOpt, 'y');
+  EXPECT_EQ(prefs.countDoubleAbsence, 0);
+  EXPECT_FALSE(prefs.sqrtDissimOpt_RaoTraits);
+  EXPECT_TRUE(prefs.sqrtDissimOpt_RaoPhyl);
+  EXPECT_FALSE(prefs.BealsIncludeOpt);
+  EXPECT_EQ(prefs.overfitFactorPCARegr, 2.12346);  // "%g" keeps six significant digits
+  EXPECT_TRUE(prefs.twoTailedTest);
+  EXPECT_TRUE(prefs.oneMatrixPermPartialCorr);
+  EXPECT_FALSE(prefs.nonParametricSES_opt);
+  EXPECT_EQ(prefs.nProcessors, 7);
+  EXPECT_EQ(prefs.maxColsPrint, 80);
+  EXPECT_EQ(prefs.treeVSize, 2.25f);
+  EXPECT_EQ(prefs.profilePointSize, 5);
 }
 
 TEST_F(PreferencesTest, MissingFileOrOtherTagKeepsDefaultsSilently) {
   ReadPreferences();
-  EXPECT_EQ(sDigits, 6);
+  EXPECT_EQ(prefs.sDigits, 6);
   WriteFile("16Mar2019\n0\n0\n0\n0\n0\n0\n1\nn\n0\n0\n0\n3\n");
   ::testing::internal::CaptureStderr();
   ReadPreferences();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(sDigits, 6);
+  EXPECT_EQ(prefs.sDigits, 6);
 }
 
 TEST_F(PreferencesTest, MalformedOrShortFileIsFatalCode2) {
@@ -176,19 +176,19 @@ TEST_F(PreferencesTest, WrongLetterItemRefusedAndReadingGoesOn) {
   ReadPreferences();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "\nIncorrect input = q. Reenter.\nAccepted input: y n\n");
-  EXPECT_EQ(drawProfPtsOpt, 'y');
-  EXPECT_EQ(sDigits, 4);
-  EXPECT_EQ(maxColsPrint, 9);
+  EXPECT_EQ(prefs.drawProfPtsOpt, 'y');
+  EXPECT_EQ(prefs.sDigits, 4);
+  EXPECT_EQ(prefs.maxColsPrint, 9);
 }
 
 TEST_F(PreferencesTest, WidthsFromAnyStoredDigits) {
-  sDigits = 2147483647;
+  prefs.sDigits = 2147483647;
   EXPECT_EQ(PrintColumnWidth(), kMaxPrintWidth);
   EXPECT_EQ(PrintPrecision(), kMaxPrintWidth);
-  EXPECT_EQ(sDigits, 2147483647);
-  sDigits = -10;
+  EXPECT_EQ(prefs.sDigits, 2147483647);
+  prefs.sDigits = -10;
   EXPECT_EQ(PrintColumnWidth(), 0);
-  sDigits = 6;
+  prefs.sDigits = 6;
   EXPECT_EQ(PrintColumnWidth(), 12);
   EXPECT_EQ(PrintPrecision(), 6);
 }

@@ -25,12 +25,12 @@ class SessionFilesTest : public ::testing::Test {
     char pattern[] = "/tmp/zelcor_session_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    savedVolume_ = volumeName;
-    volumeName = dir_ + "/";
+    savedVolume_ = shell.volumeName;
+    shell.volumeName = dir_ + "/";
   }
   void TearDown() override {
-    FreeGlobals2();
-    volumeName = savedVolume_;
+    dataset.ReleaseArrays();
+    shell.volumeName = savedVolume_;
     std::filesystem::remove_all(dir_);
   }
 
@@ -56,91 +56,91 @@ class SessionFilesTest : public ::testing::Test {
   // Two traits, three communities, two OTUs, with the optional blocks.
   // phylogeny: 0 none, else the phylogeny type (1, 2, 3, or another code).
   static void MakeDataSet(bool withEnv, bool withSpecies, int phylogeny, bool groups) {
-    FreeGlobals2();
-    nch = 2;
-    ncsm = 3;
-    tcst = 2;
-    chLabel = Dim2<char>(nch, kLabelRoom);
-    SetLabel(chLabel[0], "height");
-    SetLabel(chLabel[1], "leaf");
-    chtype = Dim1<int>(nch);
-    chtype[0] = 3;
-    chtype[1] = 1;
-    onsta = Dim1<int>(nch);
-    onsta[0] = 2;
-    onsta[1] = 2;
-    chrange = Dim1<double>(nch);
-    chrange[0] = 0.5;  // never stored
-    reLabel = Dim2<char>(ncsm, kLabelRoom);
-    SetLabel(reLabel[0], "r1");
-    SetLabel(reLabel[1], "r2");
-    SetLabel(reLabel[2], "r3");
-    ncst = Dim1<int>(ncsm);
-    ncst[0] = 5;  // never stored
-    csm_Float = Dim2<double>(tcst, nch);
-    csm_Float[0][0] = 1.5;
-    csm_Float[0][1] = -999;
-    csm_Float[1][0] = 0.123456789;
-    csm_Float[1][1] = 1;
-    cadat = Dim2<double>(tcst, ncsm);
-    cadat[0][0] = 1;
-    cadat[0][2] = 2.5;
-    cadat[1][1] = 3;
-    cadat[1][2] = 1e-7;
-    nenv = 0;
+    dataset.ReleaseArrays();
+    dataset.nch = 2;
+    dataset.ncsm = 3;
+    dataset.tcst = 2;
+    dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+    SetLabel(dataset.chLabel[0], "height");
+    SetLabel(dataset.chLabel[1], "leaf");
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.chtype[0] = 3;
+    dataset.chtype[1] = 1;
+    dataset.onsta = Dim1<int>(dataset.nch);
+    dataset.onsta[0] = 2;
+    dataset.onsta[1] = 2;
+    dataset.chrange = Dim1<double>(dataset.nch);
+    dataset.chrange[0] = 0.5;  // never stored
+    dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+    SetLabel(dataset.reLabel[0], "r1");
+    SetLabel(dataset.reLabel[1], "r2");
+    SetLabel(dataset.reLabel[2], "r3");
+    dataset.ncst = Dim1<int>(dataset.ncsm);
+    dataset.ncst[0] = 5;  // never stored
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    dataset.csm_Float[0][0] = 1.5;
+    dataset.csm_Float[0][1] = -999;
+    dataset.csm_Float[1][0] = 0.123456789;
+    dataset.csm_Float[1][1] = 1;
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    dataset.cadat[0][0] = 1;
+    dataset.cadat[0][2] = 2.5;
+    dataset.cadat[1][1] = 3;
+    dataset.cadat[1][2] = 1e-7;
+    dataset.nenv = 0;
     if (withEnv) {
-      nenv = 2;
-      optEnvVarType = 2;
-      envVarType = Dim1<int>(nenv);
-      envVarType[0] = 3;
-      envVarType[1] = 3;
-      envLabel = Dim2<char>(nenv, kLabelRoom);
-      SetLabel(envLabel[0], "pH");
-      SetLabel(envLabel[1], "alt");
-      envName = "env.txt";
-      env = Dim2<double>(ncsm, nenv);
+      dataset.nenv = 2;
+      dataset.optEnvVarType = 2;
+      dataset.envVarType = Dim1<int>(dataset.nenv);
+      dataset.envVarType[0] = 3;
+      dataset.envVarType[1] = 3;
+      dataset.envLabel = Dim2<char>(dataset.nenv, kLabelRoom);
+      SetLabel(dataset.envLabel[0], "pH");
+      SetLabel(dataset.envLabel[1], "alt");
+      dataset.envName = "env.txt";
+      dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
       const double values[3][2] = {{6.5, 100}, {7, 200}, {7.25, 300.5}};
-      for (int c = 0; c < ncsm; ++c)
-        for (int v = 0; v < nenv; ++v) env[c][v] = values[c][v];
+      for (int c = 0; c < dataset.ncsm; ++c)
+        for (int v = 0; v < dataset.nenv; ++v) dataset.env[c][v] = values[c][v];
     }
-    nSpp = 0;
+    dataset.nSpp = 0;
     if (withSpecies) {
-      nSpp = 1;
-      whichSpp = "spp.txt";
-      spp = Dim2<char>(nSpp, kLabelRoom);
-      SetLabel(spp[0], "Abies alba");
-      sppRelMap = Dim2<char>(nSpp, ncsm + 1);
-      SetLabel(sppRelMap[0], "110");
-      cstSppMap = Dim2<char>(tcst, nSpp + 1);
-      SetLabel(cstSppMap[0], "1");
-      SetLabel(cstSppMap[1], "1");
+      dataset.nSpp = 1;
+      dataset.whichSpp = "spp.txt";
+      dataset.spp = Dim2<char>(dataset.nSpp, kLabelRoom);
+      SetLabel(dataset.spp[0], "Abies alba");
+      dataset.sppRelMap = Dim2<char>(dataset.nSpp, dataset.ncsm + 1);
+      SetLabel(dataset.sppRelMap[0], "110");
+      dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
+      SetLabel(dataset.cstSppMap[0], "1");
+      SetLabel(dataset.cstSppMap[1], "1");
     }
-    SMWSize = 2;
-    hasPhylogeny = phylogeny != 0;
-    phylogenyMatrixType = phylogeny;
+    dataset.SMWSize = 2;
+    dataset.hasPhylogeny = phylogeny != 0;
+    dataset.phylogenyMatrixType = phylogeny;
     if (phylogeny == 1 || phylogeny == 3) {
-      phylogenyRese = Dim2<double>(tcst, tcst);
-      phylogenyRese[0][0] = phylogenyRese[1][1] = 1;
-      phylogenyRese[0][1] = phylogenyRese[1][0] = phylogeny == 1 ? 0.5 : 0.25;
+      dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+      dataset.phylogenyRese[0][0] = dataset.phylogenyRese[1][1] = 1;
+      dataset.phylogenyRese[0][1] = dataset.phylogenyRese[1][0] = phylogeny == 1 ? 0.5 : 0.25;
     } else if (phylogeny == 2) {
-      nClados = 3;
-      phylogenyVarType = Dim1<int>(nClados);
-      phylogenyVarType[0] = 2;
-      phylogenyVarType[1] = 2;
-      phylogenyVarType[2] = 3;
-      phylogenyData = Dim2<double>(tcst, nClados);
-      phylogenyData[0][0] = 1;
-      phylogenyData[0][1] = 4;
-      phylogenyData[0][2] = 0.75;
-      phylogenyData[1][0] = 2;
-      phylogenyData[1][1] = 4;
-      phylogenyData[1][2] = -999;
+      dataset.nClados = 3;
+      dataset.phylogenyVarType = Dim1<int>(dataset.nClados);
+      dataset.phylogenyVarType[0] = 2;
+      dataset.phylogenyVarType[1] = 2;
+      dataset.phylogenyVarType[2] = 3;
+      dataset.phylogenyData = Dim2<double>(dataset.tcst, dataset.nClados);
+      dataset.phylogenyData[0][0] = 1;
+      dataset.phylogenyData[0][1] = 4;
+      dataset.phylogenyData[0][2] = 0.75;
+      dataset.phylogenyData[1][0] = 2;
+      dataset.phylogenyData[1][1] = 4;
+      dataset.phylogenyData[1][2] = -999;
     }
-    hasTraitGroups = groups;
-    traitGroups = Dim1<int>(nch);
+    dataset.hasTraitGroups = groups;
+    dataset.traitGroups = Dim1<int>(dataset.nch);
     if (groups) {
-      traitGroups[0] = 1;
-      traitGroups[1] = 2;
+      dataset.traitGroups[0] = 1;
+      dataset.traitGroups[1] = 2;
     }
   }
 

@@ -19,104 +19,104 @@ class TrackTest : public SessionFilesTest {
     SessionFilesTest::SetUp();
     // A loaded data set: two traits, three communities, two OTUs.
     MakeDataSet(false, false, 0, false);
-    whichFormda = "dataFormda.txt";
-    WriteFormda(tcst, whichFormda.c_str(), "t", csm_Float, cadat);
+    dataset.whichFormda = "dataFormda.txt";
+    WriteFormda(dataset.tcst, dataset.whichFormda.c_str(), "t", dataset.csm_Float, dataset.cadat);
     OpenFormda(1);
-    savedTrack_ = whichTrack;
-    whichTrack = "sessTrk.txt";
-    FreeGlobals1();
+    savedTrack_ = shell.whichTrack;
+    shell.whichTrack = "sessTrk.txt";
+    ClearSessionResults();
   }
   void TearDown() override {
-    whichTrack = savedTrack_;
+    shell.whichTrack = savedTrack_;
     SessionFilesTest::TearDown();
   }
 
   // Distinct values in every field of the full record.
   static void FillSettings() {
-    whichHier = "sessHie.txt";
-    whichRoVelComplex = "velocity.txt";
-    isHierarchical = 1;
-    traitBasedOpt = 1;
-    hasHier = 1;
-    hasRoVelComplexPROB = 1;
-    optEnvStruct = 4;
-    rese_opt = 6;
-    reseCstOpt = 2;
-    partOpt = 1;
-    nchor[0] = 2;
-    nchor[1] = 1;
-    rcst[0] = 2;
-    rcst[1] = 1;
-    nGrPoly[0] = 3;
-    nGrPoly[1] = 2;
-    fuzzy = 3;
-    fuzziness = 1.23456789;
-    reseTypeOrd = reseTypeClus = reseTypeEv = reseTypeRnd = reseTypeERank = 1;
-    groupDissMeth = 5;
-    keepRichness = 1;
-    nPart = 2;
-    whichPart = 1;
-    SetLabel(partLabel[0], "zones");
-    SetLabel(partLabel[1], "soils");
-    nGroupsP[0] = 2;
-    nGroupsP[1] = 3;
-    SetLabel(grLabelP[0][0], "low");
-    SetLabel(grLabelP[0][1], "high");
-    SetLabel(grLabelP[1][0], "a");
-    SetLabel(grLabelP[1][1], "b");
-    SetLabel(grLabelP[1][2], "c");
+    saved.whichHier = "sessHie.txt";
+    saved.whichRoVelComplex = "velocity.txt";
+    saved.isHierarchical = 1;
+    saved.traitBasedOpt = 1;
+    saved.hasHier = 1;
+    saved.hasRoVelComplexPROB = 1;
+    saved.optEnvStruct = 4;
+    saved.rese_opt = 6;
+    saved.reseCstOpt = 2;
+    saved.partOpt = 1;
+    dataset.nchor[0] = 2;
+    dataset.nchor[1] = 1;
+    dataset.rcst[0] = 2;
+    dataset.rcst[1] = 1;
+    dataset.nGrPoly[0] = 3;
+    dataset.nGrPoly[1] = 2;
+    saved.fuzzy = 3;
+    saved.fuzziness = 1.23456789;
+    saved.reseTypeOrd = saved.reseTypeClus = saved.reseTypeEv = saved.reseTypeRnd = saved.reseTypeERank = 1;
+    saved.groupDissMeth = 5;
+    saved.keepRichness = 1;
+    dataset.nPart = 2;
+    dataset.whichPart = 1;
+    SetLabel(dataset.partLabel[0], "zones");
+    SetLabel(dataset.partLabel[1], "soils");
+    dataset.nGroupsP[0] = 2;
+    dataset.nGroupsP[1] = 3;
+    SetLabel(dataset.grLabelP[0][0], "low");
+    SetLabel(dataset.grLabelP[0][1], "high");
+    SetLabel(dataset.grLabelP[1][0], "a");
+    SetLabel(dataset.grLabelP[1][1], "b");
+    SetLabel(dataset.grLabelP[1][2], "c");
     const int memberships[2][3] = {{1, 2, 2}, {3, 1, 2}};
     for (int p = 0; p < 2; ++p)
-      for (int c = 0; c < 3; ++c) groupRelP[p][c] = memberships[p][c];
-    whichPartAOC = 1;
-    whichPartCstAOC = 0;
-    whichLevelGrCST = 2;
-    nPartCst = 1;
-    whichCstPart = 0;
-    SetLabel(partCstLabel[0], "types");
-    nGroupsCstP[0] = 2;
-    SetLabel(grCstLabelP[0][0], "ab12");
-    SetLabel(grCstLabelP[0][1], "cd34");
-    whichLevelGrCstP[0] = 1;
-    groupCstP[0][0] = 2;
-    groupCstP[0][1] = 1;
-    relSelect[0] = 1;
-    relSelect[2] = 1;
-    doDistrib = 1;
-    adjacentRelOpt = 3;
-    whichLevelCst = 1;
-    poolCSTopt = 2;
-    clusMethPoolCSTs = 0;
-    SMWSize = 4;
+      for (int c = 0; c < 3; ++c) dataset.groupRelP[p][c] = memberships[p][c];
+    saved.whichPartAOC = 1;
+    saved.whichPartCstAOC = 0;
+    dataset.whichLevelGrCST = 2;
+    dataset.nPartCst = 1;
+    dataset.whichCstPart = 0;
+    SetLabel(dataset.partCstLabel[0], "types");
+    dataset.nGroupsCstP[0] = 2;
+    SetLabel(dataset.grCstLabelP[0][0], "ab12");
+    SetLabel(dataset.grCstLabelP[0][1], "cd34");
+    dataset.whichLevelGrCstP[0] = 1;
+    dataset.groupCstP[0][0] = 2;
+    dataset.groupCstP[0][1] = 1;
+    dataset.relSelect[0] = 1;
+    dataset.relSelect[2] = 1;
+    saved.doDistrib = 1;
+    saved.adjacentRelOpt = 3;
+    saved.whichLevelCst = 1;
+    saved.poolCSTopt = 2;
+    saved.clusMethPoolCSTs = 0;
+    dataset.SMWSize = 4;
   }
 
   // Every value back to zero (the names to "NULL") before a read.
   static void ClearSettings() {
-    whichHier = whichRoVelComplex = "NULL";
-    isHierarchical = traitBasedOpt = hasHier = hasRoVelComplexPROB = 0;
-    optEnvStruct = rese_opt = reseCstOpt = partOpt = fuzzy = 0;
-    fuzziness = 0;
-    for (int j = 0; j < nch; ++j) nchor[j] = rcst[j] = nGrPoly[j] = 0;
-    reseTypeOrd = reseTypeClus = reseTypeEv = reseTypeRnd = reseTypeERank = 0;
-    groupDissMeth = keepRichness = 0;
-    nPart = whichPart = nPartCst = whichCstPart = 0;
-    whichPartAOC = whichPartCstAOC = doDistrib = adjacentRelOpt = whichLevelCst = 0;
-    poolCSTopt = clusMethPoolCSTs = 0;
-    whichLevelGrCST = 1;
-    SMWSize = 1;
+    saved.whichHier = saved.whichRoVelComplex = "NULL";
+    saved.isHierarchical = saved.traitBasedOpt = saved.hasHier = saved.hasRoVelComplexPROB = 0;
+    saved.optEnvStruct = saved.rese_opt = saved.reseCstOpt = saved.partOpt = saved.fuzzy = 0;
+    saved.fuzziness = 0;
+    for (int j = 0; j < dataset.nch; ++j) dataset.nchor[j] = dataset.rcst[j] = dataset.nGrPoly[j] = 0;
+    saved.reseTypeOrd = saved.reseTypeClus = saved.reseTypeEv = saved.reseTypeRnd = saved.reseTypeERank = 0;
+    saved.groupDissMeth = saved.keepRichness = 0;
+    dataset.nPart = dataset.whichPart = dataset.nPartCst = dataset.whichCstPart = 0;
+    saved.whichPartAOC = saved.whichPartCstAOC = saved.doDistrib = saved.adjacentRelOpt = saved.whichLevelCst = 0;
+    saved.poolCSTopt = saved.clusMethPoolCSTs = 0;
+    dataset.whichLevelGrCST = 1;
+    dataset.SMWSize = 1;
     AllocateFresh();
   }
   static void AllocateFresh() {
-    groupRelP = Dim2<int>(10, ncsm);
-    grLabelP = Dim3<char>(10, ncsm, kGroupLabelRoom);
-    partLabel = Dim2<char>(10, kPartLabelRoom);
-    nGroupsP = Dim1<int>(10);
-    relSelect = Dim1<int>(ncsm);
-    groupCstP = Dim2<int>(10, tcst);
-    grCstLabelP = Dim3<char>(10, tcst, kGroupLabelRoom);
-    partCstLabel = Dim2<char>(10, kPartLabelRoom);
-    nGroupsCstP = Dim1<int>(10);
-    whichLevelGrCstP = Dim1<int>(10);
+    dataset.groupRelP = Dim2<int>(10, dataset.ncsm);
+    dataset.grLabelP = Dim3<char>(10, dataset.ncsm, kGroupLabelRoom);
+    dataset.partLabel = Dim2<char>(10, kPartLabelRoom);
+    dataset.nGroupsP = Dim1<int>(10);
+    dataset.relSelect = Dim1<int>(dataset.ncsm);
+    dataset.groupCstP = Dim2<int>(10, dataset.tcst);
+    dataset.grCstLabelP = Dim3<char>(10, dataset.tcst, kGroupLabelRoom);
+    dataset.partCstLabel = Dim2<char>(10, kPartLabelRoom);
+    dataset.nGroupsCstP = Dim1<int>(10);
+    dataset.whichLevelGrCstP = Dim1<int>(10);
   }
 
   std::string savedTrack_;
@@ -125,11 +125,11 @@ class TrackTest : public SessionFilesTest {
 TEST_F(TrackTest, ShortRecordRestoresOnlyTheFormattedDataName) {
   WriteTrack(0);
   EXPECT_EQ(ReadText("sessTrk.txt"), "dataFormda.txt\n07Jul17\n");
-  whichFormda = "other";
-  rese_opt = 9;
+  dataset.whichFormda = "other";
+  saved.rese_opt = 9;
   ReadTrack();
-  EXPECT_EQ(whichFormda, "dataFormda.txt");
-  EXPECT_EQ(rese_opt, 9);
+  EXPECT_EQ(dataset.whichFormda, "dataFormda.txt");
+  EXPECT_EQ(saved.rese_opt, 9);
 }
 
 // The full record with nPart 0 and nPartCst 0, worked out from the field table.
@@ -158,50 +158,50 @@ TEST_F(TrackTest, FullRecordRoundTripsEveryField) {
   ClearSettings();
   ReadTrack();
 
-  EXPECT_EQ(whichHier, "sessHie.txt");
-  EXPECT_EQ(whichRoVelComplex, "velocity.txt");
-  EXPECT_EQ(isHierarchical, 1);
-  EXPECT_EQ(traitBasedOpt, 1);
-  EXPECT_EQ(hasHier, 1);
-  EXPECT_EQ(hasRoVelComplexPROB, 1);
-  EXPECT_EQ(optEnvStruct, 4);
-  EXPECT_EQ(rese_opt, 6);
-  EXPECT_EQ(reseCstOpt, 2);
-  EXPECT_EQ(partOpt, 1);
-  EXPECT_EQ(nchor[0], 2);
-  EXPECT_EQ(rcst[1], 1);
-  EXPECT_EQ(nGrPoly[0], 3);
-  EXPECT_EQ(fuzzy, 3);
-  EXPECT_EQ(fuzziness, 1.23457);  // "%g": 6 significant digits
-  EXPECT_EQ(reseTypeERank, 1);
-  EXPECT_EQ(groupDissMeth, 5);
-  EXPECT_EQ(keepRichness, 1);
-  EXPECT_EQ(nPart, 2);
-  EXPECT_EQ(whichPart, 1);
-  EXPECT_STREQ(partLabel[1], "soils");
-  EXPECT_EQ(nGroupsP[1], 3);
-  EXPECT_STREQ(grLabelP[0][1], "high");
-  EXPECT_EQ(groupRelP[1][0], 3);
-  EXPECT_EQ(whichPartAOC, 1);
-  EXPECT_EQ(whichLevelGrCST, 2);
-  EXPECT_EQ(nPartCst, 1);
-  EXPECT_STREQ(partCstLabel[0], "types");
-  EXPECT_STREQ(grCstLabelP[0][1], "cd34");  // 4-character labels read one by one
-  EXPECT_EQ(whichLevelGrCstP[0], 1);
-  EXPECT_EQ(groupCstP[0][0], 2);
-  EXPECT_EQ(relSelect[1], 0);
-  EXPECT_EQ(relSelect[2], 1);
-  EXPECT_EQ(doDistrib, 1);
-  EXPECT_EQ(adjacentRelOpt, 3);
-  EXPECT_EQ(poolCSTopt, 2);
-  EXPECT_EQ(SMWSize, 4);
+  EXPECT_EQ(saved.whichHier, "sessHie.txt");
+  EXPECT_EQ(saved.whichRoVelComplex, "velocity.txt");
+  EXPECT_EQ(saved.isHierarchical, 1);
+  EXPECT_EQ(saved.traitBasedOpt, 1);
+  EXPECT_EQ(saved.hasHier, 1);
+  EXPECT_EQ(saved.hasRoVelComplexPROB, 1);
+  EXPECT_EQ(saved.optEnvStruct, 4);
+  EXPECT_EQ(saved.rese_opt, 6);
+  EXPECT_EQ(saved.reseCstOpt, 2);
+  EXPECT_EQ(saved.partOpt, 1);
+  EXPECT_EQ(dataset.nchor[0], 2);
+  EXPECT_EQ(dataset.rcst[1], 1);
+  EXPECT_EQ(dataset.nGrPoly[0], 3);
+  EXPECT_EQ(saved.fuzzy, 3);
+  EXPECT_EQ(saved.fuzziness, 1.23457);  // "%g": 6 significant digits
+  EXPECT_EQ(saved.reseTypeERank, 1);
+  EXPECT_EQ(saved.groupDissMeth, 5);
+  EXPECT_EQ(saved.keepRichness, 1);
+  EXPECT_EQ(dataset.nPart, 2);
+  EXPECT_EQ(dataset.whichPart, 1);
+  EXPECT_STREQ(dataset.partLabel[1], "soils");
+  EXPECT_EQ(dataset.nGroupsP[1], 3);
+  EXPECT_STREQ(dataset.grLabelP[0][1], "high");
+  EXPECT_EQ(dataset.groupRelP[1][0], 3);
+  EXPECT_EQ(saved.whichPartAOC, 1);
+  EXPECT_EQ(dataset.whichLevelGrCST, 2);
+  EXPECT_EQ(dataset.nPartCst, 1);
+  EXPECT_STREQ(dataset.partCstLabel[0], "types");
+  EXPECT_STREQ(dataset.grCstLabelP[0][1], "cd34");  // 4-character labels read one by one
+  EXPECT_EQ(dataset.whichLevelGrCstP[0], 1);
+  EXPECT_EQ(dataset.groupCstP[0][0], 2);
+  EXPECT_EQ(dataset.relSelect[1], 0);
+  EXPECT_EQ(dataset.relSelect[2], 1);
+  EXPECT_EQ(saved.doDistrib, 1);
+  EXPECT_EQ(saved.adjacentRelOpt, 3);
+  EXPECT_EQ(saved.poolCSTopt, 2);
+  EXPECT_EQ(dataset.SMWSize, 4);
   // The current partitions.
-  EXPECT_EQ(nGroups, 3);
-  EXPECT_EQ(groupRel, groupRelP[1]);
-  EXPECT_EQ(grLabel, grLabelP[1]);
-  EXPECT_EQ(nCstGroups, 2);
-  EXPECT_EQ(groupCst, groupCstP[0]);
-  EXPECT_EQ(grCstLabel, grCstLabelP[0]);
+  EXPECT_EQ(dataset.nGroups, 3);
+  EXPECT_EQ(dataset.groupRel, dataset.groupRelP[1]);
+  EXPECT_EQ(dataset.grLabel, dataset.grLabelP[1]);
+  EXPECT_EQ(dataset.nCstGroups, 2);
+  EXPECT_EQ(dataset.groupCst, dataset.groupCstP[0]);
+  EXPECT_EQ(dataset.grCstLabel, dataset.grCstLabelP[0]);
 
   WriteTrack(1);
   EXPECT_EQ(ReadText("sessTrk.txt"), first);
@@ -213,7 +213,7 @@ TEST_F(TrackTest, OtherTagWarnsAndUsesOnlyTheFormattedDataName) {
   FILE* savedIn = in;
   FILE* savedOut = out;
   BindConsole(savedIn, console);
-  rese_opt = 7;
+  saved.rese_opt = 7;
   ReadTrack();
   BindConsole(savedIn, savedOut);
   std::rewind(console);
@@ -223,8 +223,8 @@ TEST_F(TrackTest, OtherTagWarnsAndUsesOnlyTheFormattedDataName) {
   EXPECT_EQ(std::string(buffer, n),
             "\n\aFormda file is compatible, but other files of the session " +
                 std::string(53, ' ') + "are not compatible with this program version.\n");
-  EXPECT_EQ(whichFormda, "oldFormda.txt");
-  EXPECT_EQ(rese_opt, 7);
+  EXPECT_EQ(dataset.whichFormda, "oldFormda.txt");
+  EXPECT_EQ(saved.rese_opt, 7);
 }
 
 TEST_F(TrackTest, IntegerAfterTheTagIsConsumedByTheProbe) {
@@ -233,11 +233,11 @@ TEST_F(TrackTest, IntegerAfterTheTagIsConsumedByTheProbe) {
   std::string text = ReadText("sessTrk.txt");
   text.insert(text.find("07Jul17\n") + 8, "3\n");
   WriteText("sessTrk.txt", text);
-  envVecTrOpt = 0;
+  saved.envVecTrOpt = 0;
   ReadTrack();
-  EXPECT_EQ(envVecTrOpt, 3);
-  EXPECT_EQ(whichEnvRese, "NULL");
-  EXPECT_EQ(SMWSize, 1);
+  EXPECT_EQ(saved.envVecTrOpt, 3);
+  EXPECT_EQ(saved.whichEnvRese, "NULL");
+  EXPECT_EQ(dataset.SMWSize, 1);
 }
 
 // Counts and indices that would reach past the arrays make the file malformed.
@@ -281,7 +281,7 @@ TEST_F(TrackTest, OutOfRangeCountsAndIndicesAreFatalCodeTwo) {
     EXPECT_EQ(FatalCodeOf([] { ReadTrack(); }), 2) << c.what;
   }
   // More memberships than OTUs at the partition's level.
-  rcst[0] = 3;
+  dataset.rcst[0] = 3;
   WriteTrack(1);
   EXPECT_EQ(FatalCodeOf([] { ReadTrack(); }), 2);
 }
@@ -306,15 +306,15 @@ TEST_F(TrackTest, LongPartitionAndGroupLabelsAreCutAndStayAligned) {
   WriteText("sessTrk.txt", text);
   ClearSettings();
   ReadTrack();
-  EXPECT_EQ(std::string(partLabel[0]), std::string(20, 'z'));
-  EXPECT_STREQ(partLabel[1], "soils");
-  EXPECT_STREQ(grLabelP[0][1], "high");
-  EXPECT_STREQ(grLabelP[1][0], "a");
-  EXPECT_EQ(SMWSize, 4);
+  EXPECT_EQ(std::string(dataset.partLabel[0]), std::string(20, 'z'));
+  EXPECT_STREQ(dataset.partLabel[1], "soils");
+  EXPECT_STREQ(dataset.grLabelP[0][1], "high");
+  EXPECT_STREQ(dataset.grLabelP[1][0], "a");
+  EXPECT_EQ(dataset.SMWSize, 4);
 }
 
 TEST_F(TrackTest, MissingFileIsFatalCodeFour) {
-  whichTrack = "noSuchTrk.txt";
+  shell.whichTrack = "noSuchTrk.txt";
   EXPECT_EQ(FatalCodeOf([] { ReadTrack(); }), 4);
 }
 

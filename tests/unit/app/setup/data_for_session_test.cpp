@@ -16,17 +16,17 @@ class DataForSessionTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    savedSession_ = sessionName;
-    savedTrack_ = whichTrack;
-    sessionName = "beta";
-    sessionShortName = "beta";
-    whichTrack = "betaTrk.txt";
+    savedSession_ = shell.sessionName;
+    savedTrack_ = shell.whichTrack;
+    shell.sessionName = "beta";
+    shell.sessionShortName = "beta";
+    shell.whichTrack = "betaTrk.txt";
     WriteText("betaTrk.txt", "");
   }
   void TearDown() override {
-    sessionName = savedSession_;
-    sessionShortName = savedSession_;
-    whichTrack = savedTrack_;
+    shell.sessionName = savedSession_;
+    shell.sessionShortName = savedSession_;
+    shell.whichTrack = savedTrack_;
     SetupTest::TearDown();
   }
   static int Count(const std::string& text, const std::string& what) {
@@ -52,10 +52,10 @@ TEST_F(DataForSessionTest, AnotherSessionsDataAsItIsIsSharedNotCopied) {
   Type("2\nnosuch\n2\nalpha\n3\n2\nalpha\n1\n");
   EXPECT_EQ(SetFormda(), 0);
   EXPECT_EQ(Errors(), "\ncan't open " + Path("nosuchFormda.txt") + " \nreason: No such file or directory\n");
-  EXPECT_EQ(whichFormda, "alphaFormda.txt");
+  EXPECT_EQ(dataset.whichFormda, "alphaFormda.txt");
   EXPECT_EQ(ReadText("betaTrk.txt"), "alphaFormda.txt\n07Jul17\n");
   EXPECT_FALSE(Exists("betaFormda.txt"));
-  EXPECT_EQ(csm_Float.get(), nullptr);  // the data set is released
+  EXPECT_EQ(dataset.csm_Float.get(), nullptr);  // the data set is released
   const std::string screen = Screen();
   EXPECT_EQ(Count(screen, "DATA FOR SESSION"), 1);
   EXPECT_EQ(Count(screen, "Options:\n"), 3);
@@ -67,7 +67,7 @@ TEST_F(DataForSessionTest, ATypedSessionNameIsCutTo100Characters) {
   Type("2\n" + name + "\n4\n");
   EXPECT_EQ(SetFormda(), 1);
   EXPECT_EQ(Errors(), "\ncan't open " + Path(name.substr(0, 100) + "Formda.txt") + " \nreason: No such file or directory\n");
-  EXPECT_EQ(tempSession, name.substr(0, 100));
+  EXPECT_EQ(shell.tempSession, name.substr(0, 100));
 }
 
 TEST_F(DataForSessionTest, ARefusedMergeShowsTheOptionsAgainAndWritesNothing) {
@@ -83,7 +83,7 @@ TEST_F(DataForSessionTest, ARefusedMergeShowsTheOptionsAgainAndWritesNothing) {
   EXPECT_EQ(Count(screen, "Options:\n"), 2);
   EXPECT_EQ(ReadText("betaTrk.txt"), "");
   EXPECT_FALSE(Exists("betaFormda.txt"));
-  EXPECT_EQ(csm_Float.get(), nullptr);
+  EXPECT_EQ(dataset.csm_Float.get(), nullptr);
 }
 
 TEST_F(DataForSessionTest, FormattingRawDataAsksBeforeReplacingAFile) {
@@ -104,11 +104,11 @@ TEST_F(DataForSessionTest, FormattingRawDataWritesTheSessionsFiles) {
        "\n0\n0\n2\n1\n1\n2\nk\n3\ny\n0\n1\n1\n2\n");
   EXPECT_EQ(SetFormda(), 0);
   Errors();
-  EXPECT_EQ(whichFormda, "betaFormda.txt");
+  EXPECT_EQ(dataset.whichFormda, "betaFormda.txt");
   EXPECT_EQ(ReadText("betaTrk.txt"), "betaFormda.txt\n07Jul17\n");
   LoadWritten();
-  EXPECT_EQ(tcst, 2);
-  EXPECT_EQ(csm_Float[1][0], 2.0);
+  EXPECT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(dataset.csm_Float[1][0], 2.0);
 }
 
 }  // namespace

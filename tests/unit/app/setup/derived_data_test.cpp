@@ -104,25 +104,25 @@ class DerivedDataTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    saved_ = {sessionName, sessionShortName, whichTrack, tempSession};
-    sessionName = sessionShortName = "new";
-    whichTrack = "newTrk.txt";
-    tempSession = "src";
+    saved_ = {shell.sessionName, shell.sessionShortName, shell.whichTrack, shell.tempSession};
+    shell.sessionName = shell.sessionShortName = "new";
+    shell.whichTrack = "newTrk.txt";
+    shell.tempSession = "src";
   }
   void TearDown() override {
-    sessionName = saved_[0];
-    sessionShortName = saved_[1];
-    whichTrack = saved_[2];
-    tempSession = saved_[3];
+    shell.sessionName = saved_[0];
+    shell.sessionShortName = saved_[1];
+    shell.whichTrack = saved_[2];
+    shell.tempSession = saved_[3];
     SetupTest::TearDown();
   }
   // Derives from the source with the answers; loads the written file.
   void Derive(const FormdaSpec& source, const std::string& answers) {
     WriteText("srcFormda.txt", FormdaText(source));
-    whichFormda = "srcFormda.txt";
+    dataset.whichFormda = "srcFormda.txt";
     Type(answers);
     ASSERT_EQ(PickSomeFormda(), 1);
-    EXPECT_EQ(whichFormda, "newFormda.txt");
+    EXPECT_EQ(dataset.whichFormda, "newFormda.txt");
     screen_ = Screen();
     errors_ = Errors();
     LoadWritten();
@@ -153,12 +153,12 @@ TEST_F(DerivedDataTest, KeepingEverythingWritesTheSameRecords) {
 
 TEST_F(DerivedDataTest, SelectedOtusFollowTheirOrderInEveryTable) {
   Derive(SixCommunities(), "1\n2\n2\nk\n3 1\ny\n1\n1\nn\n");
-  ASSERT_EQ(tcst, 2);
-  EXPECT_EQ(Values(csm_Float, 2, 2), (Rows{{3, 1}, {1, 0}}));
-  EXPECT_EQ(Values(cadat, 2, 6), (Rows{{2, 0, 4, 0, 8, 0}, {1, 2, 3, 4, 5, 6}}));
-  EXPECT_STREQ(cstSppMap[0], "01");
-  EXPECT_STREQ(cstSppMap[1], "10");
-  EXPECT_EQ(Values(phylogenyRese, 2, 2), (Rows{{1, 0.2}, {0.2, 1}}));
+  ASSERT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(Values(dataset.csm_Float, 2, 2), (Rows{{3, 1}, {1, 0}}));
+  EXPECT_EQ(Values(dataset.cadat, 2, 6), (Rows{{2, 0, 4, 0, 8, 0}, {1, 2, 3, 4, 5, 6}}));
+  EXPECT_STREQ(dataset.cstSppMap[0], "01");
+  EXPECT_STREQ(dataset.cstSppMap[1], "10");
+  EXPECT_EQ(Values(dataset.phylogenyRese, 2, 2), (Rows{{1, 0.2}, {0.2, 1}}));
 }
 
 TEST_F(DerivedDataTest, TraitsAndVariablesAreChosenByLabel) {
@@ -166,19 +166,19 @@ TEST_F(DerivedDataTest, TraitsAndVariablesAreChosenByLabel) {
   // kind only.
   Derive(SixCommunities(), "2\n1\nk\nzz\ny\nk\nt2\ny\n1\n1\n2\n1\nk\nq\ny\nn\n");
   EXPECT_NE(screen_.find("\nError!! Enter again. \n"), std::string::npos);
-  ASSERT_EQ(nch, 1);
-  EXPECT_STREQ(chLabel[0], "t2");
-  EXPECT_EQ(chtype[0], 1);
-  ASSERT_EQ(nenv, 1);
-  EXPECT_STREQ(envLabel[0], "q");
-  EXPECT_EQ(optEnvVarType, 1);
-  EXPECT_EQ(env[5][0], 60);
+  ASSERT_EQ(dataset.nch, 1);
+  EXPECT_STREQ(dataset.chLabel[0], "t2");
+  EXPECT_EQ(dataset.chtype[0], 1);
+  ASSERT_EQ(dataset.nenv, 1);
+  EXPECT_STREQ(dataset.envLabel[0], "q");
+  EXPECT_EQ(dataset.optEnvVarType, 1);
+  EXPECT_EQ(dataset.env[5][0], 60);
 }
 
 TEST_F(DerivedDataTest, TrimmingDropsOtusAbsentFromEveryCommunity) {
   Derive(SixCommunities(), "1\n1\n1\n1\ny\n");
-  EXPECT_EQ(tcst, 2);
-  EXPECT_EQ(Values(cadat, 2, 6), (Rows{{1, 2, 3, 4, 5, 6}, {2, 0, 4, 0, 8, 0}}));
+  EXPECT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(Values(dataset.cadat, 2, 6), (Rows{{1, 2, 3, 4, 5, 6}, {2, 0, 4, 0, 8, 0}}));
 }
 
 TEST_F(DerivedDataTest, ChangeBetweenPairedCommunitiesInBothOrders) {
@@ -191,11 +191,11 @@ TEST_F(DerivedDataTest, ChangeBetweenPairedCommunitiesInBothOrders) {
   for (const Case& c : {Case{"2", {{1, 1, 1}, {0, 0, 0}, {-2, -4, -8}}, {{1, 10}, {1, 10}, {0, 10}}},
                         Case{"1", {{3, 3, 3}, {0, 0, 0}, {-2, 8, -4}}, {{1, 30}, {0, 30}, {1, 30}}}}) {
     Derive(SixCommunities(), std::string("1\n1\n4\n1\n") + c.order + "\n1\nn\n");
-    ASSERT_EQ(ncsm, 3);
-    EXPECT_EQ(Values(cadat, 3, 3), c.W) << "order " << c.order;
-    EXPECT_EQ(Values(env, 3, 2), c.E) << "order " << c.order;
-    EXPECT_EQ(Labels(reLabel, 3), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_STREQ(sppRelMap[1], "111");
+    ASSERT_EQ(dataset.ncsm, 3);
+    EXPECT_EQ(Values(dataset.cadat, 3, 3), c.W) << "order " << c.order;
+    EXPECT_EQ(Values(dataset.env, 3, 2), c.E) << "order " << c.order;
+    EXPECT_EQ(Labels(dataset.reLabel, 3), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_STREQ(dataset.sppRelMap[1], "111");
   }
 }
 
@@ -206,11 +206,11 @@ TEST_F(DerivedDataTest, ChangeOfANominalVariableBecomesBinary) {
   Derive(s, "1\n1\n4\n2\nx1 x2 x3\ny\n2\n1\nn\n");
   EXPECT_NE(screen_.find("\b\nWarning! Change in environmental variables that are qualitative\n"),
             std::string::npos);
-  EXPECT_EQ(envVarType[0], 1);
-  EXPECT_EQ(env[0][0], 1);
-  EXPECT_EQ(env[1][0], 0);
-  EXPECT_EQ(env[2][0], 1);
-  EXPECT_EQ(Labels(reLabel, 3), (std::vector<std::string>{"x1", "x2", "x3"}));
+  EXPECT_EQ(dataset.envVarType[0], 1);
+  EXPECT_EQ(dataset.env[0][0], 1);
+  EXPECT_EQ(dataset.env[1][0], 0);
+  EXPECT_EQ(dataset.env[2][0], 1);
+  EXPECT_EQ(Labels(dataset.reLabel, 3), (std::vector<std::string>{"x1", "x2", "x3"}));
 }
 
 // A missing state in either community of a pair is no change: the changed
@@ -220,11 +220,11 @@ TEST_F(DerivedDataTest, ChangeOfANominalVariableKeepsAMissingStateMissing) {
   s.envTypes = {2, 3};
   s.E[0] = {kMissingValue, 3, 2, kMissingValue, 5, 1};
   Derive(s, "1\n1\n4\n2\nx1 x2 x3\ny\n2\n1\nn\n");
-  EXPECT_EQ(envVarType[0], 1);
-  EXPECT_EQ(env[0][0], kMissingValue) << "first community of the pair missing";
-  EXPECT_EQ(env[1][0], kMissingValue) << "second community of the pair missing";
-  EXPECT_EQ(env[2][0], 1);
-  EXPECT_EQ(env[2][1], 10) << "the quantitative variable changes by its difference";
+  EXPECT_EQ(dataset.envVarType[0], 1);
+  EXPECT_EQ(dataset.env[0][0], kMissingValue) << "first community of the pair missing";
+  EXPECT_EQ(dataset.env[1][0], kMissingValue) << "second community of the pair missing";
+  EXPECT_EQ(dataset.env[2][0], 1);
+  EXPECT_EQ(dataset.env[2][1], 10) << "the quantitative variable changes by its difference";
 }
 
 TEST_F(DerivedDataTest, ChangeNeedsAnEvenNumberOfCommunities) {
@@ -235,7 +235,7 @@ TEST_F(DerivedDataTest, ChangeNeedsAnEvenNumberOfCommunities) {
   EXPECT_NE(screen_.find("\b\nThis option is not possible, for the number of communities must be "
                          "even.\n"),
             std::string::npos);
-  EXPECT_EQ(ncsm, 3);
+  EXPECT_EQ(dataset.ncsm, 3);
 }
 
 TEST_F(DerivedDataTest, PoolingAveragesCommunitiesOfEachGroup) {
@@ -245,12 +245,12 @@ TEST_F(DerivedDataTest, PoolingAveragesCommunitiesOfEachGroup) {
             std::string::npos);
   EXPECT_NE(screen_.find("\nEvery group must hold at least one community. Enter again.\n"),
             std::string::npos);
-  ASSERT_EQ(ncsm, 3);
-  EXPECT_EQ(Values(cadat, 3, 3), (Rows{{1.5, 3.5, 5.5}, {0, 0, 0}, {1, 2, 4}}));
-  EXPECT_EQ(Values(env, 3, 2), (Rows{{0.5, 15}, {0.5, 35}, {1, 55}}));
-  EXPECT_EQ(envVarType[0], 3);
-  EXPECT_EQ(Labels(reLabel, 3), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_STREQ(sppRelMap[1], "111");
+  ASSERT_EQ(dataset.ncsm, 3);
+  EXPECT_EQ(Values(dataset.cadat, 3, 3), (Rows{{1.5, 3.5, 5.5}, {0, 0, 0}, {1, 2, 4}}));
+  EXPECT_EQ(Values(dataset.env, 3, 2), (Rows{{0.5, 15}, {0.5, 35}, {1, 55}}));
+  EXPECT_EQ(dataset.envVarType[0], 3);
+  EXPECT_EQ(Labels(dataset.reLabel, 3), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_STREQ(dataset.sppRelMap[1], "111");
 }
 
 TEST_F(DerivedDataTest, SplitMovingWindowOfSizeFourOnTenCommunities) {
@@ -266,13 +266,13 @@ TEST_F(DerivedDataTest, SplitMovingWindowOfSizeFourOnTenCommunities) {
   EXPECT_NE(screen_.find("\b\nEnter again. Must be even."), std::string::npos);
   EXPECT_NE(screen_.find("\nA formda file for this session, with 9 communities, has been created.\n"),
             std::string::npos);
-  EXPECT_EQ(SMWSize, 2);
-  ASSERT_EQ(ncsm, 9);
-  EXPECT_EQ(Values(cadat, 1, 9), (Rows{{1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}}));
-  EXPECT_EQ(env[0][0], 0.5);
-  EXPECT_EQ(env[8][0], 1);
-  EXPECT_EQ(envVarType[0], 3);
-  EXPECT_STREQ(reLabel[8], "9");
+  EXPECT_EQ(dataset.SMWSize, 2);
+  ASSERT_EQ(dataset.ncsm, 9);
+  EXPECT_EQ(Values(dataset.cadat, 1, 9), (Rows{{1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5}}));
+  EXPECT_EQ(dataset.env[0][0], 0.5);
+  EXPECT_EQ(dataset.env[8][0], 1);
+  EXPECT_EQ(dataset.envVarType[0], 3);
+  EXPECT_STREQ(dataset.reLabel[8], "9");
 }
 
 TEST_F(DerivedDataTest, StateCountsFollowTheKeptOtusAndTraits) {
@@ -287,8 +287,8 @@ TEST_F(DerivedDataTest, StateCountsFollowTheKeptOtusAndTraits) {
   };
   for (const Case& c : cases) {
     Derive(SixCommunities(), c.answers);
-    ASSERT_EQ(nch, static_cast<int>(c.states.size())) << c.answers;
-    EXPECT_EQ(std::vector<int>(onsta.get(), onsta.get() + nch), c.states) << c.answers;
+    ASSERT_EQ(dataset.nch, static_cast<int>(c.states.size())) << c.answers;
+    EXPECT_EQ(std::vector<int>(dataset.onsta.get(), dataset.onsta.get() + dataset.nch), c.states) << c.answers;
   }
 }
 
@@ -315,7 +315,7 @@ TEST_F(DerivedDataTest, RefusedTransformationsShowTheOptionsAgain) {
     Derive(c.source, c.answers);
     EXPECT_NE(screen_.find(c.message), std::string::npos) << c.answers << screen_;
     EXPECT_EQ(screen_.find("Enter the size of the split moving-window"), std::string::npos);
-    EXPECT_EQ(ncsm, c.communities);
+    EXPECT_EQ(dataset.ncsm, c.communities);
   }
 }
 
@@ -342,7 +342,7 @@ TEST_F(DerivedDataTest, TransformationsRecomputeTheKindOfTheEnvironment) {
     s.envKind = c.kind;
     s.envTypes = c.types;
     Derive(s, c.answers);
-    EXPECT_EQ(optEnvVarType, c.newKind) << c.answers;
+    EXPECT_EQ(dataset.optEnvVarType, c.newKind) << c.answers;
   }
 }
 

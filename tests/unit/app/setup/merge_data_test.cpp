@@ -60,20 +60,20 @@ class MergeDataTest : public SetupTest {
  protected:
   void SetUp() override {
     SetupTest::SetUp();
-    savedSession_ = sessionName;
-    sessionName = "m";
+    savedSession_ = shell.sessionName;
+    shell.sessionName = "m";
   }
   void TearDown() override {
-    sessionName = savedSession_;
+    shell.sessionName = savedSession_;
     SetupTest::TearDown();
   }
   // Loads the first set as the dialog does, then merges the second.
   int Merge(const FormdaSpec& first, const FormdaSpec& second) {
     WriteText("aFormda.txt", FormdaText(first));
     WriteText("bFormda.txt", FormdaText(second));
-    whichFormda = "aFormda.txt";
+    dataset.whichFormda = "aFormda.txt";
     OpenFormda(1);
-    dataName = whichFormda;
+    dataset.dataName = dataset.whichFormda;
     Type("");
     const int merged = MergeFormda("bFormda.txt");
     screen_ = Screen();
@@ -88,22 +88,22 @@ class MergeDataTest : public SetupTest {
 
 TEST_F(MergeDataTest, OtusAndCommunitiesAreAppendedWithABlockDiagonalW) {
   ASSERT_EQ(Merge(First(), Second()), 1);
-  EXPECT_EQ(whichFormda, "mFormda.txt");
+  EXPECT_EQ(dataset.whichFormda, "mFormda.txt");
   LoadWritten();
-  EXPECT_EQ(dataName, "aFormda.txt bFormda.txt ");
-  ASSERT_EQ(tcst, 9);
-  ASSERT_EQ(ncsm, 5);
+  EXPECT_EQ(dataset.dataName, "aFormda.txt bFormda.txt ");
+  ASSERT_EQ(dataset.tcst, 9);
+  ASSERT_EQ(dataset.ncsm, 5);
   const double otu5[] = {0, 0, 0, 1, 1};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(cadat[4][c], otu5[c]);
-  EXPECT_EQ(cadat[0][0], 1);
-  EXPECT_EQ(cadat[0][3], 0);
-  EXPECT_EQ(csm_Float[8][0], 9);
-  EXPECT_STREQ(reLabel[3], "3b");
-  EXPECT_STREQ(reLabel[4], "x");
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(dataset.cadat[4][c], otu5[c]);
+  EXPECT_EQ(dataset.cadat[0][0], 1);
+  EXPECT_EQ(dataset.cadat[0][3], 0);
+  EXPECT_EQ(dataset.csm_Float[8][0], 9);
+  EXPECT_STREQ(dataset.reLabel[3], "3b");
+  EXPECT_STREQ(dataset.reLabel[4], "x");
   const double pH[] = {5, 6, 7, 8, 9};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(env[c][0], pH[c]);
-  EXPECT_EQ(envName, "env1.txt  env2.txt  ");
-  EXPECT_FALSE(hasPhylogeny);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(dataset.env[c][0], pH[c]);
+  EXPECT_EQ(dataset.envName, "env1.txt  env2.txt  ");
+  EXPECT_FALSE(dataset.hasPhylogeny);
 }
 
 TEST_F(MergeDataTest, TheConsoleSaysWhenAPhylogenyIsDropped) {
@@ -132,24 +132,24 @@ TEST_F(MergeDataTest, AppendedLettersRepeatUntilTheLabelIsUnique) {
   second.communityLabels = {"3", "3bb"};
   ASSERT_EQ(Merge(first, second), 1);
   LoadWritten();
-  ASSERT_EQ(ncsm, 5);
-  EXPECT_STREQ(reLabel[3], "3bbb");
-  EXPECT_STREQ(reLabel[4], "3bb");
+  ASSERT_EQ(dataset.ncsm, 5);
+  EXPECT_STREQ(dataset.reLabel[3], "3bbb");
+  EXPECT_STREQ(dataset.reLabel[4], "3bb");
 }
 
 TEST_F(MergeDataTest, ASpeciesOfBothSetsIsListedOnce) {
   ASSERT_EQ(Merge(First(), Second()), 1);
   LoadWritten();
-  ASSERT_EQ(nSpp, 3);
-  EXPECT_STREQ(spp[0], "Aa one");
-  EXPECT_STREQ(spp[1], "Bb two");
-  EXPECT_STREQ(spp[2], "Cc three");
+  ASSERT_EQ(dataset.nSpp, 3);
+  EXPECT_STREQ(dataset.spp[0], "Aa one");
+  EXPECT_STREQ(dataset.spp[1], "Bb two");
+  EXPECT_STREQ(dataset.spp[2], "Cc three");
   // Bb two: OTUs 2 and 4 of the first set, 1, 4 and 5 of the second.
-  for (int o : {1, 3, 4, 7, 8}) EXPECT_EQ(cstSppMap[o][1], '1') << "OTU " << o + 1;
-  EXPECT_STREQ(sppRelMap[1], "11111");
-  EXPECT_STREQ(sppRelMap[0], "11100");
+  for (int o : {1, 3, 4, 7, 8}) EXPECT_EQ(dataset.cstSppMap[o][1], '1') << "OTU " << o + 1;
+  EXPECT_STREQ(dataset.sppRelMap[1], "11111");
+  EXPECT_STREQ(dataset.sppRelMap[0], "11100");
   // The species code trait "sp" gives the OTUs of one species one code.
-  EXPECT_EQ(csm_Float[7][1], csm_Float[1][1]);
+  EXPECT_EQ(dataset.csm_Float[7][1], dataset.csm_Float[1][1]);
 }
 
 TEST_F(MergeDataTest, OlderLayoutsOfTheSecondFileMergeAlike) {
@@ -157,8 +157,8 @@ TEST_F(MergeDataTest, OlderLayoutsOfTheSecondFileMergeAlike) {
   second.matrixTag = "18Jan2008";
   ASSERT_EQ(Merge(First(), second), 1);
   LoadWritten();
-  EXPECT_EQ(tcst, 9);
-  EXPECT_EQ(csm_Float[8][0], 9);
+  EXPECT_EQ(dataset.tcst, 9);
+  EXPECT_EQ(dataset.csm_Float[8][0], 9);
 }
 
 TEST_F(MergeDataTest, RefusalsWriteTheirMessageAndNoFile) {
@@ -200,9 +200,9 @@ TEST_F(MergeDataTest, RefusalsWriteTheirMessageAndNoFile) {
     EXPECT_NE(screen_.find(c.message), std::string::npos) << c.message;
     EXPECT_FALSE(Exists("mFormda.txt"));
     // The first set stays as it was loaded.
-    EXPECT_EQ(tcst, 4);
-    EXPECT_EQ(ncsm, 3);
-    EXPECT_EQ(whichFormda, "aFormda.txt");
+    EXPECT_EQ(dataset.tcst, 4);
+    EXPECT_EQ(dataset.ncsm, 3);
+    EXPECT_EQ(dataset.whichFormda, "aFormda.txt");
   }
 }
 
@@ -211,7 +211,7 @@ TEST_F(MergeDataTest, AMalformedSecondFileIsFatal) {
   text.resize(text.find("25Jun2016") + 20);
   WriteText("aFormda.txt", FormdaText(First()));
   WriteText("bFormda.txt", text);
-  whichFormda = "aFormda.txt";
+  dataset.whichFormda = "aFormda.txt";
   OpenFormda(1);
   Type("");
   EXPECT_EQ(FatalCodeOf([] { MergeFormda("bFormda.txt"); }), 2);

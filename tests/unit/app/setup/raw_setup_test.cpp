@@ -75,14 +75,14 @@ TEST_F(RawSetupTest, BothOrientationsOfBAndWGiveTheSameMatrices) {
     const double W[3][2] = {{1, 0}, {0, 2}, {5, 7}};
     for (int o = 0; o < 3; ++o) {
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(csm_Float[o][k], B[o][k]) << c.b;
-        EXPECT_EQ(cadat[o][k], W[o][k]) << c.w;
+        EXPECT_EQ(dataset.csm_Float[o][k], B[o][k]) << c.b;
+        EXPECT_EQ(dataset.cadat[o][k], W[o][k]) << c.w;
       }
     }
-    EXPECT_STREQ(chLabel[0], "h,");
-    EXPECT_STREQ(chLabel[1], "leaf");
-    EXPECT_STREQ(reLabel[1], "r2");
-    EXPECT_EQ(onsta[0], 3);
+    EXPECT_STREQ(dataset.chLabel[0], "h,");
+    EXPECT_STREQ(dataset.chLabel[1], "leaf");
+    EXPECT_STREQ(dataset.reLabel[1], "r2");
+    EXPECT_EQ(dataset.onsta[0], 3);
   }
 }
 
@@ -156,15 +156,15 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
     LoadWritten();
     for (int o = 0; o < 3; ++o) {
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << c.what;
-        EXPECT_EQ(cadat[o][k], 2 * o + k + 1) << c.what;
+        EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << c.what;
+        EXPECT_EQ(dataset.cadat[o][k], 2 * o + k + 1) << c.what;
       }
     }
     if (std::string(c.bLabels) == "2") {
-      EXPECT_STREQ(chLabel[1], "w") << c.what;
+      EXPECT_STREQ(dataset.chLabel[1], "w") << c.what;
     }
-    EXPECT_EQ(dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
-    FreeGlobals2();
+    EXPECT_EQ(dataset.dataName, Path(c.bRefused ? "good_b.txt" : "b.txt") + " ") << c.what;
+    dataset.ReleaseArrays();
   }
 }
 
@@ -180,8 +180,8 @@ TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
     EXPECT_EQ(Errors(), "") << b;
     LoadWritten();
     for (int o = 0; o < 3; ++o)
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << b;
-    FreeGlobals2();
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << b;
+    dataset.ReleaseArrays();
   }
 }
 
@@ -240,17 +240,17 @@ TEST_F(RawSetupTest, ShortRawFilesAreRefusedBeforeAnythingIsMadeAndAskedAgain) {
     EXPECT_EQ(errors.find(expected), 0u) << errors;
     EXPECT_NE(Screen().find("to leave, end the input (Ctrl-D)"), std::string::npos) << c.name;
     if (name == "b.txt") {
-      EXPECT_EQ(csm_Float.get(), nullptr) << c.message;
-      EXPECT_EQ(chLabel.get(), nullptr) << c.message;
+      EXPECT_EQ(dataset.csm_Float.get(), nullptr) << c.message;
+      EXPECT_EQ(dataset.chLabel.get(), nullptr) << c.message;
     }
     if (name == "w.txt") {
-      EXPECT_EQ(cadat.get(), nullptr);
+      EXPECT_EQ(dataset.cadat.get(), nullptr);
     }
     if (name == "f.txt") {
-      EXPECT_EQ(phylogenyRese.get(), nullptr);
+      EXPECT_EQ(dataset.phylogenyRese.get(), nullptr);
     }
     EXPECT_FALSE(Exists("testFormda.txt")) << c.name;
-    FreeGlobals2();
+    dataset.ReleaseArrays();
 
     if (name == "b.txt") {
       a.bSizes = std::to_string(c.otus) + "\n" + c.retry;
@@ -263,22 +263,22 @@ TEST_F(RawSetupTest, ShortRawFilesAreRefusedBeforeAnythingIsMadeAndAskedAgain) {
     errors = Errors();
     EXPECT_EQ(errors, expected) << c.message;
     LoadWritten();
-    ASSERT_EQ(tcst, 3) << c.message;
-    ASSERT_EQ(nch, 2);
-    ASSERT_EQ(ncsm, 2);
+    ASSERT_EQ(dataset.tcst, 3) << c.message;
+    ASSERT_EQ(dataset.nch, 2);
+    ASSERT_EQ(dataset.ncsm, 2);
     for (int o = 0; o < 3; ++o) {
       for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(csm_Float[o][k], 2 * o + k + 1) << c.message;
-        EXPECT_EQ(cadat[o][k], name == "w.txt" ? 2 * o + k + 1 : 1) << c.message;
+        EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << c.message;
+        EXPECT_EQ(dataset.cadat[o][k], name == "w.txt" ? 2 * o + k + 1 : 1) << c.message;
       }
     }
     if (name == "f.txt") {
-      ASSERT_TRUE(hasPhylogeny);
-      EXPECT_EQ(phylogenyRese[0][1], 0.5);
-      EXPECT_EQ(phylogenyRese[2][1], 0.3);
+      ASSERT_TRUE(dataset.hasPhylogeny);
+      EXPECT_EQ(dataset.phylogenyRese[0][1], 0.5);
+      EXPECT_EQ(dataset.phylogenyRese[2][1], 0.3);
     }
-    EXPECT_EQ(dataName, Path(name == "b.txt" ? "good_b.txt" : "b.txt") + " ") << c.message;
-    FreeGlobals2();
+    EXPECT_EQ(dataset.dataName, Path(name == "b.txt" ? "good_b.txt" : "b.txt") + " ") << c.message;
+    dataset.ReleaseArrays();
   }
 }
 
@@ -306,10 +306,10 @@ TEST_F(RawSetupTest, PhylogenyFormats) {
     Errors();
     EXPECT_EQ(Screen().find("Dnorm = D/Dmax") != std::string::npos, c.normalized) << c.file;
     LoadWritten();
-    ASSERT_TRUE(hasPhylogeny);
-    EXPECT_EQ(phylogenyMatrixType, c.type);
+    ASSERT_TRUE(dataset.hasPhylogeny);
+    EXPECT_EQ(dataset.phylogenyMatrixType, c.type);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_EQ(phylogenyRese[i][j], c.expected[i][j]) << c.file << i << j;
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(dataset.phylogenyRese[i][j], c.expected[i][j]) << c.file << i << j;
   }
 }
 
@@ -333,7 +333,7 @@ TEST_F(RawSetupTest, OneVectorPerCommunityRefusesCountsBeyondTheOtus) {
   LoadWritten();
   const double W[5][2] = {{1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
   for (int o = 0; o < 5; ++o)
-    for (int k = 0; k < 2; ++k) EXPECT_EQ(cadat[o][k], W[o][k]);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.cadat[o][k], W[o][k]);
 }
 
 TEST_F(RawSetupTest, CompositionWarningsForEmptyCommunitiesOnly) {
@@ -417,15 +417,15 @@ TEST_F(RawSetupTest, SeparatorsAreSkippedInWButAWordEndsTheProgramInE) {
     }
     EXPECT_EQ(malformed, c.malformed) << c.e;
     EXPECT_EQ(Errors(), "\nfile " + Path("e.txt") + c.message);
-    EXPECT_EQ(cadat[0][1], 2.0);
-    EXPECT_EQ(cadat[1][0], 3.0);
+    EXPECT_EQ(dataset.cadat[0][1], 2.0);
+    EXPECT_EQ(dataset.cadat[1][0], 3.0);
     if (c.first == kNotMade) {
-      EXPECT_EQ(env.get(), nullptr);
+      EXPECT_EQ(dataset.env.get(), nullptr);
     } else {
-      EXPECT_EQ(env[0][0], c.first) << c.e;
+      EXPECT_EQ(dataset.env[0][0], c.first) << c.e;
     }
     EXPECT_FALSE(Exists("testFormda.txt"));
-    FreeGlobals2();
+    dataset.ReleaseArrays();
   }
 }
 
@@ -455,13 +455,13 @@ TEST_F(RawSetupTest, EnvironmentKindsTypesAndOrientation) {
     Run(a);
     Errors();
     LoadWritten();
-    EXPECT_EQ(nenv, 2);
-    EXPECT_EQ(optEnvVarType, c.kind) << c.answers;
+    EXPECT_EQ(dataset.nenv, 2);
+    EXPECT_EQ(dataset.optEnvVarType, c.kind) << c.answers;
     for (int v = 0; v < 2; ++v) {
-      EXPECT_EQ(envVarType[v], c.types[v]) << c.answers;
-      for (int k = 0; k < 2; ++k) EXPECT_EQ(env[k][v], c.E[k][v]) << c.answers;
+      EXPECT_EQ(dataset.envVarType[v], c.types[v]) << c.answers;
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(dataset.env[k][v], c.E[k][v]) << c.answers;
     }
-    EXPECT_STREQ(envLabel[1], "alt");
+    EXPECT_STREQ(dataset.envLabel[1], "alt");
   }
 }
 
@@ -476,9 +476,9 @@ TEST_F(RawSetupTest, ASingleVariableIsNotAskedItsOrientation) {
   Errors();
   EXPECT_EQ(Screen().find("Data entered by communities"), std::string::npos);
   LoadWritten();
-  EXPECT_EQ(env[0][0], 5.0);
-  EXPECT_EQ(env[1][0], 6.0);
-  EXPECT_STREQ(envLabel[0], "1");
+  EXPECT_EQ(dataset.env[0][0], 5.0);
+  EXPECT_EQ(dataset.env[1][0], 6.0);
+  EXPECT_STREQ(dataset.envLabel[0], "1");
 }
 
 TEST_F(RawSetupTest, SpeciesNamesAreCutAt70CharactersAndFused) {
@@ -492,14 +492,14 @@ TEST_F(RawSetupTest, SpeciesNamesAreCutAt70CharactersAndFused) {
   Run(a);
   Errors();
   LoadWritten();
-  ASSERT_EQ(nSpp, 2);
-  EXPECT_STREQ(spp[0], "Abies alba");
-  EXPECT_EQ(std::string(spp[1]), longName.substr(0, 70));
-  EXPECT_EQ(std::string(cstSppMap[0], 2), "10");
-  EXPECT_EQ(std::string(cstSppMap[1], 2), "01");
-  EXPECT_EQ(std::string(cstSppMap[2], 2), "10");
-  EXPECT_EQ(std::string(sppRelMap[0], 2), "10");
-  EXPECT_EQ(std::string(sppRelMap[1], 2), "01");
+  ASSERT_EQ(dataset.nSpp, 2);
+  EXPECT_STREQ(dataset.spp[0], "Abies alba");
+  EXPECT_EQ(std::string(dataset.spp[1]), longName.substr(0, 70));
+  EXPECT_EQ(std::string(dataset.cstSppMap[0], 2), "10");
+  EXPECT_EQ(std::string(dataset.cstSppMap[1], 2), "01");
+  EXPECT_EQ(std::string(dataset.cstSppMap[2], 2), "10");
+  EXPECT_EQ(std::string(dataset.sppRelMap[0], 2), "10");
+  EXPECT_EQ(std::string(dataset.sppRelMap[1], 2), "01");
 }
 
 TEST_F(RawSetupTest, ASpeciesFileWithTooFewNamesEndsTheProgram) {
@@ -527,9 +527,9 @@ TEST_F(RawSetupTest, StandAloneEnvironmentReader) {
   ASSERT_EQ(variables, 2);
   EXPECT_EQ(E[0][1], 2.0);
   EXPECT_EQ(E[2][0], 5.0);
-  EXPECT_STREQ(envLabel[1], "alt");
-  EXPECT_EQ(optEnvVarType, 2);
-  EXPECT_EQ(envVarType[1], 3);
+  EXPECT_STREQ(dataset.envLabel[1], "alt");
+  EXPECT_EQ(dataset.optEnvVarType, 2);
+  EXPECT_EQ(dataset.envVarType[1], 3);
   free2D(E, 3);
 }
 

@@ -23,16 +23,16 @@ class SetupTest : public ::testing::Test {
     char pattern[] = "/tmp/zelcor_setup_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    savedVolume_ = volumeName;
-    volumeName = dir_ + "/";
-    whichFormda = "testFormda.txt";
+    savedVolume_ = shell.volumeName;
+    shell.volumeName = dir_ + "/";
+    dataset.whichFormda = "testFormda.txt";
   }
   void TearDown() override {
     if (capturing_) ::testing::internal::GetCapturedStderr();
     capturing_ = false;
     Unbind();
-    FreeGlobals2();
-    volumeName = savedVolume_;
+    dataset.ReleaseArrays();
+    shell.volumeName = savedVolume_;
     std::filesystem::remove_all(dir_);
   }
 
@@ -88,7 +88,7 @@ class SetupTest : public ::testing::Test {
 
   // Loads the written formatted-data file into the data set.
   void LoadWritten() {
-    FreeGlobals2();
+    dataset.ReleaseArrays();
     OpenFormda(1);
   }
 

@@ -14,32 +14,32 @@ namespace {
 
 class SpeciesChecksTest : public ::testing::Test {
  protected:
-  void TearDown() override { FreeGlobals2(); }
+  void TearDown() override { dataset.ReleaseArrays(); }
 
   // OTUs with the given names and W rows (OTUs x communities); one trait.
   static void MakeOtus(const std::vector<std::string>& names,
                        const std::vector<std::vector<double>>& W) {
-    FreeGlobals2();
-    tcst = static_cast<int>(names.size());
-    ncsm = static_cast<int>(W[0].size());
-    nch = 1;
-    csm_Float = Dim2<double>(tcst, nch);
-    chLabel = Dim2<char>(nch, kLabelRoom);
-    chtype = Dim1<int>(nch);
-    onsta = Dim1<int>(nch);
-    chrange = Dim1<double>(nch);
-    cadat = Dim2<double>(tcst, ncsm);
-    spp = Dim2<char>(tcst, kLabelRoom);
-    for (int o = 0; o < tcst; ++o) {
-      std::strcpy(spp[o], names[o].c_str());
-      csm_Float[o][0] = o + 1;
-      for (int k = 0; k < ncsm; ++k) cadat[o][k] = W[o][k];
+    dataset.ReleaseArrays();
+    dataset.tcst = static_cast<int>(names.size());
+    dataset.ncsm = static_cast<int>(W[0].size());
+    dataset.nch = 1;
+    dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+    dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+    dataset.chtype = Dim1<int>(dataset.nch);
+    dataset.onsta = Dim1<int>(dataset.nch);
+    dataset.chrange = Dim1<double>(dataset.nch);
+    dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+    dataset.spp = Dim2<char>(dataset.tcst, kLabelRoom);
+    for (int o = 0; o < dataset.tcst; ++o) {
+      std::strcpy(dataset.spp[o], names[o].c_str());
+      dataset.csm_Float[o][0] = o + 1;
+      for (int k = 0; k < dataset.ncsm; ++k) dataset.cadat[o][k] = W[o][k];
     }
-    std::strcpy(chLabel[0], "sp");
-    chtype[0] = 2;
+    std::strcpy(dataset.chLabel[0], "sp");
+    dataset.chtype[0] = 2;
   }
-  static std::string OtuRow(int o) { return std::string(cstSppMap[o], static_cast<size_t>(nSpp)); }
-  static std::string SppRow(int s) { return std::string(sppRelMap[s], static_cast<size_t>(ncsm)); }
+  static std::string OtuRow(int o) { return std::string(dataset.cstSppMap[o], static_cast<size_t>(dataset.nSpp)); }
+  static std::string SppRow(int s) { return std::string(dataset.sppRelMap[s], static_cast<size_t>(dataset.ncsm)); }
 };
 
 TEST_F(SpeciesChecksTest, CountStatesSkipsTheMissingValue) {
@@ -84,31 +84,31 @@ TEST_F(SpeciesChecksTest, CreatedLabelsAvoidEarlierLabels) {
             "Andropogon lateralis"},
            {{1}, {1}, {1}, {1}, {1}});
   CheckSpecies(2);
-  ASSERT_EQ(nSpp, 4);
-  EXPECT_STREQ(spp[0], "Anla Andropogon lateralis");
-  EXPECT_STREQ(spp[1], "ANla Andropogon laevis");
-  EXPECT_STREQ(spp[2], "ANLa Andropogon lanatus");
-  EXPECT_STREQ(spp[3], "Cy Cyperus");
+  ASSERT_EQ(dataset.nSpp, 4);
+  EXPECT_STREQ(dataset.spp[0], "Anla Andropogon lateralis");
+  EXPECT_STREQ(dataset.spp[1], "ANla Andropogon laevis");
+  EXPECT_STREQ(dataset.spp[2], "ANLa Andropogon lanatus");
+  EXPECT_STREQ(dataset.spp[3], "Cy Cyperus");
   EXPECT_EQ(OtuRow(0), "1000");
   EXPECT_EQ(OtuRow(4), "1000");
   EXPECT_EQ(OtuRow(3), "0001");
-  EXPECT_EQ(CheckIdenticalLabels("ANla", spp.get(), 1), 0);
-  EXPECT_EQ(CheckIdenticalLabels("ANla", spp.get(), 2), 1);
+  EXPECT_EQ(CheckIdenticalLabels("ANla", dataset.spp.get(), 1), 0);
+  EXPECT_EQ(CheckIdenticalLabels("ANla", dataset.spp.get(), 2), 1);
 }
 
 TEST_F(SpeciesChecksTest, CreatedLabelKeepsAtMost70Characters) {
   const std::string name = "Ab " + std::string(67, 'c');  // 70 characters, as read
   MakeOtus({name}, {{1}});
   CheckSpecies(2);
-  EXPECT_EQ(std::string(spp[0]), "Abcc " + name.substr(0, 65));
-  for (const char* c = spp[0]; *c != '\0'; ++c) EXPECT_GE(static_cast<unsigned char>(*c), 32);
+  EXPECT_EQ(std::string(dataset.spp[0]), "Abcc " + name.substr(0, 65));
+  for (const char* c = dataset.spp[0]; *c != '\0'; ++c) EXPECT_GE(static_cast<unsigned char>(*c), 32);
 }
 
 TEST_F(SpeciesChecksTest, SpeciesCommunityMapCountsMissingAsPresent) {
   MakeOtus({"a", "b", "a"}, {{0, -999, 0}, {0, 0, 0}, {2, 0, 0}});
   CheckSpecies(1);
   SpeciesReleveMap();
-  ASSERT_EQ(nSpp, 2);
+  ASSERT_EQ(dataset.nSpp, 2);
   EXPECT_EQ(SppRow(0), "110");
   EXPECT_EQ(SppRow(1), "000");
 }
@@ -116,51 +116,51 @@ TEST_F(SpeciesChecksTest, SpeciesCommunityMapCountsMissingAsPresent) {
 TEST_F(SpeciesChecksTest, MergedSpeciesAreListedOnceWithBothSets) {
   // After a join the OTU-species map is block diagonal and "a" occurs twice.
   MakeOtus({"a", "b", "a"}, {{1, 0}, {1, 0}, {0, 3}});
-  nSpp = 3;
-  cstSppMap = Dim2<char>(tcst, nSpp + 1);
+  dataset.nSpp = 3;
+  dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
   for (int o = 0; o < 3; ++o)
-    for (int s = 0; s < 3; ++s) cstSppMap[o][s] = o == s ? '1' : '0';
-  sppRelMap = {};
+    for (int s = 0; s < 3; ++s) dataset.cstSppMap[o][s] = o == s ? '1' : '0';
+  dataset.sppRelMap = {};
   SpeciesReleveMap();
   CheckSpeciesMerge();
-  ASSERT_EQ(nSpp, 2);
-  EXPECT_STREQ(spp[0], "a");
-  EXPECT_STREQ(spp[1], "b");
+  ASSERT_EQ(dataset.nSpp, 2);
+  EXPECT_STREQ(dataset.spp[0], "a");
+  EXPECT_STREQ(dataset.spp[1], "b");
   EXPECT_EQ(SppRow(0), "11");
   EXPECT_EQ(SppRow(1), "10");
   EXPECT_EQ(OtuRow(0), "10");
   EXPECT_EQ(OtuRow(2), "10");
   CheckCSTsSameSpecies();
-  EXPECT_EQ(csm_Float[0][0], 0.0);
-  EXPECT_EQ(csm_Float[1][0], 1.0);
-  EXPECT_EQ(csm_Float[2][0], 0.0);
+  EXPECT_EQ(dataset.csm_Float[0][0], 0.0);
+  EXPECT_EQ(dataset.csm_Float[1][0], 1.0);
+  EXPECT_EQ(dataset.csm_Float[2][0], 0.0);
 }
 
 TEST_F(SpeciesChecksTest, CheckDataDropsAbsentOtusAndTrimsSpecies) {
   MakeOtus({"a", "b", "c", "d"}, {{1, 0, 0}, {0, 0, 0}, {-999, 0, 0}, {0, 1e-14, 0}});
-  hasPhylogeny = true;
-  phylogenyMatrixType = 1;
-  phylogenyRese = Dim2<double>(tcst, tcst);
+  dataset.hasPhylogeny = true;
+  dataset.phylogenyMatrixType = 1;
+  dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) phylogenyRese[i][j] = 10 * i + j;
-  chtype[0] = 3;
-  std::strcpy(chLabel[0], "h");
+    for (int j = 0; j < 4; ++j) dataset.phylogenyRese[i][j] = 10 * i + j;
+  dataset.chtype[0] = 3;
+  std::strcpy(dataset.chLabel[0], "h");
   CheckSpecies(1);
   SpeciesReleveMap();
   CheckData(1);
-  ASSERT_EQ(tcst, 2);
-  EXPECT_EQ(csm_Float[0][0], 1.0);
-  EXPECT_EQ(csm_Float[1][0], 3.0);  // the OTU with -999 stays
-  EXPECT_EQ(phylogenyRese[1][0], 20.0);
-  EXPECT_EQ(phylogenyRese[0][1], 2.0);
-  EXPECT_EQ(ncst[0], 2);
-  EXPECT_EQ(ncst[1], 0);
-  EXPECT_EQ(emptyReleves, 2);
-  EXPECT_EQ(onsta[0], 2);
-  EXPECT_EQ(chrange[0], 2.0);
-  ASSERT_EQ(nSpp, 2);
-  EXPECT_STREQ(spp[0], "a");
-  EXPECT_STREQ(spp[1], "c");
+  ASSERT_EQ(dataset.tcst, 2);
+  EXPECT_EQ(dataset.csm_Float[0][0], 1.0);
+  EXPECT_EQ(dataset.csm_Float[1][0], 3.0);  // the OTU with -999 stays
+  EXPECT_EQ(dataset.phylogenyRese[1][0], 20.0);
+  EXPECT_EQ(dataset.phylogenyRese[0][1], 2.0);
+  EXPECT_EQ(dataset.ncst[0], 2);
+  EXPECT_EQ(dataset.ncst[1], 0);
+  EXPECT_EQ(dataset.emptyReleves, 2);
+  EXPECT_EQ(dataset.onsta[0], 2);
+  EXPECT_EQ(dataset.chrange[0], 2.0);
+  ASSERT_EQ(dataset.nSpp, 2);
+  EXPECT_STREQ(dataset.spp[0], "a");
+  EXPECT_STREQ(dataset.spp[1], "c");
   EXPECT_EQ(OtuRow(0), "10");
   EXPECT_EQ(OtuRow(1), "01");
 }
@@ -169,23 +169,23 @@ TEST_F(SpeciesChecksTest, TrimmingAllSpeciesReleasesTheSpeciesArrays) {
   MakeOtus({"a"}, {{0}});
   CheckSpecies(1);
   SpeciesReleveMap();
-  TrimSpecies(tcst);
-  EXPECT_EQ(nSpp, 0);
-  EXPECT_EQ(spp.get(), nullptr);
-  EXPECT_EQ(cstSppMap.get(), nullptr);
+  TrimSpecies(dataset.tcst);
+  EXPECT_EQ(dataset.nSpp, 0);
+  EXPECT_EQ(dataset.spp.get(), nullptr);
+  EXPECT_EQ(dataset.cstSppMap.get(), nullptr);
 }
 
 TEST_F(SpeciesChecksTest, AddSpeciesCharAppendsTheSpeciesNumber) {
   MakeOtus({"a", "b", "a"}, {{1}, {1}, {1}});
   CheckSpecies(1);
   AddSpeciesChar();
-  ASSERT_EQ(nch, 2);
-  EXPECT_STREQ(chLabel[1], "sp");
-  EXPECT_EQ(chtype[1], 2);
-  EXPECT_EQ(csm_Float[0][1], 1.0);
-  EXPECT_EQ(csm_Float[1][1], 2.0);
-  EXPECT_EQ(csm_Float[2][1], 1.0);
-  EXPECT_EQ(csm_Float[2][0], 3.0);
+  ASSERT_EQ(dataset.nch, 2);
+  EXPECT_STREQ(dataset.chLabel[1], "sp");
+  EXPECT_EQ(dataset.chtype[1], 2);
+  EXPECT_EQ(dataset.csm_Float[0][1], 1.0);
+  EXPECT_EQ(dataset.csm_Float[1][1], 2.0);
+  EXPECT_EQ(dataset.csm_Float[2][1], 1.0);
+  EXPECT_EQ(dataset.csm_Float[2][0], 3.0);
 }
 
 // --- two-character codes ------------------------------------------------------------
@@ -223,19 +223,19 @@ TEST_F(SpeciesChecksTest, StatesOfTwoCharacterCodes) {
 
 TEST_F(SpeciesChecksTest, OlderFusionMovesTheLastSpeciesIntoTheGap) {
   MakeOtus({"a", "b", "a", "c"}, {{1}, {1}, {1}, {1}});
-  nSpp = 4;
-  cstSppMap = Dim2<char>(tcst, nSpp + 1);
+  dataset.nSpp = 4;
+  dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
   for (int o = 0; o < 4; ++o)
-    for (int s = 0; s < 4; ++s) cstSppMap[o][s] = o == s ? '1' : '0';
+    for (int s = 0; s < 4; ++s) dataset.cstSppMap[o][s] = o == s ? '1' : '0';
   CheckSpecies_OLD(1);
-  ASSERT_EQ(nSpp, 3);
-  EXPECT_STREQ(spp[2], "c");
+  ASSERT_EQ(dataset.nSpp, 3);
+  EXPECT_STREQ(dataset.spp[2], "c");
   EXPECT_EQ(OtuRow(2), "100");
   EXPECT_EQ(OtuRow(3), "001");
 }
 
 TEST_F(SpeciesChecksTest, FusingMapRowsByGroup) {
-  nSpp = 3;
+  dataset.nSpp = 3;
   Dim2<char> rows(3, 4);
   std::strcpy(rows[0], "100");
   std::strcpy(rows[1], "010");
@@ -254,7 +254,7 @@ TEST_F(SpeciesChecksTest, FusingMapRowsByGroup) {
   MatchSpeciesCSTPooled(3, 2, rows.get(), pooled.get(), groupOf);
   EXPECT_EQ(std::string(pooled[0], 3), "001");
   EXPECT_EQ(std::string(pooled[1], 3), "110");
-  nSpp = 0;
+  dataset.nSpp = 0;
 }
 
 }  // namespace

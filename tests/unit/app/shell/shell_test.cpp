@@ -18,8 +18,8 @@ class ShellTest : public ::testing::Test {
  protected:
   void TearDown() override {
     Release();
-    sessionName.clear();
-    sessionShortName.clear();
+    shell.sessionName.clear();
+    shell.sessionShortName.clear();
   }
   void Type(const std::string& text) {
     Release();
@@ -56,7 +56,7 @@ TEST_F(ShellTest, MenuHeader) {
   };
   for (const auto& c : cases) {
     Type("");
-    sessionName = sessionShortName = c.session;
+    shell.sessionName = shell.sessionShortName = c.session;
     Menu("SESSION MENU");
     EXPECT_EQ(Screen(), c.header) << c.session;
   }
@@ -83,9 +83,9 @@ TEST_F(ShellTest, SessionNameCutTo90AndRefusedWithSlash) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "\nIncorrect input = ../elsewhere. Reenter.\nAccepted input: a name without '/'\n"
             "\nIncorrect input = a/b. Reenter.\nAccepted input: a name without '/'\n");
-  EXPECT_EQ(tempName, longName);
-  EXPECT_EQ(sessionName, std::string(90, 'x'));
-  EXPECT_EQ(sessionShortName, sessionName);
+  EXPECT_EQ(shell.tempName, longName);
+  EXPECT_EQ(shell.sessionName, std::string(90, 'x'));
+  EXPECT_EQ(shell.sessionShortName, shell.sessionName);
   EXPECT_EQ(Unread(), " rest\n");
 }
 

@@ -7,29 +7,29 @@ namespace {
 
 // Builds the arrays a loaded data set has, for the current sizes.
 void MakeArrays(bool withEnv, bool withSpecies, bool withPhylogeny) {
-  csm_Float = Dim2<double>(tcst, nch);
-  cadat = Dim2<double>(tcst, ncsm);
-  chLabel = Dim2<char>(nch, kLabelRoom);
-  reLabel = Dim2<char>(ncsm, kLabelRoom);
-  chtype = Dim1<int>(nch);
-  relSelect = Dim1<int>(ncsm);
-  groupRelP = Dim2<int>(kMaxPartitions, ncsm);
-  grLabelP = Dim3<char>(kMaxPartitions, ncsm, kGroupLabelRoom);
-  nGroupsP = Dim1<int>(kMaxPartitions);
-  groupCstP = Dim2<int>(kMaxPartitions, tcst);
-  grCstLabelP = Dim3<char>(kMaxPartitions, tcst, kGroupLabelRoom);
-  nGroupsCstP = Dim1<int>(kMaxPartitions);
+  dataset.csm_Float = Dim2<double>(dataset.tcst, dataset.nch);
+  dataset.cadat = Dim2<double>(dataset.tcst, dataset.ncsm);
+  dataset.chLabel = Dim2<char>(dataset.nch, kLabelRoom);
+  dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
+  dataset.chtype = Dim1<int>(dataset.nch);
+  dataset.relSelect = Dim1<int>(dataset.ncsm);
+  dataset.groupRelP = Dim2<int>(kMaxPartitions, dataset.ncsm);
+  dataset.grLabelP = Dim3<char>(kMaxPartitions, dataset.ncsm, kGroupLabelRoom);
+  dataset.nGroupsP = Dim1<int>(kMaxPartitions);
+  dataset.groupCstP = Dim2<int>(kMaxPartitions, dataset.tcst);
+  dataset.grCstLabelP = Dim3<char>(kMaxPartitions, dataset.tcst, kGroupLabelRoom);
+  dataset.nGroupsCstP = Dim1<int>(kMaxPartitions);
   if (withEnv) {
-    env = Dim2<double>(ncsm, nenv);
-    envLabel = Dim2<char>(nenv, kLabelRoom);
+    dataset.env = Dim2<double>(dataset.ncsm, dataset.nenv);
+    dataset.envLabel = Dim2<char>(dataset.nenv, kLabelRoom);
   }
   if (withSpecies) {
-    spp = Dim2<char>(nSpp, kLabelRoom);
-    cstSppMap = Dim2<char>(tcst, nSpp + 1);
+    dataset.spp = Dim2<char>(dataset.nSpp, kLabelRoom);
+    dataset.cstSppMap = Dim2<char>(dataset.tcst, dataset.nSpp + 1);
   }
-  hasPhylogeny = withPhylogeny;
-  if (withPhylogeny) phylogenyRese = Dim2<double>(tcst, tcst);
-  hasTraitGroups = true;
+  dataset.hasPhylogeny = withPhylogeny;
+  if (withPhylogeny) dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
+  dataset.hasTraitGroups = true;
 }
 
 // The release uses the extents the arrays were made with: lowering the sizes
@@ -37,80 +37,80 @@ void MakeArrays(bool withEnv, bool withSpecies, bool withPhylogeny) {
 // leak the dropped rows nor free rows that do not exist (the sanitizer build
 // checks both).
 TEST(DataSetRelease, FreesWithTheExtentsOfAllocationAfterSizesChanged) {
-  tcst = 5;
-  ncsm = 4;
-  nch = 3;
-  nenv = 2;
-  nSpp = 2;
+  dataset.tcst = 5;
+  dataset.ncsm = 4;
+  dataset.nch = 3;
+  dataset.nenv = 2;
+  dataset.nSpp = 2;
   MakeArrays(true, true, true);
-  tcst = 2;
-  ncsm = 9;
-  nenv = 0;  // E stays allocated: released all the same
-  FreeGlobals2();
-  EXPECT_EQ(csm_Float.get(), nullptr);
-  EXPECT_EQ(env.get(), nullptr);
-  EXPECT_EQ(spp.get(), nullptr);
-  EXPECT_EQ(phylogenyRese.get(), nullptr);
-  EXPECT_FALSE(hasPhylogeny);
-  EXPECT_FALSE(hasTraitGroups);
-  EXPECT_EQ(groupRel, nullptr);
-  EXPECT_EQ(grCstLabel, nullptr);
-  EXPECT_EQ(tcst, 2);  // the sizes keep their values
+  dataset.tcst = 2;
+  dataset.ncsm = 9;
+  dataset.nenv = 0;  // E stays allocated: released all the same
+  dataset.ReleaseArrays();
+  EXPECT_EQ(dataset.csm_Float.get(), nullptr);
+  EXPECT_EQ(dataset.env.get(), nullptr);
+  EXPECT_EQ(dataset.spp.get(), nullptr);
+  EXPECT_EQ(dataset.phylogenyRese.get(), nullptr);
+  EXPECT_FALSE(dataset.hasPhylogeny);
+  EXPECT_FALSE(dataset.hasTraitGroups);
+  EXPECT_EQ(dataset.groupRel, nullptr);
+  EXPECT_EQ(dataset.grCstLabel, nullptr);
+  EXPECT_EQ(dataset.tcst, 2);  // the sizes keep their values
 }
 
 TEST(DataSetRelease, DataSetWithoutOptionalBlocksAndRepeatedRelease) {
-  tcst = 3;
-  ncsm = 2;
-  nch = 1;
-  nenv = 0;
-  nSpp = 0;
+  dataset.tcst = 3;
+  dataset.ncsm = 2;
+  dataset.nch = 1;
+  dataset.nenv = 0;
+  dataset.nSpp = 0;
   MakeArrays(false, false, false);
-  FreeGlobals2();
-  FreeGlobals2();  // an empty data set: nothing to touch
-  EXPECT_EQ(cadat.get(), nullptr);
+  dataset.ReleaseArrays();
+  dataset.ReleaseArrays();  // an empty data set: nothing to touch
+  EXPECT_EQ(dataset.cadat.get(), nullptr);
 }
 
-TEST(DataSetRelease, FreeGlobals1ResetsResultStateAndPartitionCounts) {
-  whichTolvak = "aTolvak.txt";
-  whichEnvTolvak = "anEnvTolvak.txt";
-  hasHier = hasComplexity = hasEnvRese = hasRoVelComplexPROB = 1;
-  hasVegOrdiCorrel = 1;  // not one of the flags of a session's results
-  nPart = 3;
-  nGroups = 2;
-  nPartCst = 1;
-  nCstGroups = 4;
-  whichLevelGrCST = 3;
-  FreeGlobals1();
-  EXPECT_EQ(whichTolvak, "NULL");
-  EXPECT_EQ(whichEnvTolvak, "NULL");
-  EXPECT_EQ(hasHier + hasComplexity + hasEnvRese + hasRoVelComplexPROB, 0);
-  EXPECT_EQ(hasVegOrdiCorrel, 1);
-  EXPECT_EQ(nPart + nGroups + nPartCst + nCstGroups, 0);
-  EXPECT_EQ(whichLevelGrCST, 1);
-  hasVegOrdiCorrel = 0;
+TEST(DataSetRelease, ClearSessionResultsResetsResultStateAndPartitionCounts) {
+  saved.whichTolvak = "aTolvak.txt";
+  saved.whichEnvTolvak = "anEnvTolvak.txt";
+  saved.hasHier = saved.hasComplexity = saved.hasEnvRese = saved.hasRoVelComplexPROB = 1;
+  saved.hasVegOrdiCorrel = 1;  // not one of the flags of a session's results
+  dataset.nPart = 3;
+  dataset.nGroups = 2;
+  dataset.nPartCst = 1;
+  dataset.nCstGroups = 4;
+  dataset.whichLevelGrCST = 3;
+  ClearSessionResults();
+  EXPECT_EQ(saved.whichTolvak, "NULL");
+  EXPECT_EQ(saved.whichEnvTolvak, "NULL");
+  EXPECT_EQ(saved.hasHier + saved.hasComplexity + saved.hasEnvRese + saved.hasRoVelComplexPROB, 0);
+  EXPECT_EQ(saved.hasVegOrdiCorrel, 1);
+  EXPECT_EQ(dataset.nPart + dataset.nGroups + dataset.nPartCst + dataset.nCstGroups, 0);
+  EXPECT_EQ(dataset.whichLevelGrCST, 1);
+  saved.hasVegOrdiCorrel = 0;
 }
 
 TEST(DataSetPartitions, CurrentPartitionFollowsTheIndexAndRefusesOneOutOfRange) {
-  tcst = 2;
-  ncsm = 3;
-  nch = 1;
+  dataset.tcst = 2;
+  dataset.ncsm = 3;
+  dataset.nch = 1;
   MakeArrays(false, false, false);
-  nGroupsP[4] = 2;
-  whichPart = 4;
-  nGroupsCstP[0] = 1;
-  whichCstPart = 0;
+  dataset.nGroupsP[4] = 2;
+  dataset.whichPart = 4;
+  dataset.nGroupsCstP[0] = 1;
+  dataset.whichCstPart = 0;
   SelectCurrentPartitions();
-  EXPECT_EQ(nGroups, 2);
-  EXPECT_EQ(groupRel, groupRelP[4]);
-  EXPECT_EQ(grLabel, grLabelP[4]);
-  EXPECT_EQ(nCstGroups, 1);
-  EXPECT_EQ(groupCst, groupCstP[0]);
-  whichPart = 10;
+  EXPECT_EQ(dataset.nGroups, 2);
+  EXPECT_EQ(dataset.groupRel, dataset.groupRelP[4]);
+  EXPECT_EQ(dataset.grLabel, dataset.grLabelP[4]);
+  EXPECT_EQ(dataset.nCstGroups, 1);
+  EXPECT_EQ(dataset.groupCst, dataset.groupCstP[0]);
+  dataset.whichPart = 10;
   SelectCurrentPartitions();
-  EXPECT_EQ(nGroups, 0);
-  EXPECT_EQ(groupRel, nullptr);
-  FreeGlobals2();
-  whichPart = 0;
+  EXPECT_EQ(dataset.nGroups, 0);
+  EXPECT_EQ(dataset.groupRel, nullptr);
+  dataset.ReleaseArrays();
+  dataset.whichPart = 0;
 }
 
 }  // namespace
