@@ -184,12 +184,13 @@ void ReadPhylogeny(RawFile& fFile) {
   int format = 0;
   do {
     format = AskPhylogenyFormat();
-  } while (!Fits(fFile,
-                 format == 3 ? RawLayout{n * (n + 1) / 2, 0,
-                                         "a lower half with the diagonal of " + std::to_string(n) +
-                                             " rows", 0, 0}
-                             : TableLayout(n, n, 0),
-                 "its format is"));
+  } while (!Fits(
+      fFile,
+      format == 3
+          ? RawLayout{n * (n + 1) / 2, 0,
+                      "a lower half with the diagonal of " + std::to_string(n) + " rows", 0, 0}
+          : TableLayout(n, n, 0),
+      "its format is"));
   dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
   dataset.phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
