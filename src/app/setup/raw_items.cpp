@@ -185,6 +185,8 @@ RawCheck CheckRawFile(RawFile& file, const RawLayout& layout) {
       if (layout.labels == -2) break;
       std::fprintf(stderr, "\nfile %s line %ld: \"%s\" is not a number; expected %s\n", name, line,
                    Shown(text).c_str(), layout.shape.c_str());
+      // The labels met where numbers were expected: the numbers part is short.
+      if (layout.labels > 0 && CountNumbers(f) == found) TellLikelyCause(layout, found);
       return Refused(file, RawCheck::kRefused);
     }
     if (!IsDataValue(std::strtod(text.c_str(), nullptr), kLargestDataValue)) {

@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kMostCount = 2147483647.0;
 constexpr int kFileNameLength = 150;
+// Said with every refusal that asks a question again.
+constexpr const char* kHowToLeave =
+    "to leave, end the input (Ctrl-D): the program ends without writing the formatted data.";
 
 void Say(const char* text) { std::fputs(text, out); }
 
@@ -65,24 +68,18 @@ std::string Rows(long long rows, long long numbers) {
   return std::to_string(rows) + " rows of " + std::to_string(numbers) + " numbers";
 }
 
-// Checks a B, F or W file against a layout.  A refused file is asked for
-// again, as one that cannot be opened, and false is returned so that the
-// caller asks the file's own questions again (its sizes, labels and
-// orientation); a file that ends early is refused so too, unless its end is
-// fatal (B: code 2).  Nothing is allocated for the file before.
-bool Fits(RawFile& file, const RawLayout& layout, bool endIsFatal,
+// Checks a B, F or W file against a layout.  A refused file, one that ends
+// early included, is asked for again, as one that cannot be opened, and false
+// is returned so that the caller asks the file's own questions again (its
+// sizes, labels and orientation).  Nothing is allocated for the file before,
+// so a typed size far beyond the file (a thousand million OTUs) costs nothing.
+bool Fits(RawFile& file, const RawLayout& layout,
           const char* questions = "its sizes, labels and orientation are") {
-  const RawCheck check = CheckRawFile(file, layout);
-  if (check == RawCheck::kFits) return true;
-  if (check == RawCheck::kEnded && endIsFatal) {
-    file.Close();
-    Fatal(kFatalEndOfFile);
-  }
+  if (CheckRawFile(file, layout) == RawCheck::kFits) return true;
   std::fprintf(out,
                "\nThe file was refused: give its name again (or another file), then %s asked "
-               "again; to leave, end the input (Ctrl-D): the program ends without writing the "
-               "formatted data.\n",
-               questions);
+               "again; %s\n",
+               questions, kHowToLeave);
   file = AskFile();
   return false;
 }
@@ -111,17 +108,17 @@ bool AskTraitLayout(RawFile& bFile, bool& labelsInFile) {
   for (;;) {
     // The typed sizes are checked against the B file before anything is made.
     dataset.tcst = AskCount("Number of OTUs: ");
-    if (!Fits(bFile, AtLeast(dataset.tcst, "OTUs"), true)) continue;
+    if (!Fits(bFile, AtLeast(dataset.tcst, "OTUs"))) continue;
     dataset.nch = AskCount("Enter number of traits (characters): ");
-    if (!Fits(bFile, TableLayout(dataset.tcst, dataset.nch, -2), true)) continue;
+    if (!Fits(bFile, TableLayout(dataset.tcst, dataset.nch, -2))) continue;
     labelsInFile = LabelsFromFile("traits", bFile.name(), "   1  given by default \n");
     Say("Trait matrix (B) format (OTUs = Operational Taxonomic Units): \n");
     Say("   1  OTUs as columns / traits as rows \n");
     Say("   2  OTUs as rows / traits as columns \n");
     const int orientation = AskOption("1 2");
     const int labels = labelsInFile ? dataset.nch : 0;
-    if (Fits(bFile, orientation == 1 ? TableLayout(dataset.nch, dataset.tcst, labels) : TableLayout(dataset.tcst, dataset.nch, labels),
-             true))
+    if (Fits(bFile, orientation == 1 ? TableLayout(dataset.nch, dataset.tcst, labels)
+                                     : TableLayout(dataset.tcst, dataset.nch, labels)))
       return orientation == 1;
   }
 }
@@ -187,12 +184,13 @@ void ReadPhylogeny(RawFile& fFile) {
   int format = 0;
   do {
     format = AskPhylogenyFormat();
-  } while (!Fits(fFile,
-                 format == 3 ? RawLayout{n * (n + 1) / 2, 0,
-                                         "a lower half with the diagonal of " + std::to_string(n) +
-                                             " rows", 0, 0}
-                             : TableLayout(n, n, 0),
-                 false, "its format is"));
+  } while (!Fits(
+      fFile,
+      format == 3
+          ? RawLayout{n * (n + 1) / 2, 0,
+                      "a lower half with the diagonal of " + std::to_string(n) + " rows", 0, 0}
+          : TableLayout(n, n, 0),
+      "its format is"));
   dataset.phylogenyRese = Dim2<double>(dataset.tcst, dataset.tcst);
   dataset.phylogenyMatrixType = format == 1 ? 3 : 1;
   if (format == 3) {
@@ -245,7 +243,10 @@ void AskCommunityCounts() {
       negative = negative || dataset.ncst[k] < 0;
     }
     if (!negative && sum <= dataset.tcst) return;
-    Say("\nError!! Reenter!!\n");
+    std::fprintf(out,
+                 "\nError!! Reenter!!\nThe counts must not be negative and add up to at most "
+                 "%d OTUs; %s\n",
+                 dataset.tcst, kHowToLeave);
   }
 }
 
@@ -257,7 +258,7 @@ void ReadComposition(RawFile& wFile) {
     dataset.ncsm = AskCount("Enter number of communities:    ");
     // Every community holds a number at least: nothing is made for more
     // communities than the file has numbers.
-    if (!Fits(wFile, AtLeast(dataset.ncsm, "communities"), false)) continue;
+    if (!Fits(wFile, AtLeast(dataset.ncsm, "communities"))) continue;
     dataset.ncst = Dim1<int>(dataset.ncsm);
     labelsInFile = LabelsFromFile("communities", wFile.name(), "   1  given by default \n");
     Say("Format of matrix (W) with OTUs performances: \n");
@@ -278,7 +279,7 @@ void ReadComposition(RawFile& wFile) {
     } else {
       layout = orientation == 1 ? TableLayout(dataset.ncsm, dataset.tcst, labels) : TableLayout(dataset.tcst, dataset.ncsm, labels);
     }
-    if (Fits(wFile, layout, false)) break;
+    if (Fits(wFile, layout)) break;
   }
   dataset.reLabel = Dim2<char>(dataset.ncsm, kLabelRoom);
   DefaultLabels(dataset.reLabel, dataset.ncsm);

@@ -10,7 +10,8 @@
 // numbers left after them, or fewer labels than asked for refuse the file, and
 // its name and its own questions (sizes, labels, orientation) are asked
 // again; a file with fewer numbers than asked for is refused the same way,
-// except B, whose early end is fatal code 2.  A value that is not finite, or
+// with the counts and the likely cause, so a typed size far beyond the file
+// is refused before anything is made for it.  A value that is not finite, or
 // beyond kLargestDataValue, is refused in every raw file.  E and the species
 // names are read strictly: a bad item or the end of the file is fatal code 2;
 // an E file too short for the typed sizes is fatal code 2 at once.
@@ -86,7 +87,8 @@ enum class RawCheck { kFits, kRefused, kEnded };
 // letter or a digit that is not a number is a word, and a number that is not
 // finite or beyond kLargestDataValue in magnitude ("nan", "inf", "1e309") is
 // refused as one.  A file that does not fit the layout is described on the
-// error stream with a bell: the line and the item met in the numbers part;
+// error stream with a bell: the line and the item met in the numbers part
+// (with the likely cause when the labels stand there, after too few numbers);
 // "\nEnd of file %s: expected ..., found ...\n" when it ends early (kEnded);
 // the counts expected and found when numbers are left or labels are missing,
 // with the likely cause ("the file holds 656 numbers: 82 rows of 8, not 81

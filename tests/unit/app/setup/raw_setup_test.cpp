@@ -24,6 +24,8 @@ struct Answers {
   std::string species, environment;
   // Answers given where a refused B or W file is asked for again.
   std::string bRetry, wRetry;
+  // When not empty, the answers to the B sizes in place of otus and traits.
+  std::string bSizes;
 };
 
 class RawSetupTest : public SetupTest {
@@ -34,7 +36,8 @@ class RawSetupTest : public SetupTest {
     t += Path(a.w) + "\n";
     t += a.s.empty() ? "0\n" : "1\n" + Path(a.s) + "\n";
     t += a.e.empty() ? "0\n" : "1\n" + Path(a.e) + "\n";
-    t += std::to_string(a.otus) + "\n" + std::to_string(a.traits) + "\n";
+    t += a.bSizes.empty() ? std::to_string(a.otus) + "\n" + std::to_string(a.traits) + "\n"
+                          : a.bSizes;
     t += a.bLabels + "\n" + a.bOrientation + "\n" + a.bRetry + "k\n" + a.types + "\ny\n0\n";
     t += a.phylogeny;
     t += std::to_string(a.communities) + "\n" + a.wLabels + "\n" + a.wOrientation + "\n";
@@ -122,9 +125,12 @@ TEST_F(RawSetupTest, FilesNotLaidOutAsToldAreRefusedAndAskedAgain) {
        std::string(" line 3: found \"1E308\", ") + range},
       {"fewer labels", "1 2\n3 4\n5 6\nonly\n", "1 2\n3 4\n5 6\n", "2", "1", true,
        " holds 1 labels after its numbers; expected 2 labels\n"},
-      {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1",
-       true, " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
-             "numbers and 2 labels)\nthe file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
+      {"one OTU fewer, with labels", "1 2\n3 4\nh w\n", "1 2\n3 4\n5 6\n", "2", "1", true,
+       " line 3: \"h\" is not a number; expected 3 rows of 2 numbers\n"
+       "the file holds 4 numbers: 2 rows of 2, not 3 rows of 2\n"},
+      {"one OTU more, with labels", "1 2\n3 4\n5 6\n7 8\nh w\n", "1 2\n3 4\n5 6\n", "2", "1", true,
+       " line 5: 2 more items after the 2 labels; expected the end of the file (3 rows of 2 "
+       "numbers and 2 labels)\nthe file holds 8 numbers: 4 rows of 2, not 3 rows of 2\n"},
       {"header row in W", "1 2\n3 4\n5 6\n", "r1 r2\n1 2\n3 4\n5 6\n", "1", "2", false,
        " line 1: \"r1\" is not a number; expected 3 rows of 2 numbers\n"},
       {"stray word in W", "1 2\n3 4\n5 6\n", "1 x 2 ; 3 4 5 6\n", "1", "1", false,
@@ -179,11 +185,13 @@ TEST_F(RawSetupTest, WrappedRowsAreReadInOrder) {
   }
 }
 
-// A B file with fewer numbers than the typed sizes call for ends the program
-// with code 2 at once, before anything is made for the sizes (a thousand
-// million OTUs would not fit in memory); F and W files are refused and asked
-// again, here until the answers end.  Nothing is written.
-TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
+// A B, W or F file with fewer numbers than the typed sizes call for is
+// refused with the counts expected and found and the likely cause, before
+// anything is made for the sizes (a thousand million OTUs would not fit in
+// memory), and its name and own questions are asked again.  When the answers
+// end there, nothing has been made for the file nor written; the corrected
+// answers complete the set-up with the data of the file given then.
+TEST_F(RawSetupTest, ShortRawFilesAreRefusedBeforeAnythingIsMadeAndAskedAgain) {
   struct Case {
     const char* name;
     const char* b;
@@ -191,17 +199,29 @@ TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
     const char* f;
     int otus;
     const char* message;
+    std::string retry;  // from the refused answer on, with the good file
   } cases[] = {
       {"b.txt", "1 2 3 4 5\n", "1 1 1 1 1 1\n", nullptr, 3,
-       ": expected 6 numbers (3 rows of 2 numbers), found 5\n"},
+       ": expected 6 numbers (3 rows of 2 numbers), found 5\n",
+       "2\n" + Path("good_b.txt") + "\n3\n2\n"},
+      {"b.txt", "1 2 3 4\n", "1 1 1 1 1 1\n", nullptr, 3,
+       ": expected 6 numbers (3 rows of 2 numbers), found 4\n"
+       "the file holds 4 numbers: 2 rows of 2, not 3 rows of 2\n",
+       "2\n" + Path("good_b.txt") + "\n3\n2\n"},
       {"b.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", nullptr, 1000000000,
-       ": expected 1000000000 numbers (at least one number for each of 1000000000 OTUs), found 6\n"},
+       ": expected 1000000000 numbers (at least one number for each of 1000000000 OTUs), found 6\n",
+       Path("good_b.txt") + "\n3\n2\n"},
       {"w.txt", "1 2 3 4 5 6\n", "1 1 1 1 1\n", nullptr, 3,
-       ": expected 6 numbers (3 rows of 2 numbers), found 5\n"},
+       ": expected 6 numbers (3 rows of 2 numbers), found 5\n", Path("good_w.txt") + "\n2\n1\n2\n"},
       {"f.txt", "1 2 3 4 5 6\n", "1 1 1 1 1 1\n", "0 1 1\n1 0 1\n1 1\n", 3,
-       ": expected 9 numbers (3 rows of 3 numbers), found 8\n"},
+       ": expected 9 numbers (3 rows of 3 numbers), found 8\n", Path("good_f.txt") + "\n2\n"},
   };
+  WriteText("good_b.txt", "1 2\n3 4\n5 6\n");
+  WriteText("good_w.txt", "1 2\n3 4\n5 6\n");
+  WriteText("good_f.txt", "1 0.5 0.2\n0.5 1 0.3\n0.2 0.3 1\n");
   for (const Case& c : cases) {
+    const std::string name = c.name;
+    std::filesystem::remove(Path("testFormda.txt"));  // written by the case before
     WriteText("b.txt", c.b);
     WriteText("w.txt", c.w);
     Answers a;
@@ -211,14 +231,53 @@ TEST_F(RawSetupTest, ShortRawFilesSayWhatWasExpectedAndFound) {
       a.f = "f.txt";
       a.phylogeny = "2\n";
     }
+    const std::string expected = "\nEnd of file " + Path(name) + c.message;
+    // The answers end at the name asked again: the rest of them are taken as
+    // names of files that do not exist.
     Type(Build(a));
     EXPECT_EQ(FatalCodeOf([] { IFFormat(); }), kFatalEndOfFile) << c.name;
-    const std::string errors = Errors();
-    EXPECT_EQ(errors.find("\nEnd of file " + Path(c.name) + c.message), 0u) << errors;
-    if (std::string(c.name) == "b.txt") {
-      EXPECT_EQ(dataset.csm_Float.get(), nullptr);
+    std::string errors = Errors();
+    EXPECT_EQ(errors.find(expected), 0u) << errors;
+    EXPECT_NE(Screen().find("to leave, end the input (Ctrl-D)"), std::string::npos) << c.name;
+    if (name == "b.txt") {
+      EXPECT_EQ(dataset.csm_Float.get(), nullptr) << c.message;
+      EXPECT_EQ(dataset.chLabel.get(), nullptr) << c.message;
     }
-    EXPECT_FALSE(Exists("testFormda.txt"));
+    if (name == "w.txt") {
+      EXPECT_EQ(dataset.cadat.get(), nullptr);
+    }
+    if (name == "f.txt") {
+      EXPECT_EQ(dataset.phylogenyRese.get(), nullptr);
+    }
+    EXPECT_FALSE(Exists("testFormda.txt")) << c.name;
+    dataset.ReleaseArrays();
+
+    if (name == "b.txt") {
+      a.bSizes = std::to_string(c.otus) + "\n" + c.retry;
+    } else if (name == "w.txt") {
+      a.wRetry = c.retry;
+    } else {
+      a.phylogeny += c.retry;
+    }
+    Run(a);
+    errors = Errors();
+    EXPECT_EQ(errors, expected) << c.message;
+    LoadWritten();
+    ASSERT_EQ(dataset.tcst, 3) << c.message;
+    ASSERT_EQ(dataset.nch, 2);
+    ASSERT_EQ(dataset.ncsm, 2);
+    for (int o = 0; o < 3; ++o) {
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(dataset.csm_Float[o][k], 2 * o + k + 1) << c.message;
+        EXPECT_EQ(dataset.cadat[o][k], name == "w.txt" ? 2 * o + k + 1 : 1) << c.message;
+      }
+    }
+    if (name == "f.txt") {
+      ASSERT_TRUE(dataset.hasPhylogeny);
+      EXPECT_EQ(dataset.phylogenyRese[0][1], 0.5);
+      EXPECT_EQ(dataset.phylogenyRese[2][1], 0.3);
+    }
+    EXPECT_EQ(dataset.dataName, Path(name == "b.txt" ? "good_b.txt" : "b.txt") + " ") << c.message;
     dataset.ReleaseArrays();
   }
 }
@@ -267,6 +326,10 @@ TEST_F(RawSetupTest, OneVectorPerCommunityRefusesCountsBeyondTheOtus) {
   size_t first = screen.find("\nError!! Reenter!!\n");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(screen.find("\nError!! Reenter!!\n", first + 1), std::string::npos);
+  // Each refusal says what the counts must be and how to leave.
+  EXPECT_EQ(screen.find("\nError!! Reenter!!\nThe counts must not be negative and add up to at "
+                        "most 5 OTUs; to leave, end the input (Ctrl-D)"),
+            first);
   LoadWritten();
   const double W[5][2] = {{1, 0}, {2, 0}, {0, 3}, {0, 4}, {0, 5}};
   for (int o = 0; o < 5; ++o)
