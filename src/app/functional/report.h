@@ -12,25 +12,12 @@
 #include <cstdio>
 
 #include "app/functional/scaling_up.h"
+#include "lib/core/file_owner.h"
 #include "lib/functional/test_record.h"
 
-// The result file of one analysis: opened by the driver, closed here.  Close
-// checks the error flag and the close itself and raises fatal code 3 when a
-// write failed; the destructor closes a file left open without checking
-// (a fatal code is already on its way then).
-class ResultFile {
- public:
-  ResultFile() = default;
-  explicit ResultFile(FILE* f) : f_(f) {}
-  ~ResultFile();
-  ResultFile(const ResultFile&) = delete;
-  ResultFile& operator=(const ResultFile&) = delete;
-  FILE* get() const { return f_; }
-  void Close();
-
- private:
-  FILE* f_ = nullptr;
-};
+// The result file of one analysis: opened by the driver, closed here (see
+// FileOwner: Close checks, the destructor only closes).
+using ResultFile = FileOwner;
 
 // --- header, settings and the matrices written before the test --------------
 // The version line (mode "w" only), the title block, the session and file names.

@@ -222,9 +222,10 @@ void WriteHeader(FILE* f, SimulationStudy& st) {
 }
 
 void TraceFileWithLine(const char* name, const char* line) {
-  FILE* f = OpenResultFile(name, "w");
+  FileOwner fFile = OpenResultFile(name, "w");
+  FILE* f = fFile.get();
   std::fputs(line, f);
-  CloseResultFile(f, name);
+  fFile.Close();
 }
 
 // A heading that names the threshold step: start (with its "%d"), then the
@@ -302,9 +303,10 @@ void CreateStudyFiles(SimulationStudy& st) {
   if (st.ageWeighting) CreateEmptyResultFile("W_Age-weighted_Simulated.txt");
   CreateEmptyResultFile("E_Simulated.txt");
   CreateEmptyResultFile(kSummary);
-  FILE* f = OpenResultFile(kFinal, "w");
+  FileOwner fFile = OpenResultFile(kFinal, "w");
+  FILE* f = fFile.get();
   WriteHeader(f, st);
-  CloseResultFile(f, kFinal);
+  fFile.Close();
 }
 
 void WriteTraceNotices(const SimulationStudy& st) {
@@ -333,7 +335,8 @@ void WriteTraceNotices(const SimulationStudy& st) {
 
 void WriteDataSetBlock(SimulationStudy& st) {
   const int nO = st.nOTUs, nT = st.nTraits, nS = st.nSites, nF = st.nFactors;
-  FILE* f = OpenResultFile(kFinal, "a");
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  FILE* f = fFile.get();
   std::fprintf(f, "\n\nSIMULATED DATA %d", st.dataSet);
   if (st.traitSource == 'c') {
     std::fprintf(f, "\n\nTrait data (scaled by the range 0-1, %d OTUs in rows and %d traits in columns):\n",
@@ -448,20 +451,22 @@ void WriteDataSetBlock(SimulationStudy& st) {
                "traits in rows and %d community sites in columns:\n",
                st.nSteps, nT, nS);
   Matrix(f, nT, nS, st.extrapolation);
-  CloseResultFile(f, kFinal);
+  fFile.Close();
 }
 
 void WriteDataFiles(SimulationStudy& st) {
   const int nO = st.nOTUs, nT = st.nTraits, nS = st.nSites, nF = st.nFactors;
-  FILE* f = OpenResultFile("B_Simulated.txt", "a");
+  FileOwner fFile = OpenResultFile("B_Simulated.txt", "a");
+  FILE* f = fFile.get();
   Matrix(f, nO, nT, st.B);
   std::fprintf(f,
                "\nSIMULATION DATA:\t%d\nMatrix above contains trait data (z-scores standardized, %d "
                "OTUs in rows and %d traits in columns).\n\n",
                st.dataSet, nO, nT);
-  CloseResultFile(f, "B_Simulated.txt");
+  fFile.Close();
 
-  f = OpenResultFile("W_Simulated.txt", "a");
+  fFile = OpenResultFile("W_Simulated.txt", "a");
+  f = fFile.get();
   Matrix(f, nS, nO, st.W);
   std::fprintf(f,
                "\nSIMULATION DATA:\t%d\nMatrix above contains community composition at final "
@@ -470,33 +475,37 @@ void WriteDataFiles(SimulationStudy& st) {
   std::fprintf(f, "\nAbundance in each community:\n");
   PrintVectorTab(f, nS, st.abundance.get());
   std::fprintf(f, "Total abundance:\t%d\n\n", st.sim.totalAbundance);
-  CloseResultFile(f, "W_Simulated.txt");
+  fFile.Close();
 
   if (st.ageWeighting) {
-    f = OpenResultFile("W_Age-weighted_Simulated.txt", "a");
+    fFile = OpenResultFile("W_Age-weighted_Simulated.txt", "a");
+    f = fFile.get();
     Matrix(f, nS, nO, st.Wcwm);
     std::fprintf(f,
                  "\nSIMULATION DATA:\t%d\nMatrix above contains age-weighted OTU relative abundances "
                  "at final simulation step %d, for %d community sites in rows and %d OTUs in "
                  "columns.\n\n",
                  st.dataSet, st.nSteps, nS, nO);
-    CloseResultFile(f, "W_Age-weighted_Simulated.txt");
+    fFile.Close();
   }
 
-  f = OpenResultFile("E_Simulated.txt", "a");
+  fFile = OpenResultFile("E_Simulated.txt", "a");
+  f = fFile.get();
   PrintMatrixTab_T(f, nF, nS, st.E, sDigits);
   std::fprintf(f,
                "\nSIMULATION DATA:\t%d\nMatrix above contains ecosystem data at final step %d (%d "
                "community sites in rows, %d ecosystem variables in columns).\n\n",
                st.dataSet, st.nSteps, nS, nF);
-  CloseResultFile(f, "E_Simulated.txt");
+  fFile.Close();
 
-  f = OpenResultFile("TraitTypes_Simulated.txt", "w");
+  fFile = OpenResultFile("TraitTypes_Simulated.txt", "w");
+  f = fFile.get();
   for (int t = 0; t < nT; ++t) std::fputs("3\t", f);
-  CloseResultFile(f, "TraitTypes_Simulated.txt");
-  f = OpenResultFile("OTUs_Simulated.txt", "w");
+  fFile.Close();
+  fFile = OpenResultFile("OTUs_Simulated.txt", "w");
+  f = fFile.get();
   for (int o = 1; o <= nO; ++o) std::fprintf(f, "%d\n", o);
-  CloseResultFile(f, "OTUs_Simulated.txt");
+  fFile.Close();
 }
 
 namespace {
@@ -535,7 +544,8 @@ void SixAxes(FILE* f, int nAxes, double** scores, int cols) {
 void WriteMeansAndCABlock(SimulationStudy& st, int nAxes, double* eigen, double** otuScores,
                           double** communityScores) {
   const int nO = st.nOTUs, nT = st.nTraits, nS = st.nSites;
-  FILE* f = OpenResultFile(kFinal, "a");
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  FILE* f = fFile.get();
   std::fprintf(f,
                "\nCommunity weighted means at final step %d, for %d traits in rows and %d community "
                "sites in columns (possible empty communities NOT removed).",
@@ -580,12 +590,13 @@ void WriteMeansAndCABlock(SimulationStudy& st, int nAxes, double* eigen, double*
       std::fprintf(f, "Ecosystem variable %d at final step %d:\t%g\n", k + 1, st.nSteps,
                    AxisCorrelation(a, nAxes, communityScores, nS, st.E[k]));
   }
-  CloseResultFile(f, kFinal);
+  fFile.Close();
 }
 
 void WritePCoABlock(SimulationStudy& st) {
   const int nO = st.nOTUs, nT = st.nTraits, nK = st.nKept;
-  FILE* f = OpenResultFile(kFinal, "a");
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  FILE* f = fFile.get();
   std::fputs("\nOrdination (Principal Coordinates Analysis, PCOA) of Beals smoothed composition matrix Y:", f);
   EigenLines(f, st.pcoaAxes, st.pcoaEigen, st.pcoaAxes);
   std::fputs("\nPCOA scores of communities on the first ordination components:\n", f);
@@ -617,7 +628,7 @@ void WritePCoABlock(SimulationStudy& st) {
       std::fprintf(f, "Ecosystem variable %d at final step %d:\t%g\n", k + 1, st.nSteps,
                    AxisCorrelation(a, st.pcoaAxes, st.pcoaScores, nK, st.E[k]));
   }
-  CloseResultFile(f, kFinal);
+  fFile.Close();
 }
 
 namespace {
@@ -688,8 +699,10 @@ void PseudoFLines(FILE* f, FILE* sum, const char* prefix, const SimulationStudy&
 void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test) {
   (void)test;
   const int nK = st.nKept, nT = st.nTraits;
-  FILE* f = OpenResultFile(kFinal, "a");
-  FILE* sum = OpenResultFile(kSummary, "a");
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  FILE* f = fFile.get();
+  FileOwner sumFile = OpenResultFile(kSummary, "a");
+  FILE* sum = sumFile.get();
   std::fprintf(f, "\n\nRESULTS WITH SIMULATED DATA %d", st.dataSet);
   SelectionLines(f, st);
   std::fputs("\nEcosystem variable weights:                              ", f);
@@ -854,12 +867,13 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
     std::fputs("\nANOVA using Rao funtional diversity (using all selected traits) as univariate response:\n", f);
     PseudoFLines(f, sum, prefix, st, st.anovaFR, st.anovaFRP, st.anovaFRSES, st.anovaFRExp);
   }
-  CloseResultFile(sum, kSummary);
-  CloseResultFile(f, kFinal);
+  sumFile.Close();
+  fFile.Close();
 }
 
 void WriteFinalBlock(SimulationStudy& st) {
-  FILE* f = OpenResultFile(kFinal, "a");
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  FILE* f = fFile.get();
   std::fprintf(f, "\n%s\n", lineL);
   std::fputs("SIMULATION OF COMMUNITY ASSEMBLY\n", f);
   std::fputs("FINAL RESULTS\n", f);
@@ -971,5 +985,5 @@ void WriteFinalBlock(SimulationStudy& st) {
       if (st.factorSel[q] == 1)
         std::fprintf(f, "Factor:\t%s\tPseudo-F\tP=\t%g\n", PredictorLabel(st, q).c_str(), st.tallyFR[l++]);
   }
-  CloseResultFile(f, kFinal);
+  fFile.Close();
 }

@@ -371,7 +371,8 @@ void DescribeTraits(SimulationStudy& st) {
 }
 
 void AppendTraitZScores(SimulationStudy& st) {
-  FILE* f = OpenResultFile("TraitData.txt", "a");
+  FileOwner fFile = OpenResultFile("TraitData.txt", "a");
+  FILE* f = fFile.get();
   std::fprintf(f,
                "\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n",
                st.nOTUs, st.nTraits);
@@ -380,7 +381,7 @@ void AppendTraitZScores(SimulationStudy& st) {
   PrintVectorTab(f, st.nTraits, st.traitMean, sDigits);
   std::fprintf(f, "\nTrait standard deviations (%d traits):\n", st.nTraits);
   PrintVectorTab(f, st.nTraits, st.traitSd, sDigits);
-  CloseResultFile(f, "TraitData.txt");
+  fFile.Close();
   std::fprintf(out, "\n\nTrait data (standardized to Z scores) saved on file %s\n", "TraitData.txt");
 }
 
@@ -406,7 +407,8 @@ void ReadInputFiles(SimulationStudy& st) {
   st.traitFile = nullptr;
 
   if (st.saveSteps && st.traitSource != 'b') {
-    FILE* f = OpenResultFile("TraitData.txt", "w");
+    FileOwner fFile = OpenResultFile("TraitData.txt", "w");
+    FILE* f = fFile.get();
     if (st.traitSource == 't') {
       std::fprintf(f, "Trait data (not standardized, %d OTUs in rows and %d traits in columns):\n",
                    st.nOTUs, st.nTraits);
@@ -421,7 +423,7 @@ void ReadInputFiles(SimulationStudy& st) {
                        st.combPairs[k][0] + 1, st.combPairs[k][1] + 1);
       }
     }
-    CloseResultFile(f, "TraitData.txt");
+    fFile.Close();
   }
   if (st.traitSource == 't') {
     Dim1<double> column(st.nOTUs);
