@@ -73,11 +73,11 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   }
   double** X = fuzzy == 3 ? in.X : d.Xp.get();
   ReportPooledComposition(f, d, X);
-  ReportKindOfStatistics(f);
+  ReportKindOfStatistics(f, in);
   if (opt_ro >= 1 && opt_ro <= 3) ReportStatistics(f, d, in);
   if (opt_ro == 4 && nenv > 0) ReportRegression(f, d, in);
   if (opt_ro == 5 && nenv > 0) ReportAnalysisOfVariance(f, d, in);
-  ReportTestFooter(f, std::difftime(std::time(nullptr), time0));
+  ReportTestFooter(f, in, std::difftime(std::time(nullptr), time0));
   ReportDiversity(f, d);
   ReportEffectiveNumbers(f, d);
 

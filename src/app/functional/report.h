@@ -47,8 +47,8 @@ void ReportTypes(FILE* f, const ScalingUpData& d);
 void ReportCommunityMeans(FILE* f, const ScalingUpData& d, double** T, double** Tnorm);
 // The pooled composition X (ncsm x nTypes).
 void ReportPooledComposition(FILE* f, const ScalingUpData& d, double** X);
-// Which statistics the tables hold.
-void ReportKindOfStatistics(FILE* f);
+// Which statistics the tables hold (and the test's bootstrap samples).
+void ReportKindOfStatistics(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in);
 // One statistic line: label, then the seven numbers of the statistic.
 void ReportStatisticLine(FILE* f, const char* label, const char* name,
                          const PermTest_FunctionalPhyl_Correl_Input& in);
@@ -61,8 +61,8 @@ void ReportRegression(FILE* f, const ScalingUpData& d,
 // Analysis of variance (congruence measure 5).
 void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
                               const PermTest_FunctionalPhyl_Correl_Input& in);
-// Iterations, seed, elapsed seconds and the null model.
-void ReportTestFooter(FILE* f, double elapsedSeconds);
+// The test's iterations, the seed, elapsed seconds and the null model.
+void ReportTestFooter(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in, double elapsedSeconds);
 // Richness, Gini-Simpson, Rao entropies and redundancies.
 void ReportDiversity(FILE* f, const ScalingUpData& d);
 // The same as effective numbers (Jost 2006).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/functional/scaling_up_state.h"
+#include "app/functional/test_setup.h"
 #include "app/setup/species_checks.h"
 #include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
@@ -287,7 +288,6 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   const int nEnv = d.nEnvSel;
   const int nY = nch + 2;
   PermTest_FunctionalPhyl_Correl_Input& in = in_;
-  in.niter = niter;
   in.nch = nch;
   in.chSelect = d.chSelect;
   in.nOTUs = tcst;
@@ -324,102 +324,30 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   in.W = d.W;
   in.Y = d.Y;
 
-  T_ = Dim2<double>(ncsm, nch + 1);
-  X_ = Dim2<double>(ncsm, tcst);
-  R_ = Dim1<double>(ncsm);
-  V_ = Dim2<double>(2, ncsm);
-  in.T = T_;
-  in.X = X_;
-  in.R = R_;
-  in.V = V_;
-  if (includePhylogeny) {
-    P_ = Dim2<double>(ncsm, nTaxa);
-    Rf_ = Dim1<double>(ncsm);
-    in.P = P_;
-    in.Rf = Rf_;
-  }
+  TestResultSizes sizes;
+  sizes.nCommunities = ncsm;
+  sizes.nOTUs = tcst;
+  sizes.nTColumns = nch + 1;
+  sizes.nResponses = nY;
+  sizes.nEnv = nEnv;
+  sizes.nTraits = nch;
+  sizes.nTaxa = includePhylogeny ? nTaxa : 0;
+  sizes.regression = opt_ro == 4;
+  sizes.anova = opt_ro == 5;
+  results_.Allocate(sizes);
+  results_.Wire(in, opt_ro);
   in.richness = d.richness;
-
-  for (Dim1<double>* a : {&ro_, &pValue_, &SES_, &expected_, &LL_, &UL_, &pValueAsym_})
-    *a = Dim1<double>(kNumReportedStatistics);
-  in.ro = ro_;
-  in.pValue = pValue_;
-  in.SES = SES_;
-  in.expected = expected_;
-  in.LL = LL_;
-  in.UL = UL_;
-  in.pValueAsym = pValueAsym_;
-
-  if (opt_ro == 4) {
-    for (Dim1<double>* a : {&regrR2_, &regrIntercept_, &regrR2P_, &regrR2SES_, &regrR2Exp_})
-      *a = Dim1<double>(nY);
-    for (Dim2<double>* a : {&regrCoef_, &regrCoefP_, &regrCoefSES_, &regrCoefExp_})
-      *a = Dim2<double>(nEnv, nY);
-    in.regrR2 = regrR2_;
-    in.regrIntercept = regrIntercept_;
-    in.regrR2P = regrR2P_;
-    in.regrR2SES = regrR2SES_;
-    in.regrR2Exp = regrR2Exp_;
-    in.regrCoef = regrCoef_;
-    in.regrCoefP = regrCoefP_;
-    in.regrCoefSES = regrCoefSES_;
-    in.regrCoefExp = regrCoefExp_;
-  }
-  if (opt_ro == 5) {
-    for (Dim1<double>* a : {&aFX_, &aFT_, &aFP_, &aFR_, &aFRf_, &aFXP_, &aFTP_, &aFPP_, &aFRP_,
-                            &aFRfP_, &aFXSES_, &aFTSES_, &aFPSES_, &aFRSES_, &aFRfSES_, &aFXExp_,
-                            &aFTExp_, &aFPExp_, &aFRExp_, &aFRfExp_})
-      *a = Dim1<double>(nEnv);
-    for (Dim2<double>* a : {&aFTtrait_, &aFTtraitP_, &aFTtraitSES_, &aFTtraitExp_})
-      *a = Dim2<double>(nEnv, nch);
-    in.anovaFX = aFX_;
-    in.anovaFT = aFT_;
-    in.anovaFP = aFP_;
-    in.anovaFR = aFR_;
-    in.anovaFRf = aFRf_;
-    in.anovaFXP = aFXP_;
-    in.anovaFTP = aFTP_;
-    in.anovaFPP = aFPP_;
-    in.anovaFRP = aFRP_;
-    in.anovaFRfP = aFRfP_;
-    in.anovaFXSES = aFXSES_;
-    in.anovaFTSES = aFTSES_;
-    in.anovaFPSES = aFPSES_;
-    in.anovaFRSES = aFRSES_;
-    in.anovaFRfSES = aFRfSES_;
-    in.anovaFXExp = aFXExp_;
-    in.anovaFTExp = aFTExp_;
-    in.anovaFPExp = aFPExp_;
-    in.anovaFRExp = aFRExp_;
-    in.anovaFRfExp = aFRfExp_;
-    in.anovaFTtrait = aFTtrait_;
-    in.anovaFTtraitP = aFTtraitP_;
-    in.anovaFTtraitSES = aFTtraitSES_;
-    in.anovaFTtraitExp = aFTtraitExp_;
-  }
 
   // Measures 2 to 4 ask no resemblance function between communities; the
   // test still forms DX (for the beta-diversity contribution, which no
   // report line shows), so an unset option takes the Euclidean distance
   // instead of ending the analysis.
-  in.rese_opt = opt_ro >= 2 && opt_ro <= 4 && rese_opt < 1 ? kEuclideanReseOpt : rese_opt;
-  in.opt_ro = opt_ro;
-  in.opt_MatrixCorr = opt_MatrixCorr;
-  in.squareDistMatrixOpt = squareDistMatrixOpt;
-  in.overfitFactorPCARegr = overfitFactorPCARegr;
-  in.printIntermediate = saveRndData == 'y';
-  in.optWeightedNullModel = optWeightedNullModel;
-  in.includePhylogeny = includePhylogeny;
-  in.SfIsDissimilarity = d.SfDiss;
-  in.sqrtDissimOpt_RaoTraits = sqrtDissimOpt_RaoTraits;
-  in.sqrtDissimOpt_RaoPhyl = sqrtDissimOpt_RaoPhyl;
-  in.optRestrictPermutNullModel = optRestrictPermutNullModel;
-  in.nestingMembershipOTUs = nestingMembershipOTUs;
-  in.optTaxaSiteShuffle = optTaxaSiteShuffle;
-  in.twoTailedTest = twoTailedTest;
-  in.oneMatrixPermPartialCorr = oneMatrixPermPartialCorr;
-  in.nonParametricSES_opt = nonParametricSES_opt;
-  in.weight_OTUs = weight_OTUs;
-  in.restrictRaoWithinOpt = restrictRaoWithinOpt;
-  in.doBootstrapOpt = doBootstrapOpt;
+  TestSettingChoices choices;
+  choices.niter = niter;
+  choices.reseOpt = opt_ro >= 2 && opt_ro <= 4 && rese_opt < 1 ? kEuclideanReseOpt : rese_opt;
+  choices.printIntermediate = saveRndData == 'y';
+  choices.weightedNullModel = optWeightedNullModel;
+  choices.includePhylogeny = includePhylogeny;
+  choices.SfIsDissimilarity = d.SfDiss;
+  CopyAnalysisSettings(in, choices);
 }

@@ -8,6 +8,7 @@
 #include "app/console/console.h"
 #include "app/console/readers.h"
 #include "app/functional/settings.h"
+#include "app/functional/test_setup.h"
 #include "app/simulation/study_state.h"
 #include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
@@ -37,28 +38,21 @@ void AllocateEvaluation(SimulationStudy& st) {
   st.pcoaVectors.reset(nS, nS);
   st.pcoaScores.reset(nS, nS);
   st.pcoaEigen.reset(nS + 1);
-  st.T.reset(nS, nT);
-  st.X.reset(nS, nO);
-  st.V.reset(2, nS);
-  st.R.reset(nS);
   st.Sb.reset(nO, nO);
   st.U.reset(nO, nO);
   st.Etest.reset(nS, nP);
   st.DE.reset(nS, nS);
   st.Et.reset(nS, nP);
   st.cwmNormalised.reset(nS, nT);
-  for (Dim1<double>* v : {&st.ro, &st.pValue, &st.SES, &st.expected, &st.LL, &st.UL, &st.pValueAsym})
-    v->reset(kNumReportedStatistics);
-  for (Dim1<double>* v : {&st.regrR2, &st.regrIntercept, &st.regrR2P, &st.regrR2SES, &st.regrR2Exp})
-    v->reset(nT + 1);
-  for (Dim2<double>* m : {&st.regrCoef, &st.regrCoefP, &st.regrCoefSES, &st.regrCoefExp})
-    m->reset(nP, nT + 1);
-  for (Dim1<double>* v : {&st.anovaFT, &st.anovaFX, &st.anovaFR, &st.anovaFTP, &st.anovaFXP,
-                          &st.anovaFRP, &st.anovaFTSES, &st.anovaFXSES, &st.anovaFRSES,
-                          &st.anovaFTExp, &st.anovaFXExp, &st.anovaFRExp})
-    v->reset(nP);
-  for (Dim2<double>* m : {&st.anovaFTtrait, &st.anovaFTtraitP, &st.anovaFTtraitSES, &st.anovaFTtraitExp})
-    m->reset(nP, nT);
+  TestResultSizes sizes;
+  sizes.nCommunities = nS;
+  sizes.nOTUs = nO;
+  sizes.nTColumns = nT;
+  sizes.nResponses = nT + 1;
+  sizes.nEnv = nP;
+  sizes.nTraits = nT;
+  sizes.regression = sizes.anova = true;
+  st.results.Allocate(sizes);
   st.traitSel.reset(nT);
   st.factorSel.reset(nP);
   st.tallyR2.reset(nT + 1);
@@ -127,20 +121,20 @@ void FirstPass(SimulationStudy& st) {
 }
 
 void Tally(SimulationStudy& st) {
-  TallyRejections(st.pValue, st.alpha, st.tally);
+  TallyRejections(st.results.pValue, st.alpha, st.tally);
   if (opt_ro == 4) {
     for (int k = 0; k <= st.nTraits; ++k) {
-      st.tallyR2[k] += IsRejection(st.regrR2P[k], st.alpha);
+      st.tallyR2[k] += IsRejection(st.results.regrR2P[k], st.alpha);
       for (int l = 0; l < st.nSelected; ++l)
-        st.tallyCoef[l][k] += IsRejection(st.regrCoefP[l][k], st.alpha);
+        st.tallyCoef[l][k] += IsRejection(st.results.regrCoefP[l][k], st.alpha);
     }
   } else if (opt_ro == 5) {
     for (int k = 0; k < st.nSelected; ++k) {
-      st.tallyFT[k] += IsRejection(st.anovaFTP[k], st.alpha);
-      st.tallyFX[k] += IsRejection(st.anovaFXP[k], st.alpha);
-      st.tallyFR[k] += IsRejection(st.anovaFRP[k], st.alpha);
+      st.tallyFT[k] += IsRejection(st.results.anovaFTP[k], st.alpha);
+      st.tallyFX[k] += IsRejection(st.results.anovaFXP[k], st.alpha);
+      st.tallyFR[k] += IsRejection(st.results.anovaFRP[k], st.alpha);
       for (int t = 0; t < st.nTraits; ++t)
-        st.tallyFTtrait[k][t] += IsRejection(st.anovaFTtraitP[k][t], st.alpha);
+        st.tallyFTtrait[k][t] += IsRejection(st.results.anovaFTtraitP[k][t], st.alpha);
     }
   }
 }
@@ -174,7 +168,6 @@ void Analyse(SimulationStudy& st) {
   }
 
   PermTest_FunctionalPhyl_Correl_Input t;
-  t.niter = st.niter;
   t.nch = nT;
   t.chSelect = st.traitSel;
   t.nOTUs = nO;
@@ -194,65 +187,11 @@ void Analyse(SimulationStudy& st) {
   t.W = st.Wcwm;
   t.Y = st.Y;
   t.richness = st.finalRichness;
-  t.weight_OTUs = weight_OTUs;
-  t.T = st.T;
-  t.X = st.X;
-  t.R = st.R;
-  t.V = st.V;
-  t.ro = st.ro;
-  t.pValue = st.pValue;
-  t.SES = st.SES;
-  t.expected = st.expected;
-  t.LL = st.LL;
-  t.UL = st.UL;
-  t.pValueAsym = st.pValueAsym;
-  t.printIntermediate = false;
-  t.optWeightedNullModel = false;
-  t.includePhylogeny = false;
-  t.SfIsDissimilarity = false;
-  t.rese_opt = rese_opt;
-  t.opt_ro = opt_ro;
-  t.opt_MatrixCorr = opt_MatrixCorr;
-  t.squareDistMatrixOpt = squareDistMatrixOpt;
-  t.overfitFactorPCARegr = overfitFactorPCARegr;
-  t.optRestrictPermutNullModel = optRestrictPermutNullModel;
-  t.nestingMembershipOTUs = nestingMembershipOTUs;
-  t.optTaxaSiteShuffle = optTaxaSiteShuffle;
-  t.twoTailedTest = twoTailedTest;
-  t.oneMatrixPermPartialCorr = oneMatrixPermPartialCorr;
-  t.nonParametricSES_opt = nonParametricSES_opt;
-  t.sqrtDissimOpt_RaoTraits = sqrtDissimOpt_RaoTraits;
-  t.sqrtDissimOpt_RaoPhyl = sqrtDissimOpt_RaoPhyl;
-  t.restrictRaoWithinOpt = restrictRaoWithinOpt;
-  t.doBootstrapOpt = doBootstrapOpt;
-  if (opt_ro == 4) {
-    t.regrR2 = st.regrR2;
-    t.regrIntercept = st.regrIntercept;
-    t.regrR2P = st.regrR2P;
-    t.regrCoef = st.regrCoef;
-    t.regrCoefP = st.regrCoefP;
-    t.regrR2SES = st.regrR2SES;
-    t.regrCoefSES = st.regrCoefSES;
-    t.regrR2Exp = st.regrR2Exp;
-    t.regrCoefExp = st.regrCoefExp;
-  } else if (opt_ro == 5) {
-    t.anovaFT = st.anovaFT;
-    t.anovaFTtrait = st.anovaFTtrait;
-    t.anovaFX = st.anovaFX;
-    t.anovaFR = st.anovaFR;
-    t.anovaFTP = st.anovaFTP;
-    t.anovaFTtraitP = st.anovaFTtraitP;
-    t.anovaFXP = st.anovaFXP;
-    t.anovaFRP = st.anovaFRP;
-    t.anovaFTSES = st.anovaFTSES;
-    t.anovaFTtraitSES = st.anovaFTtraitSES;
-    t.anovaFXSES = st.anovaFXSES;
-    t.anovaFRSES = st.anovaFRSES;
-    t.anovaFTExp = st.anovaFTExp;
-    t.anovaFTtraitExp = st.anovaFTtraitExp;
-    t.anovaFXExp = st.anovaFXExp;
-    t.anovaFRExp = st.anovaFRExp;
-  }
+  st.results.Wire(t, opt_ro);
+  TestSettingChoices choices;
+  choices.niter = st.niter;
+  choices.reseOpt = rese_opt;
+  CopyAnalysisSettings(t, choices);
   PermTest_FunctionalPhyl_Correl(&t);
   Tally(st);
   if (printDetail == 1 || !st.powerMode) WriteAnalysisResults(st, t);

@@ -660,9 +660,9 @@ const StatLine kStatLines[12] = {
 };
 
 void StatValues(FILE* f, const SimulationStudy& st, const StatLine& s) {
-  std::fprintf(f, "\t%g\tP=\t%g\tSES=\t%g\tE=\t%g\tLL=\t%g\tUL=\t%g\tP-value=\t%g\n", st.ro[s.orderA],
-               st.pValue[s.orderA], st.SES[s.orderB], st.expected[s.orderB], st.LL[s.orderB],
-               st.UL[s.orderB], st.pValueAsym[s.orderB]);
+  std::fprintf(f, "\t%g\tP=\t%g\tSES=\t%g\tE=\t%g\tLL=\t%g\tUL=\t%g\tP-value=\t%g\n", st.results.ro[s.orderA],
+               st.results.pValue[s.orderA], st.results.SES[s.orderB], st.results.expected[s.orderB], st.results.LL[s.orderB],
+               st.results.UL[s.orderB], st.results.pValueAsym[s.orderB]);
 }
 
 void SummaryPrefix(FILE* f, const SimulationStudy& st) {
@@ -744,19 +744,19 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
       StatValues(f, st, kStatLines[k]);
     }
     std::fprintf(f, "\nRao entropy for %d community sites:\n", nK);
-    Vector(f, nK, st.R);
+    Vector(f, nK, st.results.R);
     std::fprintf(f,
                  "\nCommunity contribution to beta diversity (NNCRD: Nearest-Neighbour "
                  "Cross-Referenced Distance based on X (target) referenced on E) (%d community "
                  "sites):\n",
                  nK);
-    Vector(f, nK, st.V[0]);
+    Vector(f, nK, st.results.V[0]);
     std::fprintf(f,
                  "\nResiduals of community contribution to beta diversity (NNCRD: Nearest-Neighbour "
                  "Cross-Referenced Distance based on X (target) referenced on E) after controlling "
                  "for OTU richness (%d community sites):\n",
                  nK);
-    Vector(f, nK, st.V[1]);
+    Vector(f, nK, st.results.V[1]);
     std::fputs("\n", f);
     for (int m = 0; m < st.nFactors; ++m) {
       std::fprintf(f,
@@ -764,16 +764,16 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
                    "axis\t%d of composition matrix Y:\t%g\n",
                    m + 1, AxisCorrelation(m, st.pcoaAxes, st.pcoaScores, nK, st.finalRichness.get()));
       std::fprintf(f, "Correlation between Rao entropy and PCOA ordination axis\t%d of composition matrix Y:\t%g\n",
-                   m + 1, AxisCorrelation(m, st.pcoaAxes, st.pcoaScores, nK, st.R.get()));
+                   m + 1, AxisCorrelation(m, st.pcoaAxes, st.pcoaScores, nK, st.results.R.get()));
       std::fprintf(f,
                    "Correlation between contribution to beta diversity (NNCRD after controlling for "
                    "OTU richness), and PCOA ordination axis\t%d of composition matrix Y:\t%g\n",
-                   m + 1, AxisCorrelation(m, st.pcoaAxes, st.pcoaScores, nK, st.V[1]));
+                   m + 1, AxisCorrelation(m, st.pcoaAxes, st.pcoaScores, nK, st.results.V[1]));
     }
     std::fprintf(f,
                  "Correlation between contribution to beta diversity (NNCRD before controlling for "
                  "OTU richness) and final OTU richness in %d communities:\t%g\n",
-                 nK, Correlation2VecMV(nK, st.finalRichness.get(), st.V[0]));
+                 nK, Correlation2VecMV(nK, st.finalRichness.get(), st.results.V[0]));
     std::fputs("\nCorrelations with Beals smoothed community matrix (Y) considering OTU's co-occurences "
                "weighted by their abundances. R is alpha diversity given by Rao entropy and V is beta "
                "diversity given by NNCRD after controlling for OTU richness:\n",
@@ -797,29 +797,29 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
       if (k < nT && st.traitSel[k] != 1) continue;
       if (k < nT) {
         std::fprintf(f, "\nTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n", chLabel[k],
-                     st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
+                     st.results.regrR2[k], st.results.regrR2P[k], st.results.regrR2SES[k], st.results.regrR2Exp[k]);
         std::fprintf(sum, "\nSimulated data\t%d\tTrait:\t%s\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
-                     st.dataSet, chLabel[k], st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
+                     st.dataSet, chLabel[k], st.results.regrR2[k], st.results.regrR2P[k], st.results.regrR2SES[k], st.results.regrR2Exp[k]);
       } else {
         std::fprintf(f, "\nFunctional diversity:\t\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
-                     st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
+                     st.results.regrR2[k], st.results.regrR2P[k], st.results.regrR2SES[k], st.results.regrR2Exp[k]);
         std::fprintf(sum,
                      "Simulated data\t%d\t\nFunctional diversity:\t\tr-square=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n",
-                     st.dataSet, st.regrR2[k], st.regrR2P[k], st.regrR2SES[k], st.regrR2Exp[k]);
+                     st.dataSet, st.results.regrR2[k], st.results.regrR2P[k], st.results.regrR2SES[k], st.results.regrR2Exp[k]);
       }
       int l = 0;
       for (int p = 0; p < st.nPredictors; ++p) {
         if (st.factorSel[p] != 1) continue;
         const std::string label = PredictorLabel(st, p);
-        FactorLine(f, "", label, "coeff", st.regrCoef[l][k], st.regrCoefP[l][k], st.regrCoefSES[l][k],
-                   st.regrCoefExp[l][k]);
+        FactorLine(f, "", label, "coeff", st.results.regrCoef[l][k], st.results.regrCoefP[l][k], st.results.regrCoefSES[l][k],
+                   st.results.regrCoefExp[l][k]);
         char prefix[64];
         std::snprintf(prefix, sizeof prefix, "Simulated data\t%d\t", st.dataSet);
-        FactorLine(sum, prefix, label, "coeff", st.regrCoef[l][k], st.regrCoefP[l][k],
-                   st.regrCoefSES[l][k], st.regrCoefExp[l][k]);
+        FactorLine(sum, prefix, label, "coeff", st.results.regrCoef[l][k], st.results.regrCoefP[l][k],
+                   st.results.regrCoefSES[l][k], st.results.regrCoefExp[l][k]);
         ++l;
       }
-      std::fprintf(f, "Intercept=\t%g\n", st.regrIntercept[k]);
+      std::fprintf(f, "Intercept=\t%g\n", st.results.regrIntercept[k]);
     }
   } else if (opt_ro == 5) {
     std::fputs("\n\nANALYSIS OF VARIANCE\n", f);
@@ -844,28 +844,28 @@ void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Cor
     for (int p = 0; p < st.nPredictors; ++p) {
       if (st.factorSel[p] != 1) continue;
       const std::string label = PredictorLabel(st, p);
-      FactorLine(f, "", label, "Pseudo-F", st.anovaFT[l], st.anovaFTP[l], st.anovaFTSES[l], st.anovaFTExp[l]);
-      FactorLine(sum, prefix, label, "Pseudo-F", st.anovaFT[l], st.anovaFTP[l], st.anovaFTSES[l],
-                 st.anovaFTExp[l]);
+      FactorLine(f, "", label, "Pseudo-F", st.results.anovaFT[l], st.results.anovaFTP[l], st.results.anovaFTSES[l], st.results.anovaFTExp[l]);
+      FactorLine(sum, prefix, label, "Pseudo-F", st.results.anovaFT[l], st.results.anovaFTP[l], st.results.anovaFTSES[l],
+                 st.results.anovaFTExp[l]);
       std::fputs("ANOVA for each selected individual trait the pseudo-F (between/within groups sum of "
                  "squares) and corresponding p-values are shown below:\n",
                  f);
       for (int t = 0; t < nT; ++t) {
         if (st.traitSel[t] != 1) continue;
         const char* fmt = "%sTrait:\t%s\tPseudo-F=\t%g\tp-value=\t%g\tSES=\t%g\tE=\t%g\n";
-        std::fprintf(f, fmt, "", chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
-                     st.anovaFTtraitSES[l][t], st.anovaFTtraitExp[l][t]);
-        std::fprintf(sum, fmt, prefix, chLabel[t], st.anovaFTtrait[l][t], st.anovaFTtraitP[l][t],
-                     st.anovaFTtraitSES[l][t], st.anovaFTtraitExp[l][t]);
+        std::fprintf(f, fmt, "", chLabel[t], st.results.anovaFTtrait[l][t], st.results.anovaFTtraitP[l][t],
+                     st.results.anovaFTtraitSES[l][t], st.results.anovaFTtraitExp[l][t]);
+        std::fprintf(sum, fmt, prefix, chLabel[t], st.results.anovaFTtrait[l][t], st.results.anovaFTtraitP[l][t],
+                     st.results.anovaFTtraitSES[l][t], st.results.anovaFTtraitExp[l][t]);
       }
       ++l;
     }
     std::fputs("\nMANOVA using matrix X (fuzzy-weighted community composition using all selected traits) "
                "as multivariate response:\n",
                f);
-    PseudoFLines(f, sum, prefix, st, st.anovaFX, st.anovaFXP, st.anovaFXSES, st.anovaFXExp);
+    PseudoFLines(f, sum, prefix, st, st.results.anovaFX, st.results.anovaFXP, st.results.anovaFXSES, st.results.anovaFXExp);
     std::fputs("\nANOVA using Rao funtional diversity (using all selected traits) as univariate response:\n", f);
-    PseudoFLines(f, sum, prefix, st, st.anovaFR, st.anovaFRP, st.anovaFRSES, st.anovaFRExp);
+    PseudoFLines(f, sum, prefix, st, st.results.anovaFR, st.results.anovaFRP, st.results.anovaFRSES, st.results.anovaFRExp);
   }
   sumFile.Close();
   fFile.Close();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/functional/test_setup.h"
 #include "app/simulation/metacommunity.h"
 #include "lib/core/dim.h"
 #include "lib/functional/test_record.h"
@@ -82,17 +83,10 @@ struct SimulationStudy {
   Dim2<double> Y, Yt, DY, pcoaVectors, pcoaScores;
   Dim1<double> pcoaEigen;
   int pcoaAxes = 0;
-  Dim2<double> T, X, V, Sb, U, Etest, DE, Et;
-  Dim1<double> R;
+  Dim2<double> Sb, U, Etest, DE, Et;
   Dim2<double> cwmNormalised;     // T of the printed data set, nSites x nTraits
   bool hasCwmNormalised = false;
-  // Test results.
-  Dim1<double> ro, pValue, SES, expected, LL, UL, pValueAsym;
-  Dim1<double> regrR2, regrIntercept, regrR2P, regrR2SES, regrR2Exp;
-  Dim2<double> regrCoef, regrCoefP, regrCoefSES, regrCoefExp;
-  Dim1<double> anovaFT, anovaFX, anovaFR, anovaFTP, anovaFXP, anovaFRP;
-  Dim1<double> anovaFTSES, anovaFXSES, anovaFRSES, anovaFTExp, anovaFXExp, anovaFRExp;
-  Dim2<double> anovaFTtrait, anovaFTtraitP, anovaFTtraitSES, anovaFTtraitExp;
+  TestResultArrays results;       // T, X, R, V and the statistics of the last test
 
   // --- analysis selection --------------------------------------------------------
   Dim1<int> traitSel, factorSel;
