@@ -7,6 +7,7 @@
 
 #include "app/console/console.h"
 #include "app/functional/label_tables.h"
+#include "app/simulation/logistic_sources.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
 #include "app/state/analysis_options.h"
@@ -30,6 +31,64 @@ void Vector(FILE* f, int n, double* x) { PrintVectorTab(f, n, x, sDigits); }
 void Range(FILE* f, const char* centreText, const char* slopeText, const LogisticSource& s) {
   std::fprintf(f, centreText, s.centreLow, s.centreHigh);
   std::fprintf(f, slopeText, s.slopeLow, s.slopeHigh);
+}
+
+const LogisticSource& Source(const StudyAnswers& a, LogisticSourceKind kind) {
+  const LogisticSource* sources[5] = {&a.dispersal, &a.inertia, &a.survival, &a.density, &a.age};
+  return *sources[kind];
+}
+
+// The parameter pairs of a source, one row per OTU or site; survival's per
+// trait, each after traitHeading.
+void SourcePairs(FILE* f, const SimulationStudy& st, LogisticSourceKind kind, const char* traitHeading) {
+  const int nO = st.answers.nOTUs;
+  switch (kind) {
+    case kDispersalSource:
+      Matrix(f, nO, 2, st.data.dispersalParam);
+      break;
+    case kInertiaSource:
+      Matrix(f, st.answers.nSites, 2, st.data.inertiaParam);
+      break;
+    case kSurvivalSource:
+      for (int t = 0; t < st.answers.nTraits; ++t) {
+        std::fprintf(f, traitHeading, t + 1);
+        Matrix(f, nO, 2, st.data.survivalParam[t]);
+      }
+      break;
+    case kDensitySource:
+      Matrix(f, nO, 2, st.data.densityParam);
+      break;
+    case kAgeSource:
+      Matrix(f, nO, 2, st.data.ageParam);
+      break;
+  }
+}
+
+// The header's lines on a source: the parameters read from its file, or
+// the ranges they are drawn from.
+void SourceHeading(FILE* f, const SimulationStudy& st, LogisticSourceKind kind) {
+  const LogisticSource& src = Source(st.answers, kind);
+  const LogisticSourceTexts& t = kLogisticSourceTexts[kind];
+  if (!src.fromFile) {
+    Range(f, t.centreRange, t.slopeRange, src);
+    return;
+  }
+  std::fprintf(f, t.fileHeading, t.perSite ? st.answers.nSites : st.answers.nOTUs, src.fileName.c_str());
+  if (kind == kDispersalSource) {
+    // The dispersal pairs as read, in the shortest form.
+    for (int o = 0; o < st.answers.nOTUs; ++o)
+      std::fprintf(f, "%g\t%g\n", st.data.dispersalParam[o][0], st.data.dispersalParam[o][1]);
+  } else {
+    SourcePairs(f, st, kind, "Trait %d:\n");
+  }
+}
+
+// The data-set block's lines on a source drawn at random.
+void GeneratedSource(FILE* f, const SimulationStudy& st, LogisticSourceKind kind) {
+  const LogisticSourceTexts& t = kLogisticSourceTexts[kind];
+  if (Source(st.answers, kind).fromFile) return;
+  std::fprintf(f, t.generatedHeading, t.perSite ? st.answers.nSites : st.answers.nOTUs);
+  SourcePairs(f, st, kind, "\nTrait %d:\n");
 }
 
 void ResponseTitle(FILE* f, const SimulationStudy& st, bool finalBlock) {
@@ -96,20 +155,7 @@ void WriteHeader(FILE* f, const SimulationStudy& st) {
                  nO, nT);
     StandardizedTraits(f, st);
   }
-  if (st.answers.dispersal.fromFile) {
-    std::fprintf(f,
-                 "\nSpecified parameters for local dispersal kernel (center and slope of the logistic "
-                 "function) for %d OTUs:\n",
-                 nO);
-    for (int o = 0; o < nO; ++o) std::fprintf(f, "%g\t%g\n", st.data.dispersalParam[o][0], st.data.dispersalParam[o][1]);
-  } else {
-    Range(f,
-          "\nSpecified range for the center of antisymmetry of the logistic function for the "
-          "dispersal kernel (0-1):\tminimum=\t%g\tmaximum=\t%g\n",
-          "Specified range for the negative slope of the logistic function for the dispersal "
-          "kernel:\tminimum=\t%g\tmaximum=\t%g\n",
-          st.answers.dispersal);
-  }
+  SourceHeading(f, st, kDispersalSource);
   if (st.answers.coordinatesFromFile) {
     std::fprintf(f, "\nSpecified site coordinates (2 x %d community sites, file %s):\n", nS,
                  st.answers.coordinatesFileName.c_str());
@@ -132,21 +178,7 @@ void WriteHeader(FILE* f, const SimulationStudy& st) {
   ResponseTitle(f, st, false);
   Matrix(f, nT, st.answers.nPredictors, st.data.responseParam);
   EffectBlock(f, st);
-  if (st.answers.inertia.fromFile) {
-    std::fprintf(f,
-                 "\nSpecified parameters center and slope of the logistic function relating "
-                 "probability of change to distance between current and expected value for "
-                 "ecosystem variables in %d sites (file %s):\n",
-                 nS, st.answers.inertia.fileName.c_str());
-    Matrix(f, nS, 2, st.data.inertiaParam);
-  } else {
-    Range(f,
-          "\nSpecified range for the center of antisymmetry (0-1) of the logistic function for site "
-          "inertia probability:\tminimum=\t%g\tmaximum=\t%g\n",
-          "Specified range for the negative slope of the logistic function for site inertia "
-          "probability:\tminimum=\t%g\tmaximum=\t%g\n",
-          st.answers.inertia);
-  }
+  SourceHeading(f, st, kInertiaSource);
   std::fprintf(f,
                "\nTraits with non-zero parameters for community responses to ecosystem conditions "
                "(0/1 for the %d traits): \n",
@@ -157,38 +189,8 @@ void WriteHeader(FILE* f, const SimulationStudy& st) {
                "ecosystem conditions (0/1 for %d environmental variables): \n",
                nF);
   PrintVectorTab(f, nF, st.data.actingFactor.get());
-  if (st.answers.survival.fromFile) {
-    std::fprintf(f,
-                 "\nSpecified parameters center and slope of the logistic the function relating "
-                 "probability of survival to distance between OTU traits and expected community "
-                 "traits for %d OTUs (file %s):\n",
-                 nO, st.answers.survival.fileName.c_str());
-    for (int t = 0; t < nT; ++t) {
-      std::fprintf(f, "Trait %d:\n", t + 1);
-      Matrix(f, nO, 2, st.data.survivalParam[t]);
-    }
-  } else {
-    Range(f,
-          "\nSpecified range for the center of antisymmetry (0-1) of the logistic function for "
-          "survival probability:\tminimum=\t%g\tmaximum=\t%g\n",
-          "Specified range for the negative slope of the logistic function for survival "
-          "probability:\tminimum=\t%g\tmaximum=\t%g\n",
-          st.answers.survival);
-  }
-  if (st.answers.density.fromFile) {
-    std::fprintf(f,
-                 "\nSpecified density dependence parameters for %d OTUs, with the center and slope of "
-                 "the logistic function for the probabilities:\n",
-                 nO);
-    Matrix(f, nO, 2, st.data.densityParam);
-  } else {
-    Range(f,
-          "\nSpecified range for the center of antisymmetry (0-1) of the logistic function for "
-          "density dependence:\tminimum=\t%g\tmaximum=\t%g\n",
-          "Specified range for the negative slope of the logistic function for density "
-          "dependence:\tminimum=\t%g\tmaximum=\t%g\n",
-          st.answers.density);
-  }
+  SourceHeading(f, st, kSurvivalSource);
+  SourceHeading(f, st, kDensitySource);
   if (st.answers.lifespanFromFile) {
     std::fprintf(f, "\nSpecified maximum lifespan for %d OTUs:\n", nO);
     PrintVectorTab(f, nO, st.data.lifespan.get());
@@ -196,20 +198,7 @@ void WriteHeader(FILE* f, const SimulationStudy& st) {
     std::fprintf(f, "\nSpecified minimum and maximum lifespan to be generated at random:\t%d\t%d\n",
                  st.answers.lifespanLow, st.answers.lifespanHigh);
   }
-  if (st.answers.age.fromFile) {
-    std::fprintf(f,
-                 "\nSpecified age-related survivorship curve parameters for %d OTUs, with the center "
-                 "and slope of the logistic function for the probabilities:\n",
-                 nO);
-    Matrix(f, nO, 2, st.data.ageParam);
-  } else {
-    Range(f,
-          "\nSpecified range for the center of antisymmetry (0-1) of the logistic function for "
-          "age-related survivorship curves:\tminimum=\t%g\tmaximum=\t%g\n",
-          "Specified range for the negative slope of the logistic function for age-related "
-          "survivorship curve:\tminimum=\t%g\tmaximum=\t%g\n",
-          st.answers.age);
-  }
+  SourceHeading(f, st, kAgeSource);
   std::fprintf(f, "\nSpecified maximum average number of individuals per community:\t%d\n", st.answers.K);
   std::fprintf(f, "Specified duration of the simulation (in years):\t%d\n", st.answers.years);
   std::fprintf(f, "Specified number of iterations (cycles of colonization and extinction) per year:\t%d\n",
@@ -350,53 +339,19 @@ void WriteDataSetBlock(const SimulationStudy& st) {
     std::fprintf(f, "\nCorrelation matrix between traits in generated trait data:\n");
     Matrix(f, nT, nT, st.data.generatedCorrelation);
   }
-  if (!st.answers.dispersal.fromFile) {
-    std::fprintf(f,
-                 "\nRandomly generated seed dispersal kernel parameters (%d OTUs, center and slope of "
-                 "the logistic function):\n",
-                 nO);
-    Matrix(f, nO, 2, st.data.dispersalParam);
-  }
+  GeneratedSource(f, st, kDispersalSource);
   if (!st.answers.coordinatesFromFile) {
     std::fprintf(f, "\nRandomly generated site coordinates (2 x %d community sites):\n", nS);
     Matrix(f, 2, nS, st.data.coordinates);
   }
-  if (!st.answers.inertia.fromFile) {
-    std::fprintf(f,
-                 "\nRandomly generated site inertia parameters (%d sites, center and slope of the "
-                 "logistic function):\n",
-                 nS);
-    Matrix(f, nS, 2, st.data.inertiaParam);
-  }
-  if (!st.answers.survival.fromFile) {
-    std::fprintf(f,
-                 "\nRandomly generated parameters (center and slope) of the logistic function "
-                 "relating probability of survival to distance between OTU traits and expected "
-                 "community traits for %d OTUs (per trait):",
-                 nO);
-    for (int t = 0; t < nT; ++t) {
-      std::fprintf(f, "\nTrait %d:\n", t + 1);
-      Matrix(f, nO, 2, st.data.survivalParam[t]);
-    }
-  }
-  if (!st.answers.density.fromFile) {
-    std::fprintf(f,
-                 "\nRandomly generated density dependence parameters for %d OTUs, with center and "
-                 "slope of the logistic function:\n",
-                 nO);
-    Matrix(f, nO, 2, st.data.densityParam);
-  }
+  GeneratedSource(f, st, kInertiaSource);
+  GeneratedSource(f, st, kSurvivalSource);
+  GeneratedSource(f, st, kDensitySource);
   if (!st.answers.lifespanFromFile) {
     std::fprintf(f, "\nRandomly generated maximum lifespan for %d OTUs:\n", nO);
     PrintVectorTab(f, nO, st.data.lifespan.get());
   }
-  if (!st.answers.age.fromFile) {
-    std::fprintf(f,
-                 "\nRandomly generated age-related survivorship curve parameters for %d OTUs, with "
-                 "the center and slope of the logistic function for the probabilities:\n",
-                 nO);
-    Matrix(f, nO, 2, st.data.ageParam);
-  }
+  GeneratedSource(f, st, kAgeSource);
   std::fprintf(f, "\nCommunity data matrix at step %d, for %d community sites in rows and %d OTUs in columns:\n",
                st.answers.nSteps, nS, nO);
   Matrix(f, nS, nO, st.data.W);

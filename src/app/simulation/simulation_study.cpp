@@ -13,6 +13,7 @@
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
+#include "app/simulation/logistic_sources.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
 #include "app/state/analysis_options.h"
@@ -64,229 +65,158 @@ void AskRanges(LogisticSource& src, const char* centrePrompt, const char* slopeP
   src.slopeHigh = AskReal(src.slopeLow, -0.01);
 }
 
-const char kOTUParamFilePrompt[] =
-    "Name of the file with a matrix of %d OTU with the two parameters of the logistic function for "
-    "each OTU: \nThe parameters are: (1) center: the position of the center of antisymmetry (0 = "
-    "xmin, 1 = xmax) and (2) slope of the tangent in the center of antisymmetry of the function "
-    "(<0) )\n";
-
-void AskOTUParameters(LogisticSource& src, int nOTUs, const char* question, const char* centrePrompt,
-                      const char* slopePrompt) {
-  Say(question);
+// One set of logistic parameters: from a file, or random ranges.
+void AskLogisticSource(LogisticSource& src, LogisticSourceKind kind, const StudyAnswers& a) {
+  const LogisticSourceTexts& t = kLogisticSourceTexts[kind];
+  Say(t.question);
   src.fromFile = AskLetter("d r") == 'd';
   if (src.fromFile) {
-    std::fprintf(out, kOTUParamFilePrompt, nOTUs);
+    std::fprintf(out, t.filePrompt, t.perSite ? a.nSites : a.nOTUs);
     src.file = AskFile(src.fileName);
   } else {
-    AskRanges(src, centrePrompt, slopePrompt);
+    AskRanges(src, t.centrePrompt, t.slopePrompt);
   }
 }
 
-void RunDialog(SimulationStudy& st) {
-  st.answers.nSites = AskCount("Specify the number of communities (sites): ", 1, kIntMax);
-  st.answers.nOTUs = AskCount("Specify the number of OTUs: ", 1, kIntMax);
-  st.answers.nTraits = AskCount("Specify the number of traits: ", 1, kIntMax);
-  st.answers.nBase = st.answers.nTraits;
+void RunDialog(StudyAnswers& a) {
+  a.nSites = AskCount("Specify the number of communities (sites): ", 1, kIntMax);
+  a.nOTUs = AskCount("Specify the number of OTUs: ", 1, kIntMax);
+  a.nTraits = AskCount("Specify the number of traits: ", 1, kIntMax);
+  a.nBase = a.nTraits;
 
   std::fprintf(out,
                "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix "
                "(c)? t/c ",
-               st.answers.nOTUs, st.answers.nTraits);
-  st.answers.traitSource = AskLetter("t c b");
-  if (st.answers.traitSource == 't') {
-    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits):\n", st.answers.nOTUs,
-                 st.answers.nTraits);
-    st.answers.traitFile = AskFile(st.answers.traitFileName);
-  } else if (st.answers.traitSource == 'c') {
+               a.nOTUs, a.nTraits);
+  a.traitSource = AskLetter("t c b");
+  if (a.traitSource == 't') {
+    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits):\n", a.nOTUs,
+                 a.nTraits);
+    a.traitFile = AskFile(a.traitFileName);
+  } else if (a.traitSource == 'c') {
     std::fprintf(out,
                  "Among the %d traits, are some of these to be generated as the product of other "
                  "two traits? y/n ",
-                 st.answers.nTraits);
+                 a.nTraits);
     if (AskLetter("y n") == 'y') {
       // At least one trait must come from the correlation matrix.
-      st.answers.nComb = AskCount("Specify the number of trait combinations: ", 0, st.answers.nTraits - 1);
+      a.nComb = AskCount("Specify the number of trait combinations: ", 0, a.nTraits - 1);
     }
-    st.answers.nBase = st.answers.nTraits - st.answers.nComb;
+    a.nBase = a.nTraits - a.nComb;
     std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits):\n",
-                 st.answers.nBase, st.answers.nBase);
-    if (st.answers.nComb > 0)
+                 a.nBase, a.nBase);
+    if (a.nComb > 0)
       std::fprintf(out,
                    "The additional %d trait combinations to be generated should be indicated after "
                    "the correlation matrix in the same file.\n",
-                   st.answers.nComb);
-    st.answers.traitFile = AskFile(st.answers.traitFileName);
+                   a.nComb);
+    a.traitFile = AskFile(a.traitFileName);
     Say("Generate OTUs x traits matrix with uniform (u) or normal (n) distribution of values in each "
         "trait? u/n ");
-    st.answers.traitDistribution = AskLetter("u n");
+    a.traitDistribution = AskLetter("u n");
   }
 
-  Say("Specify for each OTU the parameters for local seed dispersal kernel (d), or generate the "
-      "parameters (center and slope) of the logistic function at random (r)? d/r ");
-  st.answers.dispersal.fromFile = AskLetter("d r") == 'd';
-  if (st.answers.dispersal.fromFile) {
-    std::fprintf(out,
-                 "Name of the file with a matrix of %d OTU with the two parameters of the logistic "
-                 "function for each OTU: \nThe parameters are: (1) center: the position of the "
-                 "center of antisymmetry of the function (0 = xmin, 1 = xmax) and (2) slope of the "
-                 "tangent in the center of antisymmetry (<0) )\n",
-                 st.answers.nOTUs);
-    st.answers.dispersal.file = AskFile(st.answers.dispersal.fileName);
-  } else {
-    AskRanges(st.answers.dispersal,
-              "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-              "the dispersal kernel (0-1, values approaching one result in farther high dispersal "
-              "probabilities): ",
-              "Specify the range for the slope (negative) in the center of antisymmetry of the "
-              "logistic function for the dispersal kernel (<0, more negative values result in "
-              "steeper descending): ");
-  }
+  AskLogisticSource(a.dispersal, kDispersalSource, a);
 
   Say("Specify community site coordinates (c), or generate coordinates at random (r)? c/r ");
-  st.answers.coordinatesFromFile = AskLetter("c r") == 'c';
-  if (st.answers.coordinatesFromFile) {
-    std::fprintf(out, "Name of the file with X and Y coordinates for %d sites (2 rows):\n", st.answers.nSites);
-    st.answers.coordinatesFile = AskFile(st.answers.coordinatesFileName);
+  a.coordinatesFromFile = AskLetter("c r") == 'c';
+  if (a.coordinatesFromFile) {
+    std::fprintf(out, "Name of the file with X and Y coordinates for %d sites (2 rows):\n", a.nSites);
+    a.coordinatesFile = AskFile(a.coordinatesFileName);
   }
 
-  st.answers.nFactors = AskCount("Specify the number of factors: ", 1, kIntMax);
+  a.nFactors = AskCount("Specify the number of factors: ", 1, kIntMax);
   std::fprintf(out,
                "Specify the environmental data as a %d factors x %d sites matrix (e) or generate the "
                "data based on a factor x factor correlation matrix (c)? e/c ",
-               st.answers.nFactors, st.answers.nSites);
-  st.answers.envSource = AskLetter("e c");
-  if (st.answers.envSource == 'e') {
+               a.nFactors, a.nSites);
+  a.envSource = AskLetter("e c");
+  if (a.envSource == 'e') {
     std::fprintf(out,
                  "Name of the file with matrix of %d sites x %d factors with initial ecosystem "
                  "conditions:\n",
-                 st.answers.nSites, st.answers.nFactors);
-    st.answers.envFile = AskFile(st.answers.envFileName);
+                 a.nSites, a.nFactors);
+    a.envFile = AskFile(a.envFileName);
   } else {
     std::fprintf(out,
                  "Name of the file with full factor correlation matrix (%d factors x %d factors):\n",
-                 st.answers.nFactors, st.answers.nFactors);
-    st.answers.envFile = AskFile(st.answers.envFileName);
+                 a.nFactors, a.nFactors);
+    a.envFile = AskFile(a.envFileName);
     Say("Generate factors x sites matrix with uniform (u) or normal (n) distribution of values in "
         "each factor? u/n ");
-    st.answers.envDistribution = AskLetter("u n");
+    a.envDistribution = AskLetter("u n");
   }
 
-  st.answers.interactions = AskYesNo("Consider double interactions between factors? y/n ");
-  st.answers.nPredictors = st.answers.nFactors;
-  if (st.answers.interactions) {
-    st.answers.nPredictors = st.answers.nFactors + st.answers.nFactors * (st.answers.nFactors - 1) / 2;
+  a.interactions = AskYesNo("Consider double interactions between factors? y/n ");
+  a.nPredictors = a.nFactors;
+  if (a.interactions) {
+    a.nPredictors = a.nFactors + a.nFactors * (a.nFactors - 1) / 2;
     std::fprintf(out,
                  "Name of the file with matrix of parameters for linear models of community "
                  "responses to ecosystem conditions (%d traits by %d ecosystem predictor variables "
                  "and their double interactions):\n",
-                 st.answers.nTraits, st.answers.nPredictors);
+                 a.nTraits, a.nPredictors);
   } else {
     std::fprintf(out,
                  "Name of the file with matrix of parameters for linear models of community "
                  "responses to ecosystem conditions (%d traits by %d ecosystem predictor "
                  "variables): ",
-                 st.answers.nTraits, st.answers.nFactors);
+                 a.nTraits, a.nFactors);
   }
-  st.answers.responseFile = AskFile(st.answers.responseFileName);
+  a.responseFile = AskFile(a.responseFileName);
   std::fprintf(out,
                "Name of the file with matrix of parameters for linear models of community effects "
                "on ecosystem conditions (%d ecosystem variables by %d predictor traits):\n",
-               st.answers.nFactors, st.answers.nTraits);
-  st.answers.effectFile = AskFile(st.answers.effectFileName);
+               a.nFactors, a.nTraits);
+  a.effectFile = AskFile(a.effectFileName);
 
-  Say("Specify for each site the parameters for the inertia to community effects on ecosystem "
-      "conditions, or generate the parameters (center and slope) of the logistic function at random "
-      "(r)? d/r ");
-  st.answers.inertia.fromFile = AskLetter("d r") == 'd';
-  if (st.answers.inertia.fromFile) {
-    std::fprintf(out,
-                 "Name of the file with a matrix of %d sites with the two parameters of the logistic "
-                 "function for each site: \nThe parameters are: (1) center: the position of the "
-                 "center of antisymmetry of the function (0 = xmin, 1 = xmax) and (2) slope of the "
-                 "tangent in the center of antisymmetry (<0) )\n",
-                 st.answers.nSites);
-    st.answers.inertia.file = AskFile(st.answers.inertia.fileName);
-  } else {
-    AskRanges(st.answers.inertia,
-              "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-              "site inertia (0-1, values approaching one result in sustained high inertia of "
-              "environmental variables even under increased community changes): ",
-              "Specify the range for the slope (negative) in the center of antisymmetry of the "
-              "logistic function for site inertia (<0, more negative values result in steeper "
-              "decrease in inertia of environmental variables affected by community changes): ");
-  }
+  AskLogisticSource(a.inertia, kInertiaSource, a);
 
-  st.answers.ageWeighting = AskYesNo("Weight abundances of OTUs by their age in each community? y/n ");
+  a.ageWeighting = AskYesNo("Weight abundances of OTUs by their age in each community? y/n ");
 
-  AskOTUParameters(
-      st.answers.survival, st.answers.nOTUs,
-      "Specify for each OTU the parameters (center and slope) of the logistic function relating "
-      "probability of survival to distance between OTU traits and expected community traits (d), or "
-      "generate the parameters at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for the "
-      "survival probability (0-1, values approaching one result in same survival probabilities for "
-      "traits farther from optimal): ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for the survival probability (<0, more negative values result in steeper "
-      "descending): ");
-  AskOTUParameters(
-      st.answers.density, st.answers.nOTUs,
-      "Specify for each OTU the parameters for the density dependence function (d), or generate the "
-      "parameters (center and slope) of the logistic function at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for density "
-      "dependence (0-1, values approaching one result in high survival probabilities at high "
-      "population densities : ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for density dependence (<0, more negative values result in steeper descending): ");
+  AskLogisticSource(a.survival, kSurvivalSource, a);
+  AskLogisticSource(a.density, kDensitySource, a);
 
   Say("Specify for each OTU the maximum lifespan in years (d), or generate maximum lifespan at random "
       "(r)? d/r ");
-  st.answers.lifespanFromFile = AskLetter("d r") == 'd';
-  if (st.answers.lifespanFromFile) {
+  a.lifespanFromFile = AskLetter("d r") == 'd';
+  if (a.lifespanFromFile) {
     std::fprintf(out, "Name of the file with a vector of maximum lifespan values (years) for %d OTUs: )\n",
-                 st.answers.nOTUs);
-    st.answers.lifespanFile = AskFile(st.answers.lifespanFileName);
+                 a.nOTUs);
+    a.lifespanFile = AskFile(a.lifespanFileName);
   } else {
     Say("Specify the minimum and maximum random lifespan values (years): ");
-    st.answers.lifespanLow = static_cast<int>(AskReal(0, kIntMax));
-    st.answers.lifespanHigh = static_cast<int>(AskReal(st.answers.lifespanLow, kIntMax));
+    a.lifespanLow = static_cast<int>(AskReal(0, kIntMax));
+    a.lifespanHigh = static_cast<int>(AskReal(a.lifespanLow, kIntMax));
   }
 
-  AskOTUParameters(
-      st.answers.age, st.answers.nOTUs,
-      "Specify for each OTU the parameters for the age-related survivorship function (d), or "
-      "generate the parameters (center and slope) of the logistic function at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-      "age-related survivorship (0-1, values approaching one result in high survival probabilities "
-      "at old ages: ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for age-related survivorship (<0, more negative values result in steeper descending "
-      "with age): ");
+  AskLogisticSource(a.age, kAgeSource, a);
 
   // capacity = nSites x K and nSteps = years x stepsPerYear must fit an int.
-  st.answers.K = AskCount("Specify the maximum average number of individuals per community: ", 1,
-                  static_cast<double>(INT_MAX / st.answers.nSites));
-  st.answers.capacity = st.answers.nSites * st.answers.K;
-  st.answers.years = AskCount("Specify the duration of the simulation (in years): ", 1, kIntMax);
-  st.answers.stepsPerYear =
+  a.K = AskCount("Specify the maximum average number of individuals per community: ", 1,
+                  static_cast<double>(INT_MAX / a.nSites));
+  a.capacity = a.nSites * a.K;
+  a.years = AskCount("Specify the duration of the simulation (in years): ", 1, kIntMax);
+  a.stepsPerYear =
       AskCount("Specify the number of iterations (cycles of colonization and extinction) per year: ",
-               1, static_cast<double>(INT_MAX / st.answers.years));
-  st.answers.nSteps = st.answers.years * st.answers.stepsPerYear;
+               1, static_cast<double>(INT_MAX / a.years));
+  a.nSteps = a.years * a.stepsPerYear;
   Say("Specify the threshold (proportion) of the maximum average number of individuals per community "
       "after which OTU richness and number of OTU colonizations and extinctions are recorded: ");
-  st.answers.threshold = AskReal(0, 1);
+  a.threshold = AskReal(0, 1);
 
-  st.answers.powerMode = AskYesNo("Evaluate type I error or power? y/n ");
-  if (st.answers.powerMode) {
-    st.answers.nDataSets = AskCount("Specify the number of simulated data sets: ", 1, kIntMax);
+  a.powerMode = AskYesNo("Evaluate type I error or power? y/n ");
+  if (a.powerMode) {
+    a.nDataSets = AskCount("Specify the number of simulated data sets: ", 1, kIntMax);
     Say("Specify the alpha threshold for Ho rejection: ");
-    st.answers.alpha = AskReal(0, 1);
-    st.answers.printDataSet = AskYesNo("Save intermediate results of power analysis? y/n ");
-    st.answers.saveSteps = false;
+    a.alpha = AskReal(0, 1);
+    a.printDataSet = AskYesNo("Save intermediate results of power analysis? y/n ");
+    a.saveSteps = false;
   } else {
-    st.answers.nDataSets = 1;
-    st.answers.printDataSet = true;
-    st.answers.alpha = 0;
-    st.answers.saveSteps =
+    a.nDataSets = 1;
+    a.printDataSet = true;
+    a.alpha = 0;
+    a.saveSteps =
         AskYesNo("Save step-by-step simulated community development? y/n (may generate huge files) ");
   }
 
@@ -656,7 +586,7 @@ void CloseOpenInputs(StudyAnswers& a) {
 
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulationStudy st;
-  RunDialog(st);
+  RunDialog(st.answers);
   AllocateStudy(st);
   ReadInputFiles(st);
   CloseOpenInputs(st.answers);
