@@ -30,21 +30,23 @@
 
 void AllocateEvaluation(SimulationStudy& st) {
   const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits, nP = st.answers.nPredictors;
-  st.eval.extrapolation.reset(nT, nS);
-  st.eval.siteMeanAge.reset(nS);
-  st.eval.keep.reset(nS);
-  st.eval.Y.reset(nS, nO);
-  st.eval.Yt.reset(nO, nS);
-  st.eval.DY.reset(nS, nS);
-  st.eval.pcoaVectors.reset(nS, nS);
-  st.eval.pcoaScores.reset(nS, nS);
-  st.eval.pcoaEigen.reset(nS + 1);
-  st.eval.Sb.reset(nO, nO);
-  st.eval.U.reset(nO, nO);
-  st.eval.Etest.reset(nS, nP);
-  st.eval.DE.reset(nS, nS);
-  st.eval.Et.reset(nS, nP);
-  st.eval.cwmNormalised.reset(nS, nT);
+  StudyEvaluation& e = st.eval;
+  StudyTallies& t = st.tallies;
+  e.extrapolation.reset(nT, nS);
+  e.siteMeanAge.reset(nS);
+  e.keep.reset(nS);
+  e.Y.reset(nS, nO);
+  e.Yt.reset(nO, nS);
+  e.DY.reset(nS, nS);
+  e.pcoaVectors.reset(nS, nS);
+  e.pcoaScores.reset(nS, nS);
+  e.pcoaEigen.reset(nS + 1);
+  e.Sb.reset(nO, nO);
+  e.U.reset(nO, nO);
+  e.Etest.reset(nS, nP);
+  e.DE.reset(nS, nS);
+  e.Et.reset(nS, nP);
+  e.cwmNormalised.reset(nS, nT);
   TestResultSizes sizes;
   sizes.nCommunities = nS;
   sizes.nOTUs = nO;
@@ -53,15 +55,15 @@ void AllocateEvaluation(SimulationStudy& st) {
   sizes.nEnv = nP;
   sizes.nTraits = nT;
   sizes.regression = sizes.anova = true;
-  st.eval.results.Allocate(sizes);
-  st.eval.traitSel.reset(nT);
-  st.eval.factorSel.reset(nP);
-  st.tallies.tallyR2.reset(nT + 1);
-  st.tallies.tallyCoef.reset(nP, nT + 1);
-  st.tallies.tallyFT.reset(nP);
-  st.tallies.tallyFX.reset(nP);
-  st.tallies.tallyFR.reset(nP);
-  st.tallies.tallyFTtrait.reset(nP, nT);
+  e.results.Allocate(sizes);
+  e.traitSel.reset(nT);
+  e.factorSel.reset(nP);
+  t.tallyR2.reset(nT + 1);
+  t.tallyCoef.reset(nP, nT + 1);
+  t.tallyFT.reset(nP);
+  t.tallyFX.reset(nP);
+  t.tallyFR.reset(nP);
+  t.tallyFTtrait.reset(nP, nT);
 }
 
 namespace {

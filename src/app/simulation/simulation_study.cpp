@@ -252,40 +252,41 @@ void ReadPairs(LogisticSource& src, int n, double** pairs) {
 
 void AllocateStudy(SimulationStudy& st) {
   const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits, nF = st.answers.nFactors, nP = st.answers.nPredictors;
-  st.data.B.reset(nO, nT);
-  st.data.scaledTraits.reset(nO, nT);
-  st.data.traitCorrelation.reset(st.answers.nBase, st.answers.nBase);
-  st.data.generatedCorrelation.reset(nT, nT);
-  st.data.traitMean.reset(nT);
-  st.data.traitSd.reset(nT);
-  st.data.traitMin.reset(nT);
-  st.data.traitMax.reset(nT);
-  st.data.coordinates.reset(2, nS);
-  st.data.siteDistance.reset(nS, nS);
-  st.data.factorCorrelation.reset(nF, nF);
-  st.data.E.reset(nP, nS);
-  st.data.initialE.reset(nP, nS);
-  st.data.responseParam.reset(nT, nP);
-  st.data.effectParam.reset(nF, nT);
-  st.data.survivalParam.reset(nT, nO, 2);
-  st.data.dispersalParam.reset(nO, 2);
-  st.data.densityParam.reset(nO, 2);
-  st.data.ageParam.reset(nO, 2);
-  st.data.inertiaParam.reset(nS, 2);
-  st.data.lifespan.reset(nO);
-  st.data.respondingTrait.reset(nT);
-  st.data.actingFactor.reset(nF);
-  st.data.combPairs.reset(st.answers.nComb > 0 ? st.answers.nComb : 1, 2);
+  StudyMatrices& m = st.data;
+  m.B.reset(nO, nT);
+  m.scaledTraits.reset(nO, nT);
+  m.traitCorrelation.reset(st.answers.nBase, st.answers.nBase);
+  m.generatedCorrelation.reset(nT, nT);
+  m.traitMean.reset(nT);
+  m.traitSd.reset(nT);
+  m.traitMin.reset(nT);
+  m.traitMax.reset(nT);
+  m.coordinates.reset(2, nS);
+  m.siteDistance.reset(nS, nS);
+  m.factorCorrelation.reset(nF, nF);
+  m.E.reset(nP, nS);
+  m.initialE.reset(nP, nS);
+  m.responseParam.reset(nT, nP);
+  m.effectParam.reset(nF, nT);
+  m.survivalParam.reset(nT, nO, 2);
+  m.dispersalParam.reset(nO, 2);
+  m.densityParam.reset(nO, 2);
+  m.ageParam.reset(nO, 2);
+  m.inertiaParam.reset(nS, 2);
+  m.lifespan.reset(nO);
+  m.respondingTrait.reset(nT);
+  m.actingFactor.reset(nF);
+  m.combPairs.reset(st.answers.nComb > 0 ? st.answers.nComb : 1, 2);
 
-  st.data.abundance.reset(nS);
-  st.data.richnessAtThreshold.reset(nS);
-  st.data.finalRichness.reset(nS);
-  st.data.extinctions.reset(nS);
-  st.data.colonizations.reset(nS);
-  st.data.W.reset(nS + 1, nO);
-  st.data.Wcwm.reset(nS, nO);
-  st.data.meanAge.reset(nS + 1, nO + 1);
-  st.data.expectedCWM.reset(nT, nS);
+  m.abundance.reset(nS);
+  m.richnessAtThreshold.reset(nS);
+  m.finalRichness.reset(nS);
+  m.extinctions.reset(nS);
+  m.colonizations.reset(nS);
+  m.W.reset(nS + 1, nO);
+  m.Wcwm.reset(nS, nO);
+  m.meanAge.reset(nS + 1, nO + 1);
+  m.expectedCWM.reset(nT, nS);
 }
 
 // Means, standard deviations and extreme z-scores of the columns of B.
