@@ -19,6 +19,7 @@
 #include "app/state/shell_state.h"
 #include "lib/core/fatal.h"
 #include "lib/core/file_errors.h"
+#include "lib/core/file_owner.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 #include "lib/functional/permutation_inference.h"
@@ -27,12 +28,6 @@
 #include "lib/stats/covariance.h"
 
 namespace {
-
-// The random-data file; closed by its owner.
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using OwnedFile = std::unique_ptr<FILE, FileCloser>;
 
 // The steps that build the compositions, Y and DY and the environment: run
 // before the test and again after it when bootstrap samples replaced them.
@@ -55,7 +50,7 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   std::fflush(f);
 
   analysis.whichRndData = shell.sessionName + rndDataExt;
-  OwnedFile rnd(fopenck(analysis.whichRndData, shell.volumeName, "w"));
+  FileOwner rnd(fopenck(analysis.whichRndData, shell.volumeName, "w"));
   if (!rnd) {
     std::fflush(nullptr);
     std::exit(1);
@@ -78,11 +73,11 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
   }
   double** X = saved.fuzzy == 3 ? in.X : d.Xp.get();
   ReportPooledComposition(f, d, X);
-  ReportKindOfStatistics(f);
+  ReportKindOfStatistics(f, in);
   if (analysis.opt_ro >= 1 && analysis.opt_ro <= 3) ReportStatistics(f, d, in);
   if (analysis.opt_ro == 4 && dataset.nenv > 0) ReportRegression(f, d, in);
   if (analysis.opt_ro == 5 && dataset.nenv > 0) ReportAnalysisOfVariance(f, d, in);
-  ReportTestFooter(f, std::difftime(std::time(nullptr), analysis.time0));
+  ReportTestFooter(f, in, std::difftime(std::time(nullptr), analysis.time0));
   ReportDiversity(f, d);
   ReportEffectiveNumbers(f, d);
 

@@ -12,25 +12,12 @@
 #include <cstdio>
 
 #include "app/functional/scaling_up.h"
+#include "lib/core/file_owner.h"
 #include "lib/functional/test_record.h"
 
-// The result file of one analysis: opened by the driver, closed here.  Close
-// checks the error flag and the close itself and raises fatal code 3 when a
-// write failed; the destructor closes a file left open without checking
-// (a fatal code is already on its way then).
-class ResultFile {
- public:
-  ResultFile() = default;
-  explicit ResultFile(FILE* f) : f_(f) {}
-  ~ResultFile();
-  ResultFile(const ResultFile&) = delete;
-  ResultFile& operator=(const ResultFile&) = delete;
-  FILE* get() const { return f_; }
-  void Close();
-
- private:
-  FILE* f_ = nullptr;
-};
+// The result file of one analysis: opened by the driver, closed here (see
+// FileOwner: Close checks, the destructor only closes).
+using ResultFile = FileOwner;
 
 // --- header, settings and the matrices written before the test --------------
 // The version line (mode "w" only), the title block, the session and file names.
@@ -60,8 +47,8 @@ void ReportTypes(FILE* f, const ScalingUpData& d);
 void ReportCommunityMeans(FILE* f, const ScalingUpData& d, double** T, double** Tnorm);
 // The pooled composition X (ncsm x nTypes).
 void ReportPooledComposition(FILE* f, const ScalingUpData& d, double** X);
-// Which statistics the tables hold.
-void ReportKindOfStatistics(FILE* f);
+// Which statistics the tables hold (and the test's bootstrap samples).
+void ReportKindOfStatistics(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in);
 // One statistic line: label, then the seven numbers of the statistic.
 void ReportStatisticLine(FILE* f, const char* label, const char* name,
                          const PermTest_FunctionalPhyl_Correl_Input& in);
@@ -74,8 +61,8 @@ void ReportRegression(FILE* f, const ScalingUpData& d,
 // Analysis of variance (congruence measure 5).
 void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
                               const PermTest_FunctionalPhyl_Correl_Input& in);
-// Iterations, seed, elapsed seconds and the null model.
-void ReportTestFooter(FILE* f, double elapsedSeconds);
+// The test's iterations, the seed, elapsed seconds and the null model.
+void ReportTestFooter(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in, double elapsedSeconds);
 // Richness, Gini-Simpson, Rao entropies and redundancies.
 void ReportDiversity(FILE* f, const ScalingUpData& d);
 // The same as effective numbers (Jost 2006).

@@ -114,7 +114,7 @@ void ReportPooledComposition(FILE* f, const ScalingUpData& d, double** X) {
   std::fputs("\n", f);
 }
 
-void ReportKindOfStatistics(FILE* f) {
+void ReportKindOfStatistics(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in) {
   if (analysis.opt_ro == 1 && analysis.opt_MatrixCorr == 'r') {
     std::fputs("\n\nThe statistics shown below are Rd matrix correlations (Omelka & Hudecovaa "
                "2013). ",
@@ -147,7 +147,7 @@ void ReportKindOfStatistics(FILE* f) {
     std::fprintf(f,
                  "95%c confidence interval of the observed value obtained in %d bootstrap "
                  "samples, and asymmetry-based P-value.\n",
-                 '%', analysis.niter);
+                 '%', in.niter);
   else
     std::fprintf(f, "95%c confidence interval under H0, and asymmetry-based P-value.\n", '%');
   std::fputs(prefs.oneMatrixPermPartialCorr
@@ -353,8 +353,8 @@ void ReportAnalysisOfVariance(FILE* f, const ScalingUpData& d,
   }
 }
 
-void ReportTestFooter(FILE* f, double elapsedSeconds) {
-  std::fprintf(f, "\nNumber of iterations for permutation tests: %d\n", analysis.niter);
+void ReportTestFooter(FILE* f, const PermTest_FunctionalPhyl_Correl_Input& in, double elapsedSeconds) {
+  std::fprintf(f, "\nNumber of iterations for permutation tests: %d\n", in.niter);
   std::fprintf(f, "Random generator seed: %u\n", static_cast<unsigned>(analysis.rseed));
   std::fprintf(f, "Elapsed time for the test(s): %g seconds\n", elapsedSeconds);
   if (analysis.optTaxaSiteShuffle == 's') {

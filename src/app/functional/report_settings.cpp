@@ -36,18 +36,6 @@ void SelectedTraitLabels(FILE* f, const char* format) {
 
 }  // namespace
 
-ResultFile::~ResultFile() {
-  if (f_ != nullptr) std::fclose(f_);
-}
-
-void ResultFile::Close() {
-  if (f_ == nullptr) return;
-  const std::string name = StreamFileName(f_);
-  const int error = CloseWrittenStream(f_);
-  f_ = nullptr;
-  if (error != 0) FatalWriteFailure(name, error);
-}
-
 void ReportHeader(FILE* f, const char* mode) {
   if (std::strcmp(mode, "w") == 0) std::fprintf(f, "\n%s\n", version);
   std::fprintf(f, "%s\n", lineL);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/functional/scaling_up_state.h"
+#include "app/functional/test_setup.h"
 #include "app/setup/species_checks.h"
 #include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
@@ -287,7 +288,6 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   const int nEnv = d.nEnvSel;
   const int nY = dataset.nch + 2;
   PermTest_FunctionalPhyl_Correl_Input& in = in_;
-  in.niter = analysis.niter;
   in.nch = dataset.nch;
   in.chSelect = d.chSelect;
   in.nOTUs = dataset.tcst;
@@ -324,102 +324,30 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   in.W = d.W;
   in.Y = d.Y;
 
-  T_ = Dim2<double>(dataset.ncsm, dataset.nch + 1);
-  X_ = Dim2<double>(dataset.ncsm, dataset.tcst);
-  R_ = Dim1<double>(dataset.ncsm);
-  V_ = Dim2<double>(2, dataset.ncsm);
-  in.T = T_;
-  in.X = X_;
-  in.R = R_;
-  in.V = V_;
-  if (analysis.includePhylogeny) {
-    P_ = Dim2<double>(dataset.ncsm, analysis.nTaxa);
-    Rf_ = Dim1<double>(dataset.ncsm);
-    in.P = P_;
-    in.Rf = Rf_;
-  }
+  TestResultSizes sizes;
+  sizes.nCommunities = dataset.ncsm;
+  sizes.nOTUs = dataset.tcst;
+  sizes.nTColumns = dataset.nch + 1;
+  sizes.nResponses = nY;
+  sizes.nEnv = nEnv;
+  sizes.nTraits = dataset.nch;
+  sizes.nTaxa = analysis.includePhylogeny ? analysis.nTaxa : 0;
+  sizes.regression = analysis.opt_ro == 4;
+  sizes.anova = analysis.opt_ro == 5;
+  results_.Allocate(sizes);
+  results_.Wire(in, analysis.opt_ro);
   in.richness = d.richness;
-
-  for (Dim1<double>* a : {&ro_, &pValue_, &SES_, &expected_, &LL_, &UL_, &pValueAsym_})
-    *a = Dim1<double>(kNumReportedStatistics);
-  in.ro = ro_;
-  in.pValue = pValue_;
-  in.SES = SES_;
-  in.expected = expected_;
-  in.LL = LL_;
-  in.UL = UL_;
-  in.pValueAsym = pValueAsym_;
-
-  if (analysis.opt_ro == 4) {
-    for (Dim1<double>* a : {&regrR2_, &regrIntercept_, &regrR2P_, &regrR2SES_, &regrR2Exp_})
-      *a = Dim1<double>(nY);
-    for (Dim2<double>* a : {&regrCoef_, &regrCoefP_, &regrCoefSES_, &regrCoefExp_})
-      *a = Dim2<double>(nEnv, nY);
-    in.regrR2 = regrR2_;
-    in.regrIntercept = regrIntercept_;
-    in.regrR2P = regrR2P_;
-    in.regrR2SES = regrR2SES_;
-    in.regrR2Exp = regrR2Exp_;
-    in.regrCoef = regrCoef_;
-    in.regrCoefP = regrCoefP_;
-    in.regrCoefSES = regrCoefSES_;
-    in.regrCoefExp = regrCoefExp_;
-  }
-  if (analysis.opt_ro == 5) {
-    for (Dim1<double>* a : {&aFX_, &aFT_, &aFP_, &aFR_, &aFRf_, &aFXP_, &aFTP_, &aFPP_, &aFRP_,
-                            &aFRfP_, &aFXSES_, &aFTSES_, &aFPSES_, &aFRSES_, &aFRfSES_, &aFXExp_,
-                            &aFTExp_, &aFPExp_, &aFRExp_, &aFRfExp_})
-      *a = Dim1<double>(nEnv);
-    for (Dim2<double>* a : {&aFTtrait_, &aFTtraitP_, &aFTtraitSES_, &aFTtraitExp_})
-      *a = Dim2<double>(nEnv, dataset.nch);
-    in.anovaFX = aFX_;
-    in.anovaFT = aFT_;
-    in.anovaFP = aFP_;
-    in.anovaFR = aFR_;
-    in.anovaFRf = aFRf_;
-    in.anovaFXP = aFXP_;
-    in.anovaFTP = aFTP_;
-    in.anovaFPP = aFPP_;
-    in.anovaFRP = aFRP_;
-    in.anovaFRfP = aFRfP_;
-    in.anovaFXSES = aFXSES_;
-    in.anovaFTSES = aFTSES_;
-    in.anovaFPSES = aFPSES_;
-    in.anovaFRSES = aFRSES_;
-    in.anovaFRfSES = aFRfSES_;
-    in.anovaFXExp = aFXExp_;
-    in.anovaFTExp = aFTExp_;
-    in.anovaFPExp = aFPExp_;
-    in.anovaFRExp = aFRExp_;
-    in.anovaFRfExp = aFRfExp_;
-    in.anovaFTtrait = aFTtrait_;
-    in.anovaFTtraitP = aFTtraitP_;
-    in.anovaFTtraitSES = aFTtraitSES_;
-    in.anovaFTtraitExp = aFTtraitExp_;
-  }
 
   // Measures 2 to 4 ask no resemblance function between communities; the
   // test still forms DX (for the beta-diversity contribution, which no
   // report line shows), so an unset option takes the Euclidean distance
   // instead of ending the analysis.
-  in.rese_opt = analysis.opt_ro >= 2 && analysis.opt_ro <= 4 && saved.rese_opt < 1 ? kEuclideanReseOpt : saved.rese_opt;
-  in.opt_ro = analysis.opt_ro;
-  in.opt_MatrixCorr = analysis.opt_MatrixCorr;
-  in.squareDistMatrixOpt = analysis.squareDistMatrixOpt;
-  in.overfitFactorPCARegr = prefs.overfitFactorPCARegr;
-  in.printIntermediate = prefs.saveRndData == 'y';
-  in.optWeightedNullModel = analysis.optWeightedNullModel;
-  in.includePhylogeny = analysis.includePhylogeny;
-  in.SfIsDissimilarity = d.SfDiss;
-  in.sqrtDissimOpt_RaoTraits = prefs.sqrtDissimOpt_RaoTraits;
-  in.sqrtDissimOpt_RaoPhyl = prefs.sqrtDissimOpt_RaoPhyl;
-  in.optRestrictPermutNullModel = analysis.optRestrictPermutNullModel;
-  in.nestingMembershipOTUs = analysis.nestingMembershipOTUs;
-  in.optTaxaSiteShuffle = analysis.optTaxaSiteShuffle;
-  in.twoTailedTest = prefs.twoTailedTest;
-  in.oneMatrixPermPartialCorr = prefs.oneMatrixPermPartialCorr;
-  in.nonParametricSES_opt = prefs.nonParametricSES_opt;
-  in.weight_OTUs = dataset.weight_OTUs;
-  in.restrictRaoWithinOpt = analysis.restrictRaoWithinOpt;
-  in.doBootstrapOpt = analysis.doBootstrapOpt;
+  TestSettingChoices choices;
+  choices.niter = analysis.niter;
+  choices.reseOpt = analysis.opt_ro >= 2 && analysis.opt_ro <= 4 && saved.rese_opt < 1 ? kEuclideanReseOpt : saved.rese_opt;
+  choices.printIntermediate = prefs.saveRndData == 'y';
+  choices.weightedNullModel = analysis.optWeightedNullModel;
+  choices.includePhylogeny = analysis.includePhylogeny;
+  choices.SfIsDissimilarity = d.SfDiss;
+  CopyAnalysisSettings(in, choices);
 }

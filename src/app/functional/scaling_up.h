@@ -9,6 +9,7 @@
 // unless their comment says so.
 #pragma once
 
+#include "app/functional/test_setup.h"
 #include "lib/core/dim.h"
 #include "lib/functional/test_record.h"
 
@@ -118,16 +119,8 @@ class ScalingUpRecord {
  private:
   PermTest_FunctionalPhyl_Correl_Input in_;
   Dim1<int> relSelect_;
-  Dim1<double> ro_, pValue_, SES_, expected_, LL_, UL_, pValueAsym_;
-  Dim2<double> T_, X_, P_, V_;
   Dim2<double> F_;  // tcst x nDims: the phylogenetic scores, one row per OTU
-  Dim1<double> R_, Rf_;
-  Dim1<double> regrR2_, regrIntercept_, regrR2P_, regrR2SES_, regrR2Exp_;
-  Dim2<double> regrCoef_, regrCoefP_, regrCoefSES_, regrCoefExp_;
-  Dim1<double> aFX_, aFT_, aFP_, aFR_, aFRf_, aFXP_, aFTP_, aFPP_, aFRP_, aFRfP_;
-  Dim1<double> aFXSES_, aFTSES_, aFPSES_, aFRSES_, aFRfSES_;
-  Dim1<double> aFXExp_, aFTExp_, aFPExp_, aFRExp_, aFRfExp_;
-  Dim2<double> aFTtrait_, aFTtraitP_, aFTtraitSES_, aFTtraitExp_;
+  TestResultArrays results_;
 };
 
 // Community-weighted means of the traits with chSelect 1 (null: all) over W

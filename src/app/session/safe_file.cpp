@@ -42,8 +42,8 @@ FILE* CreateUniqueTemporary(const std::string& target, std::string& name) {
 
 SafeOutputFile::SafeOutputFile(const std::string& name, const std::string& prefix)
     : target_(prefix + name) {
-  file_ = CreateUniqueTemporary(target_, temporary_);
-  if (file_ == nullptr) {
+  file_.reset(CreateUniqueTemporary(target_, temporary_));
+  if (!file_) {
     error_ = errno;
     temporary_.clear();
     ReportOpenFailure(target_, error_);
@@ -52,14 +52,13 @@ SafeOutputFile::SafeOutputFile(const std::string& name, const std::string& prefi
 }
 
 SafeOutputFile::~SafeOutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  file_.reset();
   if (!committed_ && !temporary_.empty()) std::remove(temporary_.c_str());
 }
 
 bool SafeOutputFile::Commit() {
-  if (file_ == nullptr) return false;
-  error_ = CloseWrittenStream(file_);
-  file_ = nullptr;
+  if (!file_) return false;
+  error_ = file_.CloseChecked();
   if (error_ == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
     error_ = errno != 0 ? errno : EIO;
   if (error_ != 0) {

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "lib/core/file_owner.h"
+
 class SafeOutputFile {
  public:
   // Creates the temporary file.  When it cannot be created, writes
@@ -24,9 +26,9 @@ class SafeOutputFile {
   SafeOutputFile(const SafeOutputFile&) = delete;
   SafeOutputFile& operator=(const SafeOutputFile&) = delete;
 
-  bool is_open() const { return file_ != nullptr; }
-  FILE* get() const { return file_; }
-  operator FILE*() const { return file_; }
+  bool is_open() const { return static_cast<bool>(file_); }
+  FILE* get() const { return file_.get(); }
+  operator FILE*() const { return file_.get(); }
 
   // Flushes, checks the stream's error flag, closes and renames the temporary
   // file over the target.  Returns false (and removes the temporary file) when
@@ -44,7 +46,7 @@ class SafeOutputFile {
  private:
   std::string target_;
   std::string temporary_;
-  FILE* file_ = nullptr;
+  FileOwner file_;
   bool committed_ = false;
   int error_ = 0;
 };

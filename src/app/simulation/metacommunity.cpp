@@ -120,36 +120,34 @@ void ComputeMeanAges(MetacommunitySimulation_Input& in, RunWork& w, int step) {
 
 void TraceCommunityData(MetacommunitySimulation_Input& in, int step, const char* when) {
   in.trace = OpenResultFile(kCommunityDataFile, "a");
-  std::fprintf(in.trace,
+  std::fprintf(in.trace.get(),
                "\nCommunity data matrix at step %d, %s mortality, for %d community sites in rows "
                "and %d OTUs in columns:\n",
                step, when, in.nSites, in.nOTUs);
-  PrintMatrixTab(in.trace, in.nSites, in.nOTUs, in.W, in.precision);
-  std::fprintf(in.trace, "\nAbundance in each community:\n");
-  PrintVectorTab(in.trace, in.nSites, in.abundance);
-  std::fprintf(in.trace, "\nAbundance of each OTU across communities:\n");
-  PrintVectorTab(in.trace, in.nOTUs, in.W[in.nSites], in.precision);
-  std::fprintf(in.trace, "Total abundance:\t%d\n", in.totalAbundance);
-  CloseResultFile(in.trace, kCommunityDataFile);
-  in.trace = nullptr;
+  PrintMatrixTab(in.trace.get(), in.nSites, in.nOTUs, in.W, in.precision);
+  std::fprintf(in.trace.get(), "\nAbundance in each community:\n");
+  PrintVectorTab(in.trace.get(), in.nSites, in.abundance);
+  std::fprintf(in.trace.get(), "\nAbundance of each OTU across communities:\n");
+  PrintVectorTab(in.trace.get(), in.nOTUs, in.W[in.nSites], in.precision);
+  std::fprintf(in.trace.get(), "Total abundance:\t%d\n", in.totalAbundance);
+  in.trace.Close();
 }
 
 void TraceAverageAge(MetacommunitySimulation_Input& in, int step, const char* when) {
   in.trace = OpenResultFile(kAverageAgeFile, "a");
-  std::fprintf(in.trace,
+  std::fprintf(in.trace.get(),
                "\nAverage age data matrix at step %d, %s mortality, for %d community sites in rows "
                "and %d OTUs in columns:\n",
                step, when, in.nSites, in.nOTUs);
-  PrintMatrixTab(in.trace, in.nSites, in.nOTUs, in.meanAge, in.precision);
+  PrintMatrixTab(in.trace.get(), in.nSites, in.nOTUs, in.meanAge, in.precision);
   const int digits = PrintDigits(in.precision);
-  std::fprintf(in.trace, "\nAverage age of individuals in each community:\n");
-  for (int s = 0; s < in.nSites; ++s) std::fprintf(in.trace, "%.*g\t", digits, in.meanAge[s][in.nOTUs]);
-  std::fprintf(in.trace, "\n");
-  std::fprintf(in.trace, "\nAverage age of individuals of each OTU across communities:\n");
-  for (int o = 0; o < in.nOTUs; ++o) std::fprintf(in.trace, "%.*g\t", digits, in.meanAge[in.nSites][o]);
-  std::fprintf(in.trace, "\n");
-  CloseResultFile(in.trace, kAverageAgeFile);
-  in.trace = nullptr;
+  std::fprintf(in.trace.get(), "\nAverage age of individuals in each community:\n");
+  for (int s = 0; s < in.nSites; ++s) std::fprintf(in.trace.get(), "%.*g\t", digits, in.meanAge[s][in.nOTUs]);
+  std::fprintf(in.trace.get(), "\n");
+  std::fprintf(in.trace.get(), "\nAverage age of individuals of each OTU across communities:\n");
+  for (int o = 0; o < in.nOTUs; ++o) std::fprintf(in.trace.get(), "%.*g\t", digits, in.meanAge[in.nSites][o]);
+  std::fprintf(in.trace.get(), "\n");
+  in.trace.Close();
 }
 
 // "step\tsite\t" then one value per column of the rows given, per site.
@@ -158,12 +156,11 @@ void TraceSiteRows(MetacommunitySimulation_Input& in, const char* name, int step
                    T** rows, const char* cellFormat) {
   in.trace = OpenResultFile(name, "a");
   for (int s = 0; s < in.nSites; ++s) {
-    std::fprintf(in.trace, "%d\t%d\t", step, s + 1);
-    for (int k = 0; k < nRows; ++k) std::fprintf(in.trace, cellFormat, rows[k][s]);
-    std::fprintf(in.trace, "\n");
+    std::fprintf(in.trace.get(), "%d\t%d\t", step, s + 1);
+    for (int k = 0; k < nRows; ++k) std::fprintf(in.trace.get(), cellFormat, rows[k][s]);
+    std::fprintf(in.trace.get(), "\n");
   }
-  CloseResultFile(in.trace, name);
-  in.trace = nullptr;
+  in.trace.Close();
 }
 
 void TraceAfterAges(MetacommunitySimulation_Input& in, RunWork& w, int step) {
@@ -173,34 +170,33 @@ void TraceAfterAges(MetacommunitySimulation_Input& in, RunWork& w, int step) {
   TraceSiteRows(in, kCWMExpectedFile, step, in.nTraits, in.expectedCWM, "%g\t");
 
   in.trace = OpenResultFile(kDistancesFile, "a");
-  std::fprintf(in.trace,
+  std::fprintf(in.trace.get(),
                "\nDistances (absolute difference) between OTU trait value and expected value at the "
                "community site, at step %d, %d community sites in rows and for %d OTUs in columns "
                "(computed separatey per trait):\n",
                step, in.nSites, in.nOTUs);
   for (int t = 0; t < in.nTraits; ++t) {
-    std::fprintf(in.trace, "Trait %d:\n", t + 1);
-    PrintMatrixTab(in.trace, in.nSites, in.nOTUs, w.distance[t], in.precision);
+    std::fprintf(in.trace.get(), "Trait %d:\n", t + 1);
+    PrintMatrixTab(in.trace.get(), in.nSites, in.nOTUs, w.distance[t], in.precision);
   }
-  CloseResultFile(in.trace, kDistancesFile);
+  in.trace.Close();
 
   in.trace = OpenResultFile(kProbFile, "a");
-  std::fprintf(in.trace,
+  std::fprintf(in.trace.get(),
                "\nProbabilities of survival of OTUs at the community sites, at step %d, for %d "
                "community sites in rows and %d OTUs in columns, per trait and combined for all "
                "traits:\n",
                step, in.nSites, in.nOTUs);
   for (int t = 0; t < in.nTraits; ++t) {
-    std::fprintf(in.trace, "TRAIT %d:\n", t + 1);
-    PrintMatrixTab(in.trace, in.nSites, in.nOTUs, w.traitSurvival[t], in.precision);
+    std::fprintf(in.trace.get(), "TRAIT %d:\n", t + 1);
+    PrintMatrixTab(in.trace.get(), in.nSites, in.nOTUs, w.traitSurvival[t], in.precision);
   }
-  std::fprintf(in.trace,
+  std::fprintf(in.trace.get(),
                "\nCOMBINED probabilities of survival considering the %d traits, at step %d, for %d "
                "community sites in rows and %d OTUs in columns:\n",
                in.nTraits, step, in.nSites, in.nOTUs);
-  PrintMatrixTab(in.trace, in.nSites, in.nOTUs, w.survival, in.precision);
-  CloseResultFile(in.trace, kProbFile);
-  in.trace = nullptr;
+  PrintMatrixTab(in.trace.get(), in.nSites, in.nOTUs, w.survival, in.precision);
+  in.trace.Close();
 }
 
 // --- the parts of one step -----------------------------------------------------------
@@ -209,7 +205,7 @@ void Colonise(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thre
   const int nS = in.nSites;
   if (in.saveSteps) {
     in.trace = OpenResultFile(kDispersalProbFile, "a");
-    std::fprintf(in.trace, "Iteration:\t%d\tAbundance:\t%d:\n", in.nDataSets, in.totalAbundance);
+    std::fprintf(in.trace.get(), "Iteration:\t%d\tAbundance:\t%d:\n", in.nDataSets, in.totalAbundance);
   }
   for (int s = 0; s < nS; ++s) {
     const int o = static_cast<int>(UniformInt(in.nOTUs));
@@ -222,7 +218,7 @@ void Colonise(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thre
         if (k != s && in.W[k][o] > 0 && in.siteDistance[s][k] < d) d = in.siteDistance[s][k];
       const double p = UnitLogistic(d, in.dispersalParam[o]);
       if (in.saveSteps)
-        std::fprintf(in.trace, "Community:\t%d\tOTU:\t%d\tProb dispersal:\t%g\n", s + 1, o + 1, p);
+        std::fprintf(in.trace.get(), "Community:\t%d\tOTU:\t%d\tProb dispersal:\t%g\n", s + 1, o + 1, p);
       passed = Uniform() < p;
     } else {
       passed = true;
@@ -243,8 +239,7 @@ void Colonise(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thre
     if (thresholdReached && in.W[s][o] == 1) in.colonizations[s] += 1;
   }
   if (in.saveSteps) {
-    CloseResultFile(in.trace, kDispersalProbFile);
-    in.trace = nullptr;
+    in.trace.Close();
   }
 }
 
@@ -259,7 +254,7 @@ bool Mortality(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thr
   bool died = false;
   if (in.saveSteps) {
     in.trace = OpenResultFile(kDensityAgeProbFile, "a");
-    std::fprintf(in.trace, "Iteration:\t%d\tAbundance:\t%d:\n", in.nDataSets, in.totalAbundance);
+    std::fprintf(in.trace.get(), "Iteration:\t%d\tAbundance:\t%d:\n", in.nDataSets, in.totalAbundance);
   }
   for (int s = 0; s < nS; ++s) {
     if (in.abundance[s] <= 0) continue;
@@ -276,9 +271,9 @@ bool Mortality(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thr
     const double a = (step - births[j]) / static_cast<double>(in.stepsPerYear);
     const double pa = UnitLogistic(a / in.maxLifespan[o], in.ageParam[o]);
     if (in.saveSteps) {
-      std::fprintf(in.trace, "Community:\t%d\tDensity dependence survival probability:\t%g\n", s + 1,
+      std::fprintf(in.trace.get(), "Community:\t%d\tDensity dependence survival probability:\t%g\n", s + 1,
                    pd);
-      std::fprintf(in.trace,
+      std::fprintf(in.trace.get(),
                    "Community:\t%d\tOTU:\t%d\tIndividual age (years):\t%g\tAge-related survival "
                    "probability:\t%g\n",
                    s + 1, o + 1, a, pa);
@@ -299,8 +294,7 @@ bool Mortality(MetacommunitySimulation_Input& in, RunWork& w, int step, bool thr
     if (thresholdReached && in.W[s][o] == 0) in.extinctions[s] += 1;
   }
   if (in.saveSteps) {
-    CloseResultFile(in.trace, kDensityAgeProbFile);
-    in.trace = nullptr;
+    in.trace.Close();
   }
   return died;
 }
@@ -398,13 +392,12 @@ bool MetacommunitySimulation(MetacommunitySimulation_Input* inPtr) {
         in.Wcwm[s][o] = in.ageWeighting ? in.W[s][o] * in.meanAge[s][o] : in.W[s][o];
     if (in.saveSteps && in.ageWeighting && died) {
       in.trace = OpenResultFile(kCommunityDataByAgeFile, "a");
-      std::fprintf(in.trace,
+      std::fprintf(in.trace.get(),
                    "\nAge-weighted abundances (community data matrix) at step %d, AFTER mortality, "
                    "for %d community sites in rows and %d OTUs in columns:\n",
                    step, nS, in.nOTUs);
-      PrintMatrixTab(in.trace, nS, in.nOTUs, in.Wcwm, in.precision);
-      CloseResultFile(in.trace, kCommunityDataByAgeFile);
-      in.trace = nullptr;
+      PrintMatrixTab(in.trace.get(), nS, in.nOTUs, in.Wcwm, in.precision);
+      in.trace.Close();
     }
     UnitSumRowsAdjMV(nS, in.nOTUs, in.Wcwm, in.Wcwm);
 

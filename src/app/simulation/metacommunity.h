@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+#include "lib/core/file_owner.h"
+
 // The record through which the simulation study hands one data set to the
 // simulation and receives its results.  Matrices are row-pointer matrices
 // allocated by the caller; sizes in brackets.  "in" fields are read only,
@@ -56,7 +58,7 @@ struct MetacommunitySimulation_Input {
   bool interactions = false;  // in: E holds interaction rows, rebuilt after every step
   bool ageWeighting = false;  // in: abundances weighted by mean age in the means
   int precision = 6;          // in: significant digits of the traced matrices
-  FILE* trace = nullptr;      // work: the trace file currently open
+  FileOwner trace;            // work: the trace file currently open
 };
 
 // Runs steps 1 .. nSteps on the record and returns true.  Clears W (all

@@ -13,6 +13,7 @@
 
 #include "app/console/console.h"
 #include "app/console/readers.h"
+#include "app/simulation/logistic_sources.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
 #include "app/state/analysis_options.h"
@@ -52,7 +53,7 @@ int AskCount(const char* prompt, double lowest, double highest) {
 }
 double AskReal(double lowest, double highest) { return ScanNumber(in, "keyboard", "-", lowest, highest); }
 
-FILE* AskFile(std::string& name) { return ReadDataFileName(name); }
+FileOwner AskFile(std::string& name) { return FileOwner(ReadDataFileName(name)); }
 
 // The two centres (each 0..1) and the two slopes of a random logistic range.
 void AskRanges(LogisticSource& src, const char* centrePrompt, const char* slopePrompt) {
@@ -64,229 +65,158 @@ void AskRanges(LogisticSource& src, const char* centrePrompt, const char* slopeP
   src.slopeHigh = AskReal(src.slopeLow, -0.01);
 }
 
-const char kOTUParamFilePrompt[] =
-    "Name of the file with a matrix of %d OTU with the two parameters of the logistic function for "
-    "each OTU: \nThe parameters are: (1) center: the position of the center of antisymmetry (0 = "
-    "xmin, 1 = xmax) and (2) slope of the tangent in the center of antisymmetry of the function "
-    "(<0) )\n";
-
-void AskOTUParameters(LogisticSource& src, int nOTUs, const char* question, const char* centrePrompt,
-                      const char* slopePrompt) {
-  Say(question);
+// One set of logistic parameters: from a file, or random ranges.
+void AskLogisticSource(LogisticSource& src, LogisticSourceKind kind, const StudyAnswers& a) {
+  const LogisticSourceTexts& t = kLogisticSourceTexts[kind];
+  Say(t.question);
   src.fromFile = AskLetter("d r") == 'd';
   if (src.fromFile) {
-    std::fprintf(out, kOTUParamFilePrompt, nOTUs);
+    std::fprintf(out, t.filePrompt, t.perSite ? a.nSites : a.nOTUs);
     src.file = AskFile(src.fileName);
   } else {
-    AskRanges(src, centrePrompt, slopePrompt);
+    AskRanges(src, t.centrePrompt, t.slopePrompt);
   }
 }
 
-void RunDialog(SimulationStudy& st) {
-  st.nSites = AskCount("Specify the number of communities (sites): ", 1, kIntMax);
-  st.nOTUs = AskCount("Specify the number of OTUs: ", 1, kIntMax);
-  st.nTraits = AskCount("Specify the number of traits: ", 1, kIntMax);
-  st.nBase = st.nTraits;
+void RunDialog(StudyAnswers& a) {
+  a.nSites = AskCount("Specify the number of communities (sites): ", 1, kIntMax);
+  a.nOTUs = AskCount("Specify the number of OTUs: ", 1, kIntMax);
+  a.nTraits = AskCount("Specify the number of traits: ", 1, kIntMax);
+  a.nBase = a.nTraits;
 
   std::fprintf(out,
                "Input is a %d OTUs x %d traits matrix (t) or a trait x traits correlation matrix "
                "(c)? t/c ",
-               st.nOTUs, st.nTraits);
-  st.traitSource = AskLetter("t c b");
-  if (st.traitSource == 't') {
-    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits):\n", st.nOTUs,
-                 st.nTraits);
-    st.traitFile = AskFile(st.traitFileName);
-  } else if (st.traitSource == 'c') {
+               a.nOTUs, a.nTraits);
+  a.traitSource = AskLetter("t c b");
+  if (a.traitSource == 't') {
+    std::fprintf(out, "Name of the file with trait data matrix (%d OTUs x %d traits):\n", a.nOTUs,
+                 a.nTraits);
+    a.traitFile = AskFile(a.traitFileName);
+  } else if (a.traitSource == 'c') {
     std::fprintf(out,
                  "Among the %d traits, are some of these to be generated as the product of other "
                  "two traits? y/n ",
-                 st.nTraits);
+                 a.nTraits);
     if (AskLetter("y n") == 'y') {
       // At least one trait must come from the correlation matrix.
-      st.nComb = AskCount("Specify the number of trait combinations: ", 0, st.nTraits - 1);
+      a.nComb = AskCount("Specify the number of trait combinations: ", 0, a.nTraits - 1);
     }
-    st.nBase = st.nTraits - st.nComb;
+    a.nBase = a.nTraits - a.nComb;
     std::fprintf(out, "Name of the file with full trait correlation matrix (%d traits x %d traits):\n",
-                 st.nBase, st.nBase);
-    if (st.nComb > 0)
+                 a.nBase, a.nBase);
+    if (a.nComb > 0)
       std::fprintf(out,
                    "The additional %d trait combinations to be generated should be indicated after "
                    "the correlation matrix in the same file.\n",
-                   st.nComb);
-    st.traitFile = AskFile(st.traitFileName);
+                   a.nComb);
+    a.traitFile = AskFile(a.traitFileName);
     Say("Generate OTUs x traits matrix with uniform (u) or normal (n) distribution of values in each "
         "trait? u/n ");
-    st.traitDistribution = AskLetter("u n");
+    a.traitDistribution = AskLetter("u n");
   }
 
-  Say("Specify for each OTU the parameters for local seed dispersal kernel (d), or generate the "
-      "parameters (center and slope) of the logistic function at random (r)? d/r ");
-  st.dispersal.fromFile = AskLetter("d r") == 'd';
-  if (st.dispersal.fromFile) {
-    std::fprintf(out,
-                 "Name of the file with a matrix of %d OTU with the two parameters of the logistic "
-                 "function for each OTU: \nThe parameters are: (1) center: the position of the "
-                 "center of antisymmetry of the function (0 = xmin, 1 = xmax) and (2) slope of the "
-                 "tangent in the center of antisymmetry (<0) )\n",
-                 st.nOTUs);
-    st.dispersal.file = AskFile(st.dispersal.fileName);
-  } else {
-    AskRanges(st.dispersal,
-              "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-              "the dispersal kernel (0-1, values approaching one result in farther high dispersal "
-              "probabilities): ",
-              "Specify the range for the slope (negative) in the center of antisymmetry of the "
-              "logistic function for the dispersal kernel (<0, more negative values result in "
-              "steeper descending): ");
-  }
+  AskLogisticSource(a.dispersal, kDispersalSource, a);
 
   Say("Specify community site coordinates (c), or generate coordinates at random (r)? c/r ");
-  st.coordinatesFromFile = AskLetter("c r") == 'c';
-  if (st.coordinatesFromFile) {
-    std::fprintf(out, "Name of the file with X and Y coordinates for %d sites (2 rows):\n", st.nSites);
-    st.coordinatesFile = AskFile(st.coordinatesFileName);
+  a.coordinatesFromFile = AskLetter("c r") == 'c';
+  if (a.coordinatesFromFile) {
+    std::fprintf(out, "Name of the file with X and Y coordinates for %d sites (2 rows):\n", a.nSites);
+    a.coordinatesFile = AskFile(a.coordinatesFileName);
   }
 
-  st.nFactors = AskCount("Specify the number of factors: ", 1, kIntMax);
+  a.nFactors = AskCount("Specify the number of factors: ", 1, kIntMax);
   std::fprintf(out,
                "Specify the environmental data as a %d factors x %d sites matrix (e) or generate the "
                "data based on a factor x factor correlation matrix (c)? e/c ",
-               st.nFactors, st.nSites);
-  st.envSource = AskLetter("e c");
-  if (st.envSource == 'e') {
+               a.nFactors, a.nSites);
+  a.envSource = AskLetter("e c");
+  if (a.envSource == 'e') {
     std::fprintf(out,
                  "Name of the file with matrix of %d sites x %d factors with initial ecosystem "
                  "conditions:\n",
-                 st.nSites, st.nFactors);
-    st.envFile = AskFile(st.envFileName);
+                 a.nSites, a.nFactors);
+    a.envFile = AskFile(a.envFileName);
   } else {
     std::fprintf(out,
                  "Name of the file with full factor correlation matrix (%d factors x %d factors):\n",
-                 st.nFactors, st.nFactors);
-    st.envFile = AskFile(st.envFileName);
+                 a.nFactors, a.nFactors);
+    a.envFile = AskFile(a.envFileName);
     Say("Generate factors x sites matrix with uniform (u) or normal (n) distribution of values in "
         "each factor? u/n ");
-    st.envDistribution = AskLetter("u n");
+    a.envDistribution = AskLetter("u n");
   }
 
-  st.interactions = AskYesNo("Consider double interactions between factors? y/n ");
-  st.nPredictors = st.nFactors;
-  if (st.interactions) {
-    st.nPredictors = st.nFactors + st.nFactors * (st.nFactors - 1) / 2;
+  a.interactions = AskYesNo("Consider double interactions between factors? y/n ");
+  a.nPredictors = a.nFactors;
+  if (a.interactions) {
+    a.nPredictors = a.nFactors + a.nFactors * (a.nFactors - 1) / 2;
     std::fprintf(out,
                  "Name of the file with matrix of parameters for linear models of community "
                  "responses to ecosystem conditions (%d traits by %d ecosystem predictor variables "
                  "and their double interactions):\n",
-                 st.nTraits, st.nPredictors);
+                 a.nTraits, a.nPredictors);
   } else {
     std::fprintf(out,
                  "Name of the file with matrix of parameters for linear models of community "
                  "responses to ecosystem conditions (%d traits by %d ecosystem predictor "
                  "variables): ",
-                 st.nTraits, st.nFactors);
+                 a.nTraits, a.nFactors);
   }
-  st.responseFile = AskFile(st.responseFileName);
+  a.responseFile = AskFile(a.responseFileName);
   std::fprintf(out,
                "Name of the file with matrix of parameters for linear models of community effects "
                "on ecosystem conditions (%d ecosystem variables by %d predictor traits):\n",
-               st.nFactors, st.nTraits);
-  st.effectFile = AskFile(st.effectFileName);
+               a.nFactors, a.nTraits);
+  a.effectFile = AskFile(a.effectFileName);
 
-  Say("Specify for each site the parameters for the inertia to community effects on ecosystem "
-      "conditions, or generate the parameters (center and slope) of the logistic function at random "
-      "(r)? d/r ");
-  st.inertia.fromFile = AskLetter("d r") == 'd';
-  if (st.inertia.fromFile) {
-    std::fprintf(out,
-                 "Name of the file with a matrix of %d sites with the two parameters of the logistic "
-                 "function for each site: \nThe parameters are: (1) center: the position of the "
-                 "center of antisymmetry of the function (0 = xmin, 1 = xmax) and (2) slope of the "
-                 "tangent in the center of antisymmetry (<0) )\n",
-                 st.nSites);
-    st.inertia.file = AskFile(st.inertia.fileName);
-  } else {
-    AskRanges(st.inertia,
-              "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-              "site inertia (0-1, values approaching one result in sustained high inertia of "
-              "environmental variables even under increased community changes): ",
-              "Specify the range for the slope (negative) in the center of antisymmetry of the "
-              "logistic function for site inertia (<0, more negative values result in steeper "
-              "decrease in inertia of environmental variables affected by community changes): ");
-  }
+  AskLogisticSource(a.inertia, kInertiaSource, a);
 
-  st.ageWeighting = AskYesNo("Weight abundances of OTUs by their age in each community? y/n ");
+  a.ageWeighting = AskYesNo("Weight abundances of OTUs by their age in each community? y/n ");
 
-  AskOTUParameters(
-      st.survival, st.nOTUs,
-      "Specify for each OTU the parameters (center and slope) of the logistic function relating "
-      "probability of survival to distance between OTU traits and expected community traits (d), or "
-      "generate the parameters at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for the "
-      "survival probability (0-1, values approaching one result in same survival probabilities for "
-      "traits farther from optimal): ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for the survival probability (<0, more negative values result in steeper "
-      "descending): ");
-  AskOTUParameters(
-      st.density, st.nOTUs,
-      "Specify for each OTU the parameters for the density dependence function (d), or generate the "
-      "parameters (center and slope) of the logistic function at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for density "
-      "dependence (0-1, values approaching one result in high survival probabilities at high "
-      "population densities : ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for density dependence (<0, more negative values result in steeper descending): ");
+  AskLogisticSource(a.survival, kSurvivalSource, a);
+  AskLogisticSource(a.density, kDensitySource, a);
 
   Say("Specify for each OTU the maximum lifespan in years (d), or generate maximum lifespan at random "
       "(r)? d/r ");
-  st.lifespanFromFile = AskLetter("d r") == 'd';
-  if (st.lifespanFromFile) {
+  a.lifespanFromFile = AskLetter("d r") == 'd';
+  if (a.lifespanFromFile) {
     std::fprintf(out, "Name of the file with a vector of maximum lifespan values (years) for %d OTUs: )\n",
-                 st.nOTUs);
-    st.lifespanFile = AskFile(st.lifespanFileName);
+                 a.nOTUs);
+    a.lifespanFile = AskFile(a.lifespanFileName);
   } else {
     Say("Specify the minimum and maximum random lifespan values (years): ");
-    st.lifespanLow = static_cast<int>(AskReal(0, kIntMax));
-    st.lifespanHigh = static_cast<int>(AskReal(st.lifespanLow, kIntMax));
+    a.lifespanLow = static_cast<int>(AskReal(0, kIntMax));
+    a.lifespanHigh = static_cast<int>(AskReal(a.lifespanLow, kIntMax));
   }
 
-  AskOTUParameters(
-      st.age, st.nOTUs,
-      "Specify for each OTU the parameters for the age-related survivorship function (d), or "
-      "generate the parameters (center and slope) of the logistic function at random (r)? d/r ",
-      "Specify the minimum and maximum center of antisymmetry of the logistic function for "
-      "age-related survivorship (0-1, values approaching one result in high survival probabilities "
-      "at old ages: ",
-      "Specify the range for the slope (negative) in the center of antisymmetry of the logistic "
-      "function for age-related survivorship (<0, more negative values result in steeper descending "
-      "with age): ");
+  AskLogisticSource(a.age, kAgeSource, a);
 
   // capacity = nSites x K and nSteps = years x stepsPerYear must fit an int.
-  st.K = AskCount("Specify the maximum average number of individuals per community: ", 1,
-                  static_cast<double>(INT_MAX / st.nSites));
-  st.capacity = st.nSites * st.K;
-  st.years = AskCount("Specify the duration of the simulation (in years): ", 1, kIntMax);
-  st.stepsPerYear =
+  a.K = AskCount("Specify the maximum average number of individuals per community: ", 1,
+                  static_cast<double>(INT_MAX / a.nSites));
+  a.capacity = a.nSites * a.K;
+  a.years = AskCount("Specify the duration of the simulation (in years): ", 1, kIntMax);
+  a.stepsPerYear =
       AskCount("Specify the number of iterations (cycles of colonization and extinction) per year: ",
-               1, static_cast<double>(INT_MAX / st.years));
-  st.nSteps = st.years * st.stepsPerYear;
+               1, static_cast<double>(INT_MAX / a.years));
+  a.nSteps = a.years * a.stepsPerYear;
   Say("Specify the threshold (proportion) of the maximum average number of individuals per community "
       "after which OTU richness and number of OTU colonizations and extinctions are recorded: ");
-  st.threshold = AskReal(0, 1);
+  a.threshold = AskReal(0, 1);
 
-  st.powerMode = AskYesNo("Evaluate type I error or power? y/n ");
-  if (st.powerMode) {
-    st.nDataSets = AskCount("Specify the number of simulated data sets: ", 1, kIntMax);
+  a.powerMode = AskYesNo("Evaluate type I error or power? y/n ");
+  if (a.powerMode) {
+    a.nDataSets = AskCount("Specify the number of simulated data sets: ", 1, kIntMax);
     Say("Specify the alpha threshold for Ho rejection: ");
-    st.alpha = AskReal(0, 1);
-    st.printDataSet = AskYesNo("Save intermediate results of power analysis? y/n ");
-    st.saveSteps = false;
+    a.alpha = AskReal(0, 1);
+    a.printDataSet = AskYesNo("Save intermediate results of power analysis? y/n ");
+    a.saveSteps = false;
   } else {
-    st.nDataSets = 1;
-    st.printDataSet = true;
-    st.alpha = 0;
-    st.saveSteps =
+    a.nDataSets = 1;
+    a.printDataSet = true;
+    a.alpha = 0;
+    a.saveSteps =
         AskYesNo("Save step-by-step simulated community development? y/n (may generate huge files) ");
   }
 
@@ -316,176 +246,171 @@ void ReadMatrix(FILE* file, const std::string& name, int rows, int cols, double*
 }
 
 void ReadPairs(LogisticSource& src, int n, double** pairs) {
-  ReadMatrix(src.file, src.fileName, n, 2, pairs);
-  std::fclose(src.file);
-  src.file = nullptr;
+  ReadMatrix(src.file.get(), src.fileName, n, 2, pairs);
+  src.file.reset();
 }
 
 void AllocateStudy(SimulationStudy& st) {
-  const int nS = st.nSites, nO = st.nOTUs, nT = st.nTraits, nF = st.nFactors, nP = st.nPredictors;
-  st.B.reset(nO, nT);
-  st.scaledTraits.reset(nO, nT);
-  st.traitCorrelation.reset(st.nBase, st.nBase);
-  st.generatedCorrelation.reset(nT, nT);
-  st.traitMean.reset(nT);
-  st.traitSd.reset(nT);
-  st.traitMin.reset(nT);
-  st.traitMax.reset(nT);
-  st.coordinates.reset(2, nS);
-  st.siteDistance.reset(nS, nS);
-  st.factorCorrelation.reset(nF, nF);
-  st.E.reset(nP, nS);
-  st.initialE.reset(nP, nS);
-  st.responseParam.reset(nT, nP);
-  st.effectParam.reset(nF, nT);
-  st.survivalParam.reset(nT, nO, 2);
-  st.dispersalParam.reset(nO, 2);
-  st.densityParam.reset(nO, 2);
-  st.ageParam.reset(nO, 2);
-  st.inertiaParam.reset(nS, 2);
-  st.lifespan.reset(nO);
-  st.respondingTrait.reset(nT);
-  st.actingFactor.reset(nF);
-  st.combPairs.reset(st.nComb > 0 ? st.nComb : 1, 2);
+  const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits, nF = st.answers.nFactors, nP = st.answers.nPredictors;
+  StudyMatrices& m = st.data;
+  m.B.reset(nO, nT);
+  m.scaledTraits.reset(nO, nT);
+  m.traitCorrelation.reset(st.answers.nBase, st.answers.nBase);
+  m.generatedCorrelation.reset(nT, nT);
+  m.traitMean.reset(nT);
+  m.traitSd.reset(nT);
+  m.traitMin.reset(nT);
+  m.traitMax.reset(nT);
+  m.coordinates.reset(2, nS);
+  m.siteDistance.reset(nS, nS);
+  m.factorCorrelation.reset(nF, nF);
+  m.E.reset(nP, nS);
+  m.initialE.reset(nP, nS);
+  m.responseParam.reset(nT, nP);
+  m.effectParam.reset(nF, nT);
+  m.survivalParam.reset(nT, nO, 2);
+  m.dispersalParam.reset(nO, 2);
+  m.densityParam.reset(nO, 2);
+  m.ageParam.reset(nO, 2);
+  m.inertiaParam.reset(nS, 2);
+  m.lifespan.reset(nO);
+  m.respondingTrait.reset(nT);
+  m.actingFactor.reset(nF);
+  m.combPairs.reset(st.answers.nComb > 0 ? st.answers.nComb : 1, 2);
 
-  st.abundance.reset(nS);
-  st.richnessAtThreshold.reset(nS);
-  st.finalRichness.reset(nS);
-  st.extinctions.reset(nS);
-  st.colonizations.reset(nS);
-  st.W.reset(nS + 1, nO);
-  st.Wcwm.reset(nS, nO);
-  st.meanAge.reset(nS + 1, nO + 1);
-  st.expectedCWM.reset(nT, nS);
+  m.abundance.reset(nS);
+  m.richnessAtThreshold.reset(nS);
+  m.finalRichness.reset(nS);
+  m.extinctions.reset(nS);
+  m.colonizations.reset(nS);
+  m.W.reset(nS + 1, nO);
+  m.Wcwm.reset(nS, nO);
+  m.meanAge.reset(nS + 1, nO + 1);
+  m.expectedCWM.reset(nT, nS);
 }
 
 // Means, standard deviations and extreme z-scores of the columns of B.
 void DescribeTraits(SimulationStudy& st) {
-  Dim1<double> column(st.nOTUs);
-  for (int t = 0; t < st.nTraits; ++t) {
-    for (int o = 0; o < st.nOTUs; ++o) column[o] = st.B[o][t];
-    MeanStDev(st.nOTUs, column, st.traitMean[t], st.traitSd[t]);
-    st.traitMin[t] = minVector(st.nOTUs, column);
-    st.traitMax[t] = maxVector(st.nOTUs, column);
+  Dim1<double> column(st.answers.nOTUs);
+  for (int t = 0; t < st.answers.nTraits; ++t) {
+    for (int o = 0; o < st.answers.nOTUs; ++o) column[o] = st.data.B[o][t];
+    MeanStDev(st.answers.nOTUs, column, st.data.traitMean[t], st.data.traitSd[t]);
+    st.data.traitMin[t] = minVector(st.answers.nOTUs, column);
+    st.data.traitMax[t] = maxVector(st.answers.nOTUs, column);
   }
 }
 
 void AppendTraitZScores(SimulationStudy& st) {
-  FILE* f = OpenResultFile("TraitData.txt", "a");
+  FileOwner fFile = OpenResultFile("TraitData.txt", "a");
+  FILE* f = fFile.get();
   std::fprintf(f,
                "\nTrait data (standardized to Z scores, %d OTUs in rows and %d traits in columns):\n",
-               st.nOTUs, st.nTraits);
-  PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, prefs.sDigits);
-  std::fprintf(f, "\nTrait means (%d traits):\n", st.nTraits);
-  PrintVectorTab(f, st.nTraits, st.traitMean, prefs.sDigits);
-  std::fprintf(f, "\nTrait standard deviations (%d traits):\n", st.nTraits);
-  PrintVectorTab(f, st.nTraits, st.traitSd, prefs.sDigits);
-  CloseResultFile(f, "TraitData.txt");
+               st.answers.nOTUs, st.answers.nTraits);
+  PrintMatrixTab(f, st.answers.nOTUs, st.answers.nTraits, st.data.B, prefs.sDigits);
+  std::fprintf(f, "\nTrait means (%d traits):\n", st.answers.nTraits);
+  PrintVectorTab(f, st.answers.nTraits, st.data.traitMean, prefs.sDigits);
+  std::fprintf(f, "\nTrait standard deviations (%d traits):\n", st.answers.nTraits);
+  PrintVectorTab(f, st.answers.nTraits, st.data.traitSd, prefs.sDigits);
+  fFile.Close();
   std::fprintf(out, "\n\nTrait data (standardized to Z scores) saved on file %s\n", "TraitData.txt");
 }
 
 void ReadInputFiles(SimulationStudy& st) {
-  if (st.traitSource == 't') {
-    ReadMatrix(st.traitFile, st.traitFileName, st.nOTUs, st.nTraits, st.B);
-    std::fclose(st.traitFile);
-  } else if (st.traitSource == 'c') {
-    ReadMatrix(st.traitFile, st.traitFileName, st.nBase, st.nBase, st.traitCorrelation);
-    for (int k = 0; k < st.nComb; ++k)
+  if (st.answers.traitSource == 't') {
+    ReadMatrix(st.answers.traitFile.get(), st.answers.traitFileName, st.answers.nOTUs, st.answers.nTraits, st.data.B);
+    st.answers.traitFile.reset();
+  } else if (st.answers.traitSource == 'c') {
+    ReadMatrix(st.answers.traitFile.get(), st.answers.traitFileName, st.answers.nBase, st.answers.nBase, st.data.traitCorrelation);
+    for (int k = 0; k < st.answers.nComb; ++k)
       for (int m = 0; m < 2; ++m) {
-        const double v = ReadValue(st.traitFile, st.traitFileName);
+        const double v = ReadValue(st.answers.traitFile.get(), st.answers.traitFileName);
         // A product may use the base traits and the products before it only.
-        if (!(v >= 1 && v <= st.nBase + k)) {
-          std::fclose(st.traitFile);
-          std::fprintf(stderr, "\nfile %s ", st.traitFileName.c_str());
+        if (!(v >= 1 && v <= st.answers.nBase + k)) {
+          st.answers.traitFile.reset();
+          std::fprintf(stderr, "\nfile %s ", st.answers.traitFileName.c_str());
           Fatal(kFatalEndOfFile);
         }
-        st.combPairs[k][m] = static_cast<int>(v) - 1;
+        st.data.combPairs[k][m] = static_cast<int>(v) - 1;
       }
-    std::fclose(st.traitFile);
+    st.answers.traitFile.reset();
   }
-  st.traitFile = nullptr;
 
-  if (st.saveSteps && st.traitSource != 'b') {
-    FILE* f = OpenResultFile("TraitData.txt", "w");
-    if (st.traitSource == 't') {
+  if (st.answers.saveSteps && st.answers.traitSource != 'b') {
+    FileOwner fFile = OpenResultFile("TraitData.txt", "w");
+    FILE* f = fFile.get();
+    if (st.answers.traitSource == 't') {
       std::fprintf(f, "Trait data (not standardized, %d OTUs in rows and %d traits in columns):\n",
-                   st.nOTUs, st.nTraits);
-      PrintMatrixTab(f, st.nOTUs, st.nTraits, st.B, prefs.sDigits);
+                   st.answers.nOTUs, st.answers.nTraits);
+      PrintMatrixTab(f, st.answers.nOTUs, st.answers.nTraits, st.data.B, prefs.sDigits);
     } else {
-      std::fprintf(f, "\nTrait correlation matrix (%d traits):\n", st.nBase);
-      PrintMatrixTab(f, st.nBase, st.nBase, st.traitCorrelation, prefs.sDigits);
-      if (st.nComb > 0) {
+      std::fprintf(f, "\nTrait correlation matrix (%d traits):\n", st.answers.nBase);
+      PrintMatrixTab(f, st.answers.nBase, st.answers.nBase, st.data.traitCorrelation, prefs.sDigits);
+      if (st.answers.nComb > 0) {
         std::fprintf(f, "\nTraits generated as the product of other traits: \n");
-        for (int k = 0; k < st.nComb; ++k)
-          std::fprintf(f, "Trait\t%d\t=\ttraits\t%d\tx\t%d\n", st.nBase + k + 1,
-                       st.combPairs[k][0] + 1, st.combPairs[k][1] + 1);
+        for (int k = 0; k < st.answers.nComb; ++k)
+          std::fprintf(f, "Trait\t%d\t=\ttraits\t%d\tx\t%d\n", st.answers.nBase + k + 1,
+                       st.data.combPairs[k][0] + 1, st.data.combPairs[k][1] + 1);
       }
     }
-    CloseResultFile(f, "TraitData.txt");
+    fFile.Close();
   }
-  if (st.traitSource == 't') {
-    Dim1<double> column(st.nOTUs);
-    for (int t = 0; t < st.nTraits; ++t) {
-      for (int o = 0; o < st.nOTUs; ++o) column[o] = st.B[o][t];
-      MeanStDev(st.nOTUs, column, st.traitMean[t], st.traitSd[t]);
+  if (st.answers.traitSource == 't') {
+    Dim1<double> column(st.answers.nOTUs);
+    for (int t = 0; t < st.answers.nTraits; ++t) {
+      for (int o = 0; o < st.answers.nOTUs; ++o) column[o] = st.data.B[o][t];
+      MeanStDev(st.answers.nOTUs, column, st.data.traitMean[t], st.data.traitSd[t]);
     }
-    ZStandardizationColsMV(st.nOTUs, st.nTraits, st.B, st.B);
-    for (int t = 0; t < st.nTraits; ++t) {
-      for (int o = 0; o < st.nOTUs; ++o) column[o] = st.B[o][t];
-      st.traitMin[t] = minVector(st.nOTUs, column);
-      st.traitMax[t] = maxVector(st.nOTUs, column);
+    ZStandardizationColsMV(st.answers.nOTUs, st.answers.nTraits, st.data.B, st.data.B);
+    for (int t = 0; t < st.answers.nTraits; ++t) {
+      for (int o = 0; o < st.answers.nOTUs; ++o) column[o] = st.data.B[o][t];
+      st.data.traitMin[t] = minVector(st.answers.nOTUs, column);
+      st.data.traitMax[t] = maxVector(st.answers.nOTUs, column);
     }
-    if (st.saveSteps) AppendTraitZScores(st);
+    if (st.answers.saveSteps) AppendTraitZScores(st);
   }
 
-  if (st.dispersal.fromFile) ReadPairs(st.dispersal, st.nOTUs, st.dispersalParam);
-  if (st.survival.fromFile) {
-    for (int t = 0; t < st.nTraits; ++t) ReadMatrix(st.survival.file, st.survival.fileName, st.nOTUs, 2, st.survivalParam[t]);
-    std::fclose(st.survival.file);
-    st.survival.file = nullptr;
+  if (st.answers.dispersal.fromFile) ReadPairs(st.answers.dispersal, st.answers.nOTUs, st.data.dispersalParam);
+  if (st.answers.survival.fromFile) {
+    for (int t = 0; t < st.answers.nTraits; ++t) ReadMatrix(st.answers.survival.file.get(), st.answers.survival.fileName, st.answers.nOTUs, 2, st.data.survivalParam[t]);
+    st.answers.survival.file.reset();
   }
-  if (st.density.fromFile) ReadPairs(st.density, st.nOTUs, st.densityParam);
-  if (st.lifespanFromFile) {
-    for (int o = 0; o < st.nOTUs; ++o)
-      st.lifespan[o] = static_cast<int>(ReadValue(st.lifespanFile, st.lifespanFileName));
-    std::fclose(st.lifespanFile);
-    st.lifespanFile = nullptr;
+  if (st.answers.density.fromFile) ReadPairs(st.answers.density, st.answers.nOTUs, st.data.densityParam);
+  if (st.answers.lifespanFromFile) {
+    for (int o = 0; o < st.answers.nOTUs; ++o)
+      st.data.lifespan[o] = static_cast<int>(ReadValue(st.answers.lifespanFile.get(), st.answers.lifespanFileName));
+    st.answers.lifespanFile.reset();
   }
-  if (st.age.fromFile) ReadPairs(st.age, st.nOTUs, st.ageParam);
-  if (st.coordinatesFromFile) {
-    ReadMatrix(st.coordinatesFile, st.coordinatesFileName, 2, st.nSites, st.coordinates);
-    std::fclose(st.coordinatesFile);
-    st.coordinatesFile = nullptr;
+  if (st.answers.age.fromFile) ReadPairs(st.answers.age, st.answers.nOTUs, st.data.ageParam);
+  if (st.answers.coordinatesFromFile) {
+    ReadMatrix(st.answers.coordinatesFile.get(), st.answers.coordinatesFileName, 2, st.answers.nSites, st.data.coordinates);
+    st.answers.coordinatesFile.reset();
   }
-  if (st.inertia.fromFile) ReadPairs(st.inertia, st.nSites, st.inertiaParam);
-  if (st.envSource == 'e') {
-    for (int s = 0; s < st.nSites; ++s)
-      for (int f = 0; f < st.nFactors; ++f) st.E[f][s] = ReadValue(st.envFile, st.envFileName);
+  if (st.answers.inertia.fromFile) ReadPairs(st.answers.inertia, st.answers.nSites, st.data.inertiaParam);
+  if (st.answers.envSource == 'e') {
+    for (int s = 0; s < st.answers.nSites; ++s)
+      for (int f = 0; f < st.answers.nFactors; ++f) st.data.E[f][s] = ReadValue(st.answers.envFile.get(), st.answers.envFileName);
   } else {
-    ReadMatrix(st.envFile, st.envFileName, st.nFactors, st.nFactors, st.factorCorrelation);
+    ReadMatrix(st.answers.envFile.get(), st.answers.envFileName, st.answers.nFactors, st.answers.nFactors, st.data.factorCorrelation);
   }
-  std::fclose(st.envFile);
-  st.envFile = nullptr;
-  ReadMatrix(st.responseFile, st.responseFileName, st.nTraits, st.nPredictors, st.responseParam);
-  std::fclose(st.responseFile);
-  st.responseFile = nullptr;
-  ReadMatrix(st.effectFile, st.effectFileName, st.nFactors, st.nTraits, st.effectParam);
-  std::fclose(st.effectFile);
-  st.effectFile = nullptr;
+  st.answers.envFile.reset();
+  ReadMatrix(st.answers.responseFile.get(), st.answers.responseFileName, st.answers.nTraits, st.answers.nPredictors, st.data.responseParam);
+  st.answers.responseFile.reset();
+  ReadMatrix(st.answers.effectFile.get(), st.answers.effectFileName, st.answers.nFactors, st.answers.nTraits, st.data.effectParam);
+  st.answers.effectFile.reset();
 
-  for (int t = 0; t < st.nTraits; ++t)
-    for (int p = 0; p < st.nPredictors; ++p)
-      if (st.responseParam[t][p] != 0) st.respondingTrait[t] = 1;
-  for (int f = 0; f < st.nFactors; ++f)
-    for (int t = 0; t < st.nTraits; ++t)
-      if (st.effectParam[f][t] != 0) st.actingFactor[f] = 1;
+  for (int t = 0; t < st.answers.nTraits; ++t)
+    for (int p = 0; p < st.answers.nPredictors; ++p)
+      if (st.data.responseParam[t][p] != 0) st.data.respondingTrait[t] = 1;
+  for (int f = 0; f < st.answers.nFactors; ++f)
+    for (int t = 0; t < st.answers.nTraits; ++t)
+      if (st.data.effectParam[f][t] != 0) st.data.actingFactor[f] = 1;
 }
 
 void PrepareEnvironment(SimulationStudy& st) {
-  if (st.envSource != 'e') return;
-  ZStandardizationRowsMV(st.nFactors, st.nSites, st.E, st.E);
-  if (st.interactions) BuildInteractionRows(st.nFactors, st.nPredictors, st.nSites, st.E);
-  CopyMatrix(st.nPredictors, st.nSites, st.E, st.initialE);
+  if (st.answers.envSource != 'e') return;
+  ZStandardizationRowsMV(st.answers.nFactors, st.answers.nSites, st.data.E, st.data.E);
+  if (st.answers.interactions) BuildInteractionRows(st.answers.nFactors, st.answers.nPredictors, st.answers.nSites, st.data.E);
+  CopyMatrix(st.answers.nPredictors, st.answers.nSites, st.data.E, st.data.initialE);
 }
 
 // Random (centre, slope) pairs: all centres first, then all slopes.
@@ -496,131 +421,131 @@ void DrawPairs(const LogisticSource& src, int n, double** pairs) {
 }
 
 void GenerateDataSet(SimulationStudy& st) {
-  const int nS = st.nSites, nO = st.nOTUs, nT = st.nTraits;
-  if (st.traitSource == 'c') {
-    Dim2<double> base(nO, st.nBase);
-    CorrToData_New(nO, st.nBase, st.traitCorrelation, base, st.traitDistribution == 'u' ? 1 : 2);
-    RangeColsAdjMV(nO, st.nBase, base, base);
+  const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits;
+  if (st.answers.traitSource == 'c') {
+    Dim2<double> base(nO, st.answers.nBase);
+    CorrToData_New(nO, st.answers.nBase, st.data.traitCorrelation, base, st.answers.traitDistribution == 'u' ? 1 : 2);
+    RangeColsAdjMV(nO, st.answers.nBase, base, base);
     for (int o = 0; o < nO; ++o)
-      for (int t = 0; t < st.nBase; ++t) st.scaledTraits[o][t] = base[o][t];
-    for (int k = 0; k < st.nComb; ++k)
+      for (int t = 0; t < st.answers.nBase; ++t) st.data.scaledTraits[o][t] = base[o][t];
+    for (int k = 0; k < st.answers.nComb; ++k)
       for (int o = 0; o < nO; ++o)
-        st.scaledTraits[o][st.nBase + k] =
-            st.scaledTraits[o][st.combPairs[k][0]] * st.scaledTraits[o][st.combPairs[k][1]];
-    ZStandardizationColsMV(nO, nT, st.scaledTraits, st.B);
+        st.data.scaledTraits[o][st.answers.nBase + k] =
+            st.data.scaledTraits[o][st.data.combPairs[k][0]] * st.data.scaledTraits[o][st.data.combPairs[k][1]];
+    ZStandardizationColsMV(nO, nT, st.data.scaledTraits, st.data.B);
     DescribeTraits(st);
     // CorrelationMV correlates rows: the traits are the rows of the transpose.
     Dim2<double> traitRows(nT, nO);
-    TransposeMatrix(nO, nT, st.B, traitRows);
-    CorrelationMV(nT, nO, traitRows, st.generatedCorrelation);
-    if (st.saveSteps) AppendTraitZScores(st);
+    TransposeMatrix(nO, nT, st.data.B, traitRows);
+    CorrelationMV(nT, nO, traitRows, st.data.generatedCorrelation);
+    if (st.answers.saveSteps) AppendTraitZScores(st);
   }
-  if (!st.dispersal.fromFile) DrawPairs(st.dispersal, nO, st.dispersalParam);
-  if (!st.coordinatesFromFile) {
-    for (int s = 0; s < nS; ++s) st.coordinates[0][s] = 100 * gsl_rng_uniform(r);
-    for (int s = 0; s < nS; ++s) st.coordinates[1][s] = 100 * gsl_rng_uniform(r);
+  if (!st.answers.dispersal.fromFile) DrawPairs(st.answers.dispersal, nO, st.data.dispersalParam);
+  if (!st.answers.coordinatesFromFile) {
+    for (int s = 0; s < nS; ++s) st.data.coordinates[0][s] = 100 * gsl_rng_uniform(r);
+    for (int s = 0; s < nS; ++s) st.data.coordinates[1][s] = 100 * gsl_rng_uniform(r);
   }
   {
     Dim2<double> xy(nS, 2);
     for (int s = 0; s < nS; ++s) {
-      xy[s][0] = st.coordinates[0][s];
-      xy[s][1] = st.coordinates[1][s];
+      xy[s][0] = st.data.coordinates[0][s];
+      xy[s][1] = st.data.coordinates[1][s];
     }
-    EucliDistMV(nS, 2, xy, st.siteDistance);
-    UpperToLowerMatrix(nS, st.siteDistance);
-    MatrixUnitMaxTransf(nS, nS, st.siteDistance, st.siteDistance);
+    EucliDistMV(nS, 2, xy, st.data.siteDistance);
+    UpperToLowerMatrix(nS, st.data.siteDistance);
+    MatrixUnitMaxTransf(nS, nS, st.data.siteDistance, st.data.siteDistance);
   }
-  if (st.envSource == 'c') {
-    Dim2<double> data(nS, st.nFactors);
-    CorrToData_New(nS, st.nFactors, st.factorCorrelation, data, st.envDistribution == 'u' ? 1 : 2);
-    for (int f = 0; f < st.nFactors; ++f)
-      for (int s = 0; s < nS; ++s) st.E[f][s] = data[s][f];
-    ZStandardizationRowsMV(st.nFactors, nS, st.E, st.E);
-    CopyMatrix(st.nFactors, nS, st.E, st.initialE);
-    if (st.interactions) BuildInteractionRows(st.nFactors, st.nPredictors, nS, st.E);
+  if (st.answers.envSource == 'c') {
+    Dim2<double> data(nS, st.answers.nFactors);
+    CorrToData_New(nS, st.answers.nFactors, st.data.factorCorrelation, data, st.answers.envDistribution == 'u' ? 1 : 2);
+    for (int f = 0; f < st.answers.nFactors; ++f)
+      for (int s = 0; s < nS; ++s) st.data.E[f][s] = data[s][f];
+    ZStandardizationRowsMV(st.answers.nFactors, nS, st.data.E, st.data.E);
+    CopyMatrix(st.answers.nFactors, nS, st.data.E, st.data.initialE);
+    if (st.answers.interactions) BuildInteractionRows(st.answers.nFactors, st.answers.nPredictors, nS, st.data.E);
   } else {
-    CopyMatrix(st.nPredictors, nS, st.initialE, st.E);
+    CopyMatrix(st.answers.nPredictors, nS, st.data.initialE, st.data.E);
   }
-  if (!st.inertia.fromFile) DrawPairs(st.inertia, nS, st.inertiaParam);
-  if (!st.survival.fromFile)
+  if (!st.answers.inertia.fromFile) DrawPairs(st.answers.inertia, nS, st.data.inertiaParam);
+  if (!st.answers.survival.fromFile)
     for (int o = 0; o < nO; ++o)
       for (int t = 0; t < nT; ++t) {
-        st.survivalParam[t][o][0] = RndLogisticCentre(st.survival.centreLow, st.survival.centreHigh);
-        st.survivalParam[t][o][1] = RndLogisticSlopeAdjusted(st.survival.slopeLow, st.survival.slopeHigh,
-                                                             st.survivalParam[t][o][0]);
+        st.data.survivalParam[t][o][0] = RndLogisticCentre(st.answers.survival.centreLow, st.answers.survival.centreHigh);
+        st.data.survivalParam[t][o][1] = RndLogisticSlopeAdjusted(st.answers.survival.slopeLow, st.answers.survival.slopeHigh,
+                                                             st.data.survivalParam[t][o][0]);
       }
-  if (!st.density.fromFile) DrawPairs(st.density, nO, st.densityParam);
-  if (!st.lifespanFromFile)
+  if (!st.answers.density.fromFile) DrawPairs(st.answers.density, nO, st.data.densityParam);
+  if (!st.answers.lifespanFromFile)
     for (int o = 0; o < nO; ++o)
-      st.lifespan[o] = st.lifespanHigh == st.lifespanLow
-                           ? st.lifespanLow
-                           : st.lifespanLow + static_cast<int>(gsl_rng_uniform_int(
-                                                  r, static_cast<unsigned long>(st.lifespanHigh) -
-                                                         static_cast<unsigned long>(st.lifespanLow)));
-  if (!st.age.fromFile) DrawPairs(st.age, nO, st.ageParam);
+      st.data.lifespan[o] = st.answers.lifespanHigh == st.answers.lifespanLow
+                           ? st.answers.lifespanLow
+                           : st.answers.lifespanLow + static_cast<int>(gsl_rng_uniform_int(
+                                                  r, static_cast<unsigned long>(st.answers.lifespanHigh) -
+                                                         static_cast<unsigned long>(st.answers.lifespanLow)));
+  if (!st.answers.age.fromFile) DrawPairs(st.answers.age, nO, st.data.ageParam);
 }
 
 void FillRecord(SimulationStudy& st) {
-  MetacommunitySimulation_Input& m = st.sim;
-  m.nDataSets = st.nDataSets;
-  m.dataSet = st.dataSet;
-  m.abundance = st.abundance;
-  m.nSites = st.nSites;
-  m.nTraits = st.nTraits;
-  m.nOTUs = st.nOTUs;
-  m.nFactors = st.nFactors;
-  m.nPredictors = st.nPredictors;
-  m.capacity = st.capacity;
-  m.nSteps = st.nSteps;
-  m.stepsPerYear = st.stepsPerYear;
-  m.maxLifespan = st.lifespan;
-  m.threshold = st.threshold;
-  m.responseParam = st.responseParam;
-  m.effectParam = st.effectParam;
-  m.siteDistance = st.siteDistance;
-  m.Wcwm = st.Wcwm;
-  m.W = st.W;
-  m.meanAge = st.meanAge;
-  m.E = st.E;
-  m.B = st.B;
-  m.expectedCWM = st.expectedCWM;
-  m.survivalParam = st.survivalParam;
-  m.dispersalParam = st.dispersalParam;
-  m.densityParam = st.densityParam;
-  m.ageParam = st.ageParam;
-  m.inertiaParam = st.inertiaParam;
-  m.richnessAtThreshold = st.richnessAtThreshold;
-  m.finalRichness = st.finalRichness;
-  m.extinctions = st.extinctions;
-  m.colonizations = st.colonizations;
-  m.printDataSet = st.printDataSet;
-  m.saveSteps = st.saveSteps;
-  m.interactions = st.interactions;
-  m.ageWeighting = st.ageWeighting;
+  MetacommunitySimulation_Input& m = st.data.sim;
+  m.nDataSets = st.answers.nDataSets;
+  m.dataSet = st.eval.dataSet;
+  m.abundance = st.data.abundance;
+  m.nSites = st.answers.nSites;
+  m.nTraits = st.answers.nTraits;
+  m.nOTUs = st.answers.nOTUs;
+  m.nFactors = st.answers.nFactors;
+  m.nPredictors = st.answers.nPredictors;
+  m.capacity = st.answers.capacity;
+  m.nSteps = st.answers.nSteps;
+  m.stepsPerYear = st.answers.stepsPerYear;
+  m.maxLifespan = st.data.lifespan;
+  m.threshold = st.answers.threshold;
+  m.responseParam = st.data.responseParam;
+  m.effectParam = st.data.effectParam;
+  m.siteDistance = st.data.siteDistance;
+  m.Wcwm = st.data.Wcwm;
+  m.W = st.data.W;
+  m.meanAge = st.data.meanAge;
+  m.E = st.data.E;
+  m.B = st.data.B;
+  m.expectedCWM = st.data.expectedCWM;
+  m.survivalParam = st.data.survivalParam;
+  m.dispersalParam = st.data.dispersalParam;
+  m.densityParam = st.data.densityParam;
+  m.ageParam = st.data.ageParam;
+  m.inertiaParam = st.data.inertiaParam;
+  m.richnessAtThreshold = st.data.richnessAtThreshold;
+  m.finalRichness = st.data.finalRichness;
+  m.extinctions = st.data.extinctions;
+  m.colonizations = st.data.colonizations;
+  m.printDataSet = st.answers.printDataSet;
+  m.saveSteps = st.answers.saveSteps;
+  m.interactions = st.answers.interactions;
+  m.ageWeighting = st.answers.ageWeighting;
   m.precision = prefs.sDigits;
-  for (int s = 0; s <= st.nSites; ++s)
-    for (int o = 0; o < st.nOTUs; ++o) st.W[s][o] = 0;
-  for (int s = 0; s < st.nSites; ++s) st.abundance[s] = 0;
+  for (int s = 0; s <= st.answers.nSites; ++s)
+    for (int o = 0; o < st.answers.nOTUs; ++o) st.data.W[s][o] = 0;
+  for (int s = 0; s < st.answers.nSites; ++s) st.data.abundance[s] = 0;
 }
 
 // The session variables the study fills for the settings dialog and the
 // test; the previous community count and labels come back at the end.
 struct SessionVariables {
   explicit SessionVariables(const SimulationStudy& st) : savedNcsm(dataset.ncsm), savedReLabel(std::move(dataset.reLabel)) {
-    dataset.relSelect = Dim1<int>(st.nSites);
-    dataset.chtype = Dim1<int>(st.nTraits);
-    dataset.chLabel = Dim2<char>(st.nTraits, kLabelRoom);
-    dataset.envLabel = Dim2<char>(st.nPredictors, kLabelRoom);
-    dataset.weight = Dim1<double>(st.nTraits);
-    dataset.nchor = Dim1<int>(st.nTraits);
-    dataset.partition_OTUs = Dim1<int>(st.nOTUs);
-    dataset.nGrPoly = Dim1<int>(st.nTraits);
-    dataset.weight_OTUs = Dim1<int>(st.nOTUs);
+    dataset.relSelect = Dim1<int>(st.answers.nSites);
+    dataset.chtype = Dim1<int>(st.answers.nTraits);
+    dataset.chLabel = Dim2<char>(st.answers.nTraits, kLabelRoom);
+    dataset.envLabel = Dim2<char>(st.answers.nPredictors, kLabelRoom);
+    dataset.weight = Dim1<double>(st.answers.nTraits);
+    dataset.nchor = Dim1<int>(st.answers.nTraits);
+    dataset.partition_OTUs = Dim1<int>(st.answers.nOTUs);
+    dataset.nGrPoly = Dim1<int>(st.answers.nTraits);
+    dataset.weight_OTUs = Dim1<int>(st.answers.nOTUs);
     // The settings dialog lists and selects communities through ncsm and
     // reLabel: the simulated sites, named by their number.
-    dataset.ncsm = st.nSites;
-    dataset.reLabel = Dim2<char>(st.nSites, kLabelRoom);
-    for (int s = 0; s < st.nSites; ++s) std::snprintf(dataset.reLabel[s], kLabelRoom, "%d", s + 1);
+    dataset.ncsm = st.answers.nSites;
+    dataset.reLabel = Dim2<char>(st.answers.nSites, kLabelRoom);
+    for (int s = 0; s < st.answers.nSites; ++s) std::snprintf(dataset.reLabel[s], kLabelRoom, "%d", s + 1);
   }
   ~SessionVariables() {
     dataset.relSelect = Dim1<int>();
@@ -642,46 +567,42 @@ struct SessionVariables {
 };
 
 void SetSessionVariables(const SimulationStudy& st) {
-  dataset.nenv = st.nFactors;
+  dataset.nenv = st.answers.nFactors;
   shell.optmain = 'A';
   dataset.nSpp = 0;
-  dataset.tcst = st.nOTUs;
-  dataset.nch = st.nTraits;
-  for (int t = 0; t < st.nTraits; ++t) std::snprintf(dataset.chLabel[t], kLabelRoom, "%d", t + 1);
-  for (int f = 0; f < st.nFactors; ++f) std::snprintf(dataset.envLabel[f], kLabelRoom, "%d", f + 1);
+  dataset.tcst = st.answers.nOTUs;
+  dataset.nch = st.answers.nTraits;
+  for (int t = 0; t < st.answers.nTraits; ++t) std::snprintf(dataset.chLabel[t], kLabelRoom, "%d", t + 1);
+  for (int f = 0; f < st.answers.nFactors; ++f) std::snprintf(dataset.envLabel[f], kLabelRoom, "%d", f + 1);
 }
 
-void CloseOpenInputs(SimulationStudy& st) {
-  FILE** files[] = {&st.traitFile,      &st.coordinatesFile, &st.envFile,       &st.responseFile,
-                    &st.effectFile,     &st.lifespanFile,    &st.dispersal.file, &st.inertia.file,
-                    &st.survival.file,  &st.density.file,    &st.age.file};
-  for (FILE** f : files)
-    if (*f != nullptr) {
-      std::fclose(*f);
-      *f = nullptr;
-    }
+void CloseOpenInputs(StudyAnswers& a) {
+  for (FileOwner* f : {&a.traitFile, &a.coordinatesFile, &a.envFile, &a.responseFile, &a.effectFile,
+                       &a.lifespanFile, &a.dispersal.file, &a.inertia.file, &a.survival.file,
+                       &a.density.file, &a.age.file})
+    f->reset();
 }
 
 }  // namespace
 
 void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SimulationStudy st;
-  RunDialog(st);
+  RunDialog(st.answers);
   AllocateStudy(st);
   ReadInputFiles(st);
-  CloseOpenInputs(st);
+  CloseOpenInputs(st.answers);
   SessionVariables session(st);
   CreateStudyFiles(st);
   PrepareEnvironment(st);
-  st.startTime = omp_get_wtime();
+  st.eval.startTime = omp_get_wtime();
   SetSessionVariables(st);
   AllocateEvaluation(st);
 
   bool goOn = true;
-  for (st.dataSet = 1; goOn && st.dataSet <= st.nDataSets; ++st.dataSet) {
+  for (st.eval.dataSet = 1; goOn && st.eval.dataSet <= st.answers.nDataSets; ++st.eval.dataSet) {
     GenerateDataSet(st);
     FillRecord(st);
-    MetacommunitySimulation(&st.sim);
+    MetacommunitySimulation(&st.data.sim);
     ClearLine();
     goOn = EvaluateDataSet(st);
   }

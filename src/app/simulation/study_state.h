@@ -1,5 +1,5 @@
-// The state of one simulation study: the answers of its dialog, the study
-// matrices, the record handed to the assembly simulation, the arrays of the
+// The state of one simulation study in four parts: the answers of its dialog,
+// the study matrices (with the record handed to the assembly simulation), the
 // evaluation and the rejection tallies.  One instance lives for one call of
 // IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error; every array is an
 // owner, so a fatal code releases them all.
@@ -8,19 +8,22 @@
 #include <cstdio>
 #include <string>
 
+#include "app/functional/test_setup.h"
 #include "app/simulation/metacommunity.h"
 #include "lib/core/dim.h"
+#include "lib/core/file_owner.h"
 #include "lib/functional/test_record.h"
 
 // Where a set of response parameters comes from: a file, or random ranges.
 struct LogisticSource {
   bool fromFile = false;
   std::string fileName;
-  FILE* file = nullptr;  // open from the dialog until it is read
+  FileOwner file;  // open from the dialog until it is read
   double centreLow = 0, centreHigh = 0, slopeLow = 0, slopeHigh = 0;
 };
 
-struct SimulationStudy {
+// The answers of the study's dialog, with the input files it opened.
+struct StudyAnswers {
   // --- sizes -----------------------------------------------------------------------
   int nSites = 0, nOTUs = 0, nTraits = 0, nFactors = 0;
   int nComb = 0, nBase = 0, nPredictors = 0;
@@ -29,23 +32,22 @@ struct SimulationStudy {
   int traitSource = 't';     // 't' trait file, 'c' correlation matrix, 'b' none (all 0)
   int traitDistribution = 'u';
   std::string traitFileName;
-  FILE* traitFile = nullptr;
-  Dim2<int> combPairs;       // [nComb][2] 0-based trait numbers
+  FileOwner traitFile;
   LogisticSource dispersal, inertia, survival, density, age;
   bool coordinatesFromFile = false;
   std::string coordinatesFileName;
-  FILE* coordinatesFile = nullptr;
+  FileOwner coordinatesFile;
   int envSource = 'e';       // 'e' environment file, 'c' factor correlation matrix
   int envDistribution = 'u';
   std::string envFileName;
-  FILE* envFile = nullptr;
+  FileOwner envFile;
   bool interactions = false;
   std::string responseFileName, effectFileName;
-  FILE* responseFile = nullptr;
-  FILE* effectFile = nullptr;
+  FileOwner responseFile;
+  FileOwner effectFile;
   bool lifespanFromFile = false;
   std::string lifespanFileName;
-  FILE* lifespanFile = nullptr;
+  FileOwner lifespanFile;
   int lifespanLow = 0, lifespanHigh = 0;
 
   // --- simulation ------------------------------------------------------------------
@@ -57,9 +59,12 @@ struct SimulationStudy {
   double alpha = 0;
   bool printDataSet = true;
   bool saveSteps = false;
-  double startTime = 0;
+};
 
-  // --- study matrices ------------------------------------------------------------
+// The study matrices read or generated for every data set, the record of the
+// assembly simulation and the arrays it fills.
+struct StudyMatrices {
+  Dim2<int> combPairs;       // [nComb][2] 0-based trait numbers
   Dim2<double> B, scaledTraits, traitCorrelation, generatedCorrelation;
   Dim1<double> traitMean, traitSd, traitMin, traitMax;
   Dim2<double> coordinates, siteDistance, factorCorrelation;
@@ -68,13 +73,16 @@ struct SimulationStudy {
   Dim2<double> dispersalParam, densityParam, ageParam, inertiaParam;
   Dim1<int> lifespan, respondingTrait, actingFactor;
 
-  // --- the record of the simulation and its arrays ----------------------------------
   MetacommunitySimulation_Input sim;
   Dim1<int> abundance, richnessAtThreshold, finalRichness, extinctions, colonizations;
   Dim2<double> W, Wcwm, meanAge, expectedCWM;
+};
 
-  // --- evaluation ----------------------------------------------------------------------
+// The evaluation of the current data set: what the report blocks print
+// besides the matrices, the analysis selection and the last test's results.
+struct StudyEvaluation {
   int dataSet = 0;
+  double startTime = 0;
   Dim2<double> extrapolation;     // [nTraits][nSites]
   Dim1<double> siteMeanAge;       // [nSites]
   Dim1<int> keep;                 // [nSites]
@@ -82,17 +90,10 @@ struct SimulationStudy {
   Dim2<double> Y, Yt, DY, pcoaVectors, pcoaScores;
   Dim1<double> pcoaEigen;
   int pcoaAxes = 0;
-  Dim2<double> T, X, V, Sb, U, Etest, DE, Et;
-  Dim1<double> R;
-  Dim2<double> cwmNormalised;     // T of the printed data set, nSites x nTraits
+  Dim2<double> Sb, U, Etest, DE, Et;
+  Dim2<double> cwmNormalised;     // normalised CWM of the printed data set, nSites x nTraits
   bool hasCwmNormalised = false;
-  // Test results.
-  Dim1<double> ro, pValue, SES, expected, LL, UL, pValueAsym;
-  Dim1<double> regrR2, regrIntercept, regrR2P, regrR2SES, regrR2Exp;
-  Dim2<double> regrCoef, regrCoefP, regrCoefSES, regrCoefExp;
-  Dim1<double> anovaFT, anovaFX, anovaFR, anovaFTP, anovaFXP, anovaFRP;
-  Dim1<double> anovaFTSES, anovaFXSES, anovaFRSES, anovaFTExp, anovaFXExp, anovaFRExp;
-  Dim2<double> anovaFTtrait, anovaFTtraitP, anovaFTtraitSES, anovaFTtraitExp;
+  TestResultArrays results;       // T, X, R, V and the statistics of the last test
 
   // --- analysis selection --------------------------------------------------------
   Dim1<int> traitSel, factorSel;
@@ -103,13 +104,22 @@ struct SimulationStudy {
   bool allCombos = false, askSettings = true, firstPass = true;
   int niter = 1;
   int removed = 0;  // empty communities moved out of the analyses
+};
 
-  // --- tallies ---------------------------------------------------------------------
+// The rejection tallies over the data sets.
+struct StudyTallies {
   double tally[12] = {};          // TE, XE, XE.T, RE, XE.TR, VE, TY, XY, XY.T, XY.TR, RY, VY
   Dim1<double> tallyR2;           // [nTraits + 1]
   Dim2<double> tallyCoef;         // [nPredictors][nTraits + 1]
   Dim1<double> tallyFT, tallyFX, tallyFR;  // [nPredictors]
   Dim2<double> tallyFTtrait;      // [nPredictors][nTraits]
+};
+
+struct SimulationStudy {
+  StudyAnswers answers;
+  StudyMatrices data;
+  StudyEvaluation eval;
+  StudyTallies tallies;
 };
 
 // The 12 statistics the study tallies, as order-A positions of the test
@@ -138,12 +148,12 @@ void FinishStudy(SimulationStudy& st);
 // --- result files (report_blocks.cpp) --------------------------------------------
 // Creates every result file of the study (the trace files with saveSteps)
 // and writes the header of "FinalSimulatedData.txt".
-void CreateStudyFiles(SimulationStudy& st);
-void WriteDataSetBlock(SimulationStudy& st);
-void WriteDataFiles(SimulationStudy& st);
-void WriteMeansAndCABlock(SimulationStudy& st, int nAxes, double* eigen, double** otuScores,
+void CreateStudyFiles(const SimulationStudy& st);
+void WriteDataSetBlock(const SimulationStudy& st);
+void WriteDataFiles(const SimulationStudy& st);
+void WriteMeansAndCABlock(const SimulationStudy& st, int nAxes, double* eigen, double** otuScores,
                           double** communityScores);
-void WritePCoABlock(SimulationStudy& st);
-void WriteAnalysisResults(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test);
-void WriteFinalBlock(SimulationStudy& st);
+void WritePCoABlock(const SimulationStudy& st);
+void WriteAnalysisResults(const SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test);
+void WriteFinalBlock(const SimulationStudy& st);
 void WriteTraceNotices(const SimulationStudy& st);
