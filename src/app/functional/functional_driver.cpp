@@ -56,10 +56,7 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
 
   whichRndData = sessionName + rndDataExt;
   OwnedFile rnd(fopenck(whichRndData, volumeName, "w"));
-  if (!rnd) {
-    std::fflush(nullptr);
-    std::exit(1);
-  }
+  if (!rnd) ExitProgram(1);
   time0 = std::time(nullptr);
 
   ScalingUpRecord holder(d);

@@ -32,10 +32,7 @@ void OpenRankingFiles(RankingFiles& files) {
   if (optRndTests && saveRndData == 'y') {
     whichRndData = sessionName + rndDataExt;
     FILE* f = fopenck(whichRndData, volumeName, "w");
-    if (f == nullptr) {
-      std::fflush(nullptr);
-      std::exit(1);
-    }
+    if (f == nullptr) ExitProgram(1);
     files.rnd.emplace(f);
   }
   InitRndNumberGenerator(static_cast<unsigned long>(std::time(nullptr)));

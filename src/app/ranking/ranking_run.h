@@ -7,17 +7,15 @@
 
 #include <omp.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
 #include "app/functional/report.h"
 #include "app/ranking/ranking_matrices.h"
-#include "lib/core/fatal.h"
+#include "lib/core/team_failure.h"
 
 // The files of one search; each is closed at the end of the search.
 // Close raises fatal code 3 when a write or a close failed (ResultFile).
@@ -53,8 +51,8 @@ long long RankingSubsetTotal(int p);
 // evaluate(RankingWork& w, int k, Outcome& out) scores the subset that
 // w.subset and w.select hold (out starts as Outcome{}); it writes no file
 // unless the team is serial.  take(int k, const int* subset, const Outcome&
-// out) runs on the calling thread.  A fatal error while a subset is scored
-// is raised once the outcomes before it are taken.
+// out) runs on the calling thread.  Whatever a subset's scoring throws is
+// raised, whole, once the outcomes before it are taken (TeamFailure).
 template <class Outcome>
 class RankingTeam {
  public:
@@ -71,7 +69,7 @@ class RankingTeam {
 
  private:
   template <class Evaluate>
-  void ScoreBlock(int k, long long len, Evaluate& evaluate);
+  void ScoreBlock(int k, long long len, Evaluate& evaluate, TeamFailure& failure);
 
   int p_;
   int threads_;
@@ -80,7 +78,6 @@ class RankingTeam {
   std::vector<std::unique_ptr<RankingWork>> works_;
   Dim2<int> subsets_, selects_;
   std::vector<Outcome> outcomes_;
-  std::vector<int> failures_;
 };
 
 // --- implementation ---------------------------------------------------------
@@ -105,7 +102,6 @@ RankingTeam<Outcome>::RankingTeam(const RankingData& d, bool serial, bool withRe
   subsets_.reset(capacity_, p_);
   selects_.reset(capacity_, p_);
   outcomes_.resize(static_cast<std::size_t>(capacity_));
-  failures_.resize(static_cast<std::size_t>(capacity_));
 }
 
 template <class Outcome>
@@ -135,10 +131,11 @@ void RankingTeam<Outcome>::RunSize(RankingData& d, int k, long long total, long 
     if (len == 0) continue;
     if (length_ < capacity_) length_ = 2 * length_ < capacity_ ? 2 * length_ : capacity_;
     before();
-    ScoreBlock(k, len, evaluate);
+    TeamFailure failure;
+    ScoreBlock(k, len, evaluate, failure);
     for (long long e = 0; e < len; ++e) {
       const std::size_t at = static_cast<std::size_t>(e);
-      if (failures_[at] != 0) Fatal(failures_[at]);
+      if (e == failure.Unit()) failure.Rethrow();
       take(k, subsets_[e], outcomes_[at]);
     }
   }
@@ -146,7 +143,8 @@ void RankingTeam<Outcome>::RunSize(RankingData& d, int k, long long total, long 
 
 template <class Outcome>
 template <class Evaluate>
-void RankingTeam<Outcome>::ScoreBlock(int k, long long len, Evaluate& evaluate) {
+void RankingTeam<Outcome>::ScoreBlock(int k, long long len, Evaluate& evaluate,
+                                      TeamFailure& failure) {
   auto score = [&](RankingWork& w, long long e) {
     for (int t = 0; t < p_; ++t) {
       w.subset[t] = subsets_[e][t];
@@ -154,7 +152,6 @@ void RankingTeam<Outcome>::ScoreBlock(int k, long long len, Evaluate& evaluate) 
     }
     const std::size_t at = static_cast<std::size_t>(e);
     outcomes_[at] = Outcome{};
-    failures_[at] = 0;
     evaluate(w, k, outcomes_[at]);
   };
   if (Serial()) {
@@ -163,26 +160,13 @@ void RankingTeam<Outcome>::ScoreBlock(int k, long long len, Evaluate& evaluate) 
   }
   // A subset after the first that failed is not scored: its outcome is never
   // taken.
-  std::atomic<long long> firstFailure{len};
 #pragma omp parallel num_threads(threads_)
   {
     RankingWork& w = *works_[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
     for (long long e = 0; e < len; ++e) {
-      if (e > firstFailure.load(std::memory_order_relaxed)) continue;
-      int code = 0;
-      try {
-        score(w, e);
-      } catch (const FatalError& error) {
-        code = error.code();
-      } catch (const std::bad_alloc&) {
-        code = static_cast<int>(kFatalOutOfMemory);
-      }
-      if (code == 0) continue;
-      failures_[static_cast<std::size_t>(e)] = code;
-      long long seen = firstFailure.load();
-      while (e < seen && !firstFailure.compare_exchange_weak(seen, e)) {
-      }
+      if (failure.FailedBefore(e)) continue;
+      failure.Run(e, [&] { score(w, e); });
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "lib/core/fatal.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
+#include "lib/core/team_failure.h"
 #include "lib/functional/observed_statistics.h"
 #include "lib/functional/random_data_file.h"
 #include "lib/groups/group_ss.h"
@@ -1043,27 +1044,19 @@ void PermutationTest::Run() {
       }
     } else {
       std::atomic<long long> started{start};
-      std::atomic<int> failure{0};
+      TeamFailure failure;
 #pragma omp parallel num_threads(threads)
       {
         Worker& w = *workers[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
         for (long long k = 0; k < len; ++k) {
-          if (failure.load(std::memory_order_relaxed) != 0) continue;
+          if (failure.FailedBefore(k)) continue;
           const long long number = started.fetch_add(1, std::memory_order_relaxed) + 1;
           if (omp_get_thread_num() == 0) ProgressLine(number, niter_);
-          try {
-            w.Evaluate(start + k, lists[k], boot(k), outcomes[k]);
-          } catch (const FatalError& error) {
-            int none = 0;
-            failure.compare_exchange_strong(none, error.code());
-          } catch (const std::bad_alloc&) {
-            int none = 0;
-            failure.compare_exchange_strong(none, static_cast<int>(kFatalOutOfMemory));
-          }
+          failure.Run(k, [&] { w.Evaluate(start + k, lists[k], boot(k), outcomes[k]); });
         }
       }
-      if (failure.load() != 0) Fatal(failure.load());
+      failure.Rethrow();
     }
     // The null values, tallied in iteration order.
     for (long long k = 0; k < len; ++k) {

@@ -13,6 +13,7 @@
 #include "lib/core/streams.h"
 #include "lib/random/random_generator.h"
 #include "reference_mt19937.h"
+#include "support/program_exit.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ TEST(Logistic, SlopeAtTheCentreIsTheGivenSlope) {
 
 TEST(Logistic, NotANumberEndsTheProgram) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EXIT(
-      {
-        SetCoreConsoleOutput(stderr);
-        Logistic(0.5, 0, 1, 0, 1, nan, 0.5);
-      },
-      testing::ExitedWithCode(1), "^Logistic function returned a NaN value!$");
+  FILE* console = CoreConsoleOutput();
+  SetCoreConsoleOutput(stderr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ProgramExitStatus([&] { Logistic(0.5, 0, 1, 0, 1, nan, 0.5); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Logistic function returned a NaN value!");
+  SetCoreConsoleOutput(console);
 }
 
 class LogisticDraws : public testing::Test {
@@ -115,7 +116,12 @@ TEST_F(LogisticDraws, ParametersAreTwoDrawsCentreFirst) {
 TEST_F(LogisticDraws, CentreZeroGivesASlopeThatStopsTheFirstCurve) {
   const double s = RndLogisticSlopeAdjusted(-10, -1, 0.0);
   EXPECT_TRUE(std::isnan(s));
-  EXPECT_EXIT(Logistic(0.5, 0, 1, 0, 1, s, 0.0), testing::ExitedWithCode(1), "");
+  FILE* console = CoreConsoleOutput();
+  SetCoreConsoleOutput(stderr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ProgramExitStatus([&] { Logistic(0.5, 0, 1, 0, 1, s, 0.0); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Logistic function returned a NaN value!");
+  SetCoreConsoleOutput(console);
 }
 
 }  // namespace
