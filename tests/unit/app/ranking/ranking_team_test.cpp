@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ranking/ranking_run.h"
+#include "app/ranking/ranking_team.h"
 #include "app/state/dataset.h"
 #include "lib/core/fatal.h"
 
