@@ -14,6 +14,8 @@
 // files removed).  No exception leaves a thread team: the team runs each unit
 // of work under a TeamFailure (lib/core/team_failure.h), which keeps the first
 // failure in unit order, whole, and raises it again once the team has ended.
+// The small parallel loops inside a computation (products, belongings,
+// distances) raise nothing: they allocate before the loop and check after it.
 #pragma once
 
 #include <exception>
