@@ -1,5 +1,5 @@
-// Entry point of ZELCOR: the start-up sequence, and the hub that every fatal
-// condition of the program ends in.
+// Entry point of ZELCOR: the start-up sequence, the hub that every fatal
+// condition of the program ends in, and the program's one way out.
 #include <new>
 
 #include "app/shell/shell.h"
@@ -9,8 +9,10 @@ int main() {
   try {
     mainInit();
   } catch (const FatalError& e) {
-    FatalHub(e.code(), e.what());
+    return FatalHub(e.code(), e.what());
   } catch (const std::bad_alloc&) {
-    FatalHub(kFatalOutOfMemory);
+    return FatalHub(kFatalOutOfMemory);
+  } catch (const ProgramExit& e) {
+    return e.status();
   }
 }

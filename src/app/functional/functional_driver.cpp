@@ -51,10 +51,7 @@ void TypesAndTest(ScalingUpData& d, FILE* f) {
 
   analysis.whichRndData = shell.sessionName + rndDataExt;
   FileOwner rnd(fopenck(analysis.whichRndData, shell.volumeName, "w"));
-  if (!rnd) {
-    std::fflush(nullptr);
-    std::exit(1);
-  }
+  if (!rnd) ExitProgram(1);
   analysis.time0 = std::time(nullptr);
 
   ScalingUpRecord holder(d);

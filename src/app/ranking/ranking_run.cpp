@@ -32,10 +32,7 @@ void OpenRankingFiles(RankingFiles& files) {
   if (analysis.optRndTests && prefs.saveRndData == 'y') {
     analysis.whichRndData = shell.sessionName + rndDataExt;
     FILE* f = fopenck(analysis.whichRndData, shell.volumeName, "w");
-    if (f == nullptr) {
-      std::fflush(nullptr);
-      std::exit(1);
-    }
+    if (f == nullptr) ExitProgram(1);
     files.rnd.emplace(f);
   }
   InitRndNumberGenerator(static_cast<unsigned long>(std::time(nullptr)));

@@ -1,6 +1,5 @@
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/console/console.h"
 #include "app/shell/shell.h"
@@ -15,12 +14,12 @@ void HubWait(int code) {
   }
 }
 
-void FatalHub(int code, const char* message) {
+int FatalHub(int code, const char* message) {
   std::fflush(out);
   std::fputs(message != nullptr ? message : FatalMessage(code), stderr);
   std::fputs("\nQuit and restart ZELCOR.\n", stderr);
   std::fputs("\a", stderr);
   std::fflush(stderr);
   HubWait(code);
-  std::exit(1);
+  return 1;
 }

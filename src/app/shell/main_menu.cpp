@@ -16,6 +16,7 @@
 #include "app/state/dataset.h"
 #include "app/state/preferences.h"
 #include "app/state/shell_state.h"
+#include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
@@ -119,9 +120,6 @@ void MainMenu() {
         break;
     }
     SetStructuresFileName();
-    if (option == 'X') {
-      std::fflush(out);
-      std::exit(0);
-    }
+    if (option == 'X') ExitProgram(0);
   }
 }

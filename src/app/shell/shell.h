@@ -8,7 +8,8 @@
 // The start-up sequence: library error handler off, defaults, clocks, banner,
 // then the main menu.  Never returns.
 [[noreturn]] void mainInit();
-// The main-menu loop; ends the program with status 0 on X.  Never returns.
+// The main-menu loop; ends the program with status 0 on X (ExitProgram).
+// Never returns.
 [[noreturn]] void MainMenu();
 // One session, from its start to the user's return to the main menu.
 void IFSession();
@@ -19,8 +20,9 @@ void SetPreferences();
 void GetVolumeNameIn(std::string& buffer);
 
 // The fatal-error hub: writes the code's message, "\nQuit and restart ZELCOR.\n"
-// and a bell to the error stream, waits (HubWait) and ends with status 1.
-[[noreturn]] void FatalHub(int code, const char* message = nullptr);
+// and a bell to the error stream, waits (HubWait) and returns the program's
+// status, 1.
+int FatalHub(int code, const char* message = nullptr);
 // The hub's wait: reads `in` until a letter (codes 1 and 3) or a line end
 // (codes 2 and 4) arrives, or until the input ends.
 void HubWait(int code);

@@ -1,5 +1,7 @@
 #include "lib/core/fatal.h"
 
+#include <cstdio>
+
 const char* FatalMessage(int code) noexcept {
   switch (code) {
     case kFatalOutOfMemory: return "\nOUT OF MEMORY !!!\n";
@@ -17,3 +19,8 @@ const char* FatalError::what() const noexcept {
 void Fatal(int code) { throw FatalError(code); }
 
 void FatalMalformed() { throw FatalError(kFatalEndOfFile, true); }
+
+void ExitProgram(int status) {
+  std::fflush(nullptr);
+  throw ProgramExit(status);
+}

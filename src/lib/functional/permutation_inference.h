@@ -20,6 +20,7 @@
 #include <cstddef>
 
 #include "lib/core/dim.h"
+#include "lib/functional/null_tallies.h"
 #include "lib/functional/test_record.h"
 
 // Runs the test on the record (see test_record.h for its fields) and writes
@@ -67,54 +68,3 @@ void TaxaShuffleEligibility(int nOTUs, const int* weight_OTUs, double** U, int n
 // OTU j, in order, with W0[i][j] > 0, the value j + 1.  Returns the number of
 // occurrences.  list must hold nCommunities * nOTUs entries.
 std::size_t OccurrenceList(int nCommunities, int nOTUs, double** W0, int* list);
-
-// The null distribution of one statistic: the running count (1 for the
-// observed data), the sum and sum of squares of the null values and, when
-// storage is given, the null values themselves.
-class NullTally {
- public:
-  NullTally() = default;
-  // values: room for the null values (null when they need not be kept).
-  explicit NullTally(double* values) : values_(values) {}
-
-  // Counts the null value against the compared value and collects it.
-  void Add(double nullValue, double compared, bool absolute);
-
-  double count() const { return count_; }
-  double sum() const { return sum_; }
-  double sumOfSquares() const { return sumSq_; }
-  // Null values that are numbers (those in the sums and the stored values).
-  std::size_t valid() const { return valid_; }
-  double* values() const { return values_; }
-
- private:
-  double* values_ = nullptr;
-  double count_ = 1;
-  double sum_ = 0;
-  double sumSq_ = 0;
-  std::size_t valid_ = 0;
-};
-
-// What a null distribution gives a statistic after the loop.
-struct NullSummary {
-  double pValue;         // count / niter
-  double mean;           // sum / valid
-  double ses;            // SES(observed, sum of squares, sum, valid)
-  double median;
-  double sesMedian;      // SES_median(observed, median, q 15.865 %, q 84.135 %)
-  double lower;          // 2.5 % quantile of the null values
-  double upper;          // 97.5 % quantile
-  double pValueAsym;     // Pvalue(valid, sorted values, observed, median, tail)
-};
-
-// Sorts the stored values of the tally in place and summarises them for the
-// observed value.  tailCode is the side of the asymmetry-based P-value
-// (PvalueSideCode).  With no valid null value every entry but pValue is NaN
-// and no library routine sees the empty list; a NaN observed value gives NaN
-// for pValue, ses, sesMedian and pValueAsym.
-NullSummary SummariseNullTally(NullTally& tally, double observed, int niter, int tailCode);
-
-// The 2.5 % and 97.5 % quantiles of the first n values, after leaving out
-// those that are not a number and sorting the rest in place; NaN for both
-// when no value is left.
-void SortedLimits(double* values, std::size_t n, double* lower, double* upper);

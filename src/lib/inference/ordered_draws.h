@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib/core/fatal.h"
+#include "lib/core/team_failure.h"
 
 class OrderedDraws {
  public:
@@ -91,27 +91,24 @@ inline std::vector<long long> BlockTurns(long long n, int T, long long turnsPerI
 
 // Runs body(t, T, begin, end, draws) on every thread t of a team of at most
 // maxThreads (T threads), over its block [begin, end) of n items, each item
-// taking turnsPerItem turns at draws.  A fatal error in a thread releases the
-// others; its code is raised once the team has ended.
+// taking turnsPerItem turns at draws.  A failure in a thread releases the
+// others; the failure of the earliest thread (block) is raised once the team
+// has ended.
 template <class Body>
 void RunOrderedBlocks(long long n, long long turnsPerItem, int maxThreads, Body&& body) {
   std::unique_ptr<OrderedDraws> draws;
-  int failure = 0;
+  TeamFailure failure;
 #pragma omp parallel num_threads(maxThreads)
   {
     const int T = omp_get_num_threads();
     const int t = omp_get_thread_num();
 #pragma omp single
-    draws = std::make_unique<OrderedDraws>(BlockTurns(n, T, turnsPerItem));
-    long long begin, end;
-    ThreadBlock(n, t, T, &begin, &end);
-    try {
-      body(t, T, begin, end, *draws);
-    } catch (const FatalError& error) {
-#pragma omp critical(ordered_blocks_failure)
-      failure = error.code();
-      draws->Abort();
+    failure.Run(-1, [&] { draws = std::make_unique<OrderedDraws>(BlockTurns(n, T, turnsPerItem)); });
+    if (draws) {
+      long long begin, end;
+      ThreadBlock(n, t, T, &begin, &end);
+      if (!failure.Run(t, [&] { body(t, T, begin, end, *draws); })) draws->Abort();
     }
   }
-  if (failure != 0) Fatal(failure);
+  failure.Rethrow();
 }

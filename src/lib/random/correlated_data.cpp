@@ -13,6 +13,7 @@
 #include "lib/algebra/eigen.h"
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/fatal.h"
 #include "lib/core/progress.h"
 #include "lib/core/streams.h"
 #include "lib/random/random_generator.h"
@@ -57,8 +58,7 @@ void UpperCholesky(int p, double** R, double** U) {
   Dim1<double> diagonal(p);
   CopyMatrix(p, p, R, a);
   if (!textbook::choldc(a, p, diagonal)) {
-    std::fflush(stdout);
-    std::exit(1);
+    ExitProgram(1);
   }
   for (int i = 0; i < p; ++i) {
     for (int j = 0; j < p; ++j) {

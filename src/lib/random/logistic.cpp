@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/core/fatal.h"
 #include "lib/core/streams.h"
 #include "lib/random/random_generator.h"
 
@@ -32,7 +33,7 @@ double Logistic(double x, double xmin, double xmax, double ymin, double ymax, do
     FILE* console = CoreConsoleOutput();
     std::fputs("Logistic function returned a NaN value!", console);
     std::fflush(console);
-    std::exit(1);
+    ExitProgram(1);
   }
   return value;
 }

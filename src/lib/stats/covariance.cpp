@@ -7,6 +7,7 @@
 
 #include "lib/algebra/matrix_algebra.h"
 #include "lib/core/dim.h"
+#include "lib/core/fatal.h"
 #include "lib/stats/labels.h"
 #include "lib/stats/line_cells.h"
 
@@ -370,7 +371,7 @@ void CorrelationPartition(int p, int q, int n, double** A, double** R) {
 double Correlation2Matrices(int ra, int rb, int ca, int cb, double** A, double** B) {
   if (ra != rb || ca != cb) {
     std::fputs("Matrix dimensions do not match.\n", stderr);
-    std::exit(1);
+    ExitProgram(1);
   }
   return PairwisePearson(
       ra * ca, [A, ca](int t) { return A[t / ca][t % ca]; },

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/core/fatal.h"
 #include "lib/textbook/textbook.h"
 
 namespace textbook {
@@ -17,7 +18,7 @@ namespace textbook {
 [[noreturn]] void nrerror(const char* text) {
   std::fprintf(stderr, "%s\n", text);
   std::fputs("Sorry, you have to quit and restart the program.\n", stderr);
-  std::exit(1);
+  ExitProgram(1);
 }
 
 namespace {

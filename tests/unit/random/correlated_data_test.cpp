@@ -20,6 +20,7 @@
 #include "lib/random/random_generator.h"
 #include "reference_mt19937.h"
 #include "../support/matrix_fixture.h"
+#include "../support/program_exit.h"
 #include "../support/text_files.h"
 
 namespace {
@@ -150,11 +151,13 @@ TEST_F(CorrelatedData, LargeSampleApproachesTheCorrelation) {
 TEST_F(CorrelatedData, MatrixNotPositiveDefiniteEndsTheProgram) {
   Dim2<double> R = MakeMatrix({{1, 2}, {2, 1}});
   Dim2<double> X(3, 2);
-  EXPECT_EXIT(CorrToData_New(3, 2, R, X, 2), testing::ExitedWithCode(1), "");
-  EXPECT_EXIT(CorrToData(3, 2, R, X, 2), testing::ExitedWithCode(1), "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ProgramExitStatus([&] { CorrToData_New(3, 2, R, X, 2); }), 1);
+  EXPECT_EQ(ProgramExitStatus([&] { CorrToData(3, 2, R, X, 2); }), 1);
   Dim2<double> I = MakeMatrix({{1, 0}, {0, 1}});
   Dim2<double> Y(2, 2);
-  EXPECT_EXIT(CorrToData_BothRowsColumns(2, 2, R, I, Y, 2), testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ProgramExitStatus([&] { CorrToData_BothRowsColumns(2, 2, R, I, Y, 2); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\ncholdc failed\ncholdc failed\ncholdc failed");
 }
 
 TEST_F(CorrelatedData, BothRowsColumnsCorrelatesColumnsOfTransposedDeviates) {

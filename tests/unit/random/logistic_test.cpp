@@ -13,6 +13,7 @@
 #include "lib/core/streams.h"
 #include "lib/random/random_generator.h"
 #include "reference_mt19937.h"
+#include "support/program_exit.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ constexpr std::uint32_t kSeed = 777;
 constexpr double kBHalf = -3.4533773893242765;
 
 double Uniform(ReferenceMt19937& ref) { return ref.Next() / 4294967296.0; }
+
+// Logistic(0.5, 0, 1, 0, 1, s, c) whose value is not a number: its message on
+// the console output, then the way out with status 1.
+void ExpectNaNEndsTheProgram(double s, double c) {
+  FILE* console = CoreConsoleOutput();
+  SetCoreConsoleOutput(stderr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ProgramExitStatus([&] { Logistic(0.5, 0, 1, 0, 1, s, c); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Logistic function returned a NaN value!");
+  SetCoreConsoleOutput(console);
+}
 
 TEST(Logistic, ValuesWorkedOutByHand) {
   struct Case {
@@ -54,12 +66,7 @@ TEST(Logistic, SlopeAtTheCentreIsTheGivenSlope) {
 
 TEST(Logistic, NotANumberEndsTheProgram) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EXIT(
-      {
-        SetCoreConsoleOutput(stderr);
-        Logistic(0.5, 0, 1, 0, 1, nan, 0.5);
-      },
-      testing::ExitedWithCode(1), "^Logistic function returned a NaN value!$");
+  ExpectNaNEndsTheProgram(nan, 0.5);
 }
 
 class LogisticDraws : public testing::Test {
@@ -115,7 +122,7 @@ TEST_F(LogisticDraws, ParametersAreTwoDrawsCentreFirst) {
 TEST_F(LogisticDraws, CentreZeroGivesASlopeThatStopsTheFirstCurve) {
   const double s = RndLogisticSlopeAdjusted(-10, -1, 0.0);
   EXPECT_TRUE(std::isnan(s));
-  EXPECT_EXIT(Logistic(0.5, 0, 1, 0, 1, s, 0.0), testing::ExitedWithCode(1), "");
+  ExpectNaNEndsTheProgram(s, 0.0);
 }
 
 }  // namespace

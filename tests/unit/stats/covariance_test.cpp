@@ -8,6 +8,7 @@
 
 #include "lib/core/dim.h"
 #include "support/matrix_fixture.h"
+#include "support/program_exit.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ TEST(PairwiseCorrelation, OverAllCellsOfTwoMatrices) {
   auto A = MakeMatrix({{1, 2}, {3, kMiss}});
   auto B = MakeMatrix({{2, 4}, {7, 5}});
   EXPECT_DOUBLE_EQ(Correlation2Matrices(2, 2, 2, 2, A, B), 0.9933992677987828);
-  EXPECT_EXIT(Correlation2Matrices(2, 3, 2, 2, A, B), ::testing::ExitedWithCode(1),
-              "Matrix dimensions do not match.\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ProgramExitStatus([&] { Correlation2Matrices(2, 3, 2, 2, A, B); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Matrix dimensions do not match.\n");
 }
 
 TEST(CorrelationMatrix, CompleteDataFullMatrixWithConstantRowZero) {

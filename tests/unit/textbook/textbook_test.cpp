@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/core/dim.h"
+#include "support/program_exit.h"
 
 namespace {
 
@@ -325,9 +326,11 @@ TEST(OffsetArrays, BoundsAreUsable) {
   free_matrix(a, 1, 4, 1, 4);
 }
 
-TEST(ErrorRoutineDeathTest, EndsWithStatusOne) {
-  EXPECT_EXIT(nrerror("Too many iterations in tqli"), testing::ExitedWithCode(1),
-              "Too many iterations in tqli\nSorry, you have to quit and restart the program.\n");
+TEST(ErrorRoutine, EndsWithStatusOne) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ProgramExitStatus([] { nrerror("Too many iterations in tqli"); }), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Too many iterations in tqli\nSorry, you have to quit and restart the program.\n");
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 // The team that scores the subsets of a trait ranking: whatever the number of
 // threads, the subsets are taken in enumeration order, subsets holding a
 // trait of weight 0 are skipped but counted, each thread scores on its own
-// work record, and a fatal error while scoring is raised after exactly the
-// subsets before it were taken.
+// work record, and an error while scoring (of any kind) is raised, unchanged,
+// after exactly the subsets before it were taken.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "app/ranking/ranking_run.h"
+#include "app/ranking/ranking_team.h"
 #include "app/state/dataset.h"
 #include "lib/core/fatal.h"
 
@@ -27,13 +29,15 @@ struct TeamRun {
   std::vector<Subset> taken;
   std::set<const RankingWork*> works;
   long long visited = 0;
-  int failure = 0;
+  int failure = 0;          // the fatal code raised
+  std::string otherError;   // what() of another error raised
 };
 
 // Every subset of size k of p traits (trait `unweighted`, 1-based, of weight
 // 0; none when 0) scored on a team of `threads` threads; scoring `failing`
-// raises fatal code 7.
-TeamRun RankSubsets(int p, int k, int unweighted, int threads, const Subset& failing = {}) {
+// raises fatal code 7, scoring `otherFailing` a std::runtime_error.
+TeamRun RankSubsets(int p, int k, int unweighted, int threads, const Subset& failing = {},
+                    const Subset& otherFailing = {}) {
   const int savedThreads = omp_get_max_threads();
   omp_set_num_threads(threads);
   dataset.nch = p;
@@ -57,6 +61,7 @@ TeamRun RankSubsets(int p, int k, int unweighted, int threads, const Subset& fai
           if (flags != size) ADD_FAILURE() << "flags of another subset";
           out.work = &w;
           if (out.traits == failing) Fatal(7);
+          if (out.traits == otherFailing) throw std::runtime_error("not a fatal code");
         },
         [&](int size, const int* subset, const Outcome& out) {
           run.taken.emplace_back(subset, subset + size);
@@ -65,6 +70,8 @@ TeamRun RankSubsets(int p, int k, int unweighted, int threads, const Subset& fai
         });
   } catch (const FatalError& error) {
     run.failure = error.code();
+  } catch (const std::runtime_error& error) {
+    run.otherError = error.what();
   }
   omp_set_num_threads(savedThreads);
   return run;
@@ -109,6 +116,21 @@ TEST(RankingTeam, FatalErrorIsRaisedAfterTheSubsetsBeforeItAreTaken) {
       EXPECT_EQ(run.taken, std::vector<Subset>(all.begin(), all.begin() + failing))
           << "failing subset " << failing << ", " << threads << " threads";
     }
+  }
+}
+
+TEST(RankingTeam, EarliestSubsetsErrorIsRaisedWholeWhenSeveralFail) {
+  const std::vector<Subset> all = Lexicographic(10, 5, 0);
+  for (int threads : {1, 4}) {
+    // A later subset's fatal code does not hide an earlier error.
+    TeamRun run = RankSubsets(10, 5, 0, threads, all[131], all[130]);
+    EXPECT_EQ(run.failure, 0) << threads << " threads";
+    EXPECT_EQ(run.otherError, "not a fatal code");
+    EXPECT_EQ(run.taken, std::vector<Subset>(all.begin(), all.begin() + 130));
+    run = RankSubsets(10, 5, 0, threads, all[130], all[131]);
+    EXPECT_EQ(run.failure, 7) << threads << " threads";
+    EXPECT_EQ(run.otherError, "");
+    EXPECT_EQ(run.taken, std::vector<Subset>(all.begin(), all.begin() + 130));
   }
 }
 

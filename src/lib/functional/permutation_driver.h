@@ -1,0 +1,85 @@
+// The permutation test as a whole.
+//
+// The main thread makes every draw in the order of one serial loop (each
+// iteration's bootstrap list, then its shuffle), a block of iterations at a
+// time.  A team of threads then evaluates the iterations of the block, each
+// thread with a worker of its own (its own null matrices, work areas and,
+// with bootstrap resampling, its own resampled copy of the inputs), so no
+// thread writes what another reads.  Each iteration's null values are kept
+// apart and tallied afterwards in iteration order, so the counts, sums and
+// stored values, and everything printed from them, are those of the serial
+// loop for any number of threads.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "lib/algebra/weighted_products.h"
+#include "lib/core/dim.h"
+#include "lib/functional/null_tallies.h"
+#include "lib/functional/observed_statistics.h"
+#include "lib/functional/test_record.h"
+
+namespace permutation_parts {
+
+class PermutationTest {
+ public:
+  explicit PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
+  void Run();
+
+ private:
+  class Worker;
+
+  bool Site() const { return in_.optTaxaSiteShuffle == 's'; }
+  bool Phylogeny() const { return in_.includePhylogeny; }
+  bool CorrelationMeasure() const { return in_.opt_ro >= 1 && in_.opt_ro <= 3; }
+  bool FirstOrderPartials() const { return in_.opt_ro == 1 || in_.opt_ro == 3; }
+  bool DistancesNeeded() const { return in_.opt_ro == 1 || in_.opt_ro == 5; }
+  // Entries of the permutation list an iteration reads (and the file prints).
+  int ListLength() const { return Site() ? n_ : in_.nOTUs; }
+
+  void Allocate();
+  void Register(ScalarTallies& t, bool absolute);
+  void InitialiseList();
+  void ObservedPass();
+  void Shuffle();
+  void Merge(const IterationOutcome& outcome);
+  void Finish();
+  void FinishScalars(ScalarTallies& t, double** observed, double** p, double** ses,
+                     double** expected);
+  void FinishScalars(ScalarTallies& t, double* observed, double* p, double* ses,
+                     double* expected);
+
+  PermTest_FunctionalPhyl_Correl_Input& in_;
+  const int n_;
+  const int niter_;
+  const std::size_t nNull_;
+  char kind_;
+  FunctionalPhyl_Stats_Lib_Input work_;  // the statistics of the observed data
+  FunctionalResultTargets recordTargets_;
+
+  // Permutation list (shuffled in place by every draw), eligibility flags.
+  Dim1<int> list_, flags_;
+  std::size_t nOccurrences_ = 0;
+
+  // Null rows, bootstrap rows, tallies of the 23 statistics (order B).
+  Dim2<double> nullRows_, bootRows_;
+  NullTally tally_[kNumReportedStatistics];
+  bool tallied_[kNumReportedStatistics] = {};
+  ScalarTallies tR2_, tCoef_, tFX_, tFT_, tFTtrait_, tFP_, tFR_, tFRf_;
+
+  // Every tally of the test by number: the 23 statistics (numbers = order
+  // B), then the cells of the scalar tallies.
+  struct TallyRef {
+    NullTally* tally;
+    bool absolute;
+    int countSlot;  // working slot whose running count the file prints, or -1
+  };
+  std::vector<TallyRef> tallies_;
+
+  double observed_[kNumWorkStatistics] = {};  // the statistics of the data
+  double count_[kNumWorkStatistics] = {};     // running counts, for the random-data file
+  WeightedProductFactor uCheck_, qCheck_;     // U and Q as the pooled products see them
+};
+
+}  // namespace permutation_parts

@@ -1,0 +1,341 @@
+#include "lib/functional/permutation_worker.h"
+
+#include "lib/resemblance/dispatcher.h"
+#include "lib/stats/regression.h"
+
+namespace permutation_parts {
+
+PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
+    : t_(test),
+      printing_(printing),
+      rec_(&test.in_),
+      sample_(&test.work_),
+      current_(&test.recordTargets_) {
+  const PermTest_FunctionalPhyl_Correl_Input& in = test.in_;
+  const int n = test.n_, nOTUs = in.nOTUs, nch = in.nch;
+  if (in.doBootstrapOpt) {
+    boot_ = std::make_unique<BootstrapSample>(in, printing);
+    rec_ = &boot_->record();
+    sample_ = &boot_->work();
+    current_ = &boot_->targets();
+  }
+  if (!test.Site()) {
+    Brnd_.reset(nOTUs);
+    Urnd_.reset(nOTUs);
+    Srnd_.reset(nOTUs, nOTUs);
+    if (test.Phylogeny()) {
+      Qrnd_.reset(nOTUs);
+      Frnd_.reset(nOTUs);
+      Sf_rnd_.reset(nOTUs, nOTUs);
+    }
+  }
+  Trnd_.reset(n, nch + 2);
+  Xrnd_.reset(n, in.nPFT);
+  Rrnd_.reset(n, 1);
+  Vn_.reset(n, 1);
+  raoVec_.reset(n);
+  nncrdVec_.reset(n);
+  nncrdCol_.reset(n, 1);
+  DXrnd_.reset(n, n);
+  if (test.DistancesNeeded()) {
+    DTrnd_.reset(n, n);
+    DRrnd_.reset(n, n);
+    DVn_.reset(n, n);
+  }
+  if (test.Phylogeny()) {
+    Prnd_.reset(n, in.nTaxa);
+    Rf_rnd_.reset(n, 1);
+    if (test.DistancesNeeded()) {
+      DPrnd_.reset(n, n);
+      DRf_rnd_.reset(n, n);
+    }
+  }
+  if (in.opt_ro == 4) {
+    const int nY = RegressionResponseCount(in);
+    coefN_.reset(in.nEnv, nY);
+    fittedN_.reset(n, nch + 2);
+    b0N_.reset(nY);
+    r2N_.reset(nY);
+    totalSSN_.reset(nch + 2);
+  }
+  if (boot_ == nullptr) PrepareSample();
+}
+
+void PermutationTest::Worker::Evaluate(long long it, const int* list, const int* bootList,
+                                       IterationOutcome& out) {
+  out.count = 0;
+  if (boot_ != nullptr) {
+    boot_->Draw(bootList);
+    if (t_.CorrelationMeasure())
+      for (const ReportedStatistic& s : kReportedStatistics)
+        t_.bootRows_[s.orderB][it] = sample_->stat[s.slot];
+    PrepareSample();
+  }
+  TraitPart(list);
+  PooledPart(list);
+  RaoPart(list);
+  if (t_.CorrelationMeasure()) {
+    CorrelationNulls();
+    CountCorrelations(out);
+  } else if (in().opt_ro == 5) {
+    PseudoFNulls(out);
+  } else if (in().opt_ro == 4) {
+    RegressionNulls(out);
+  }
+}
+
+RandomDataIteration PermutationTest::Worker::FileView(const int* list) const {
+  RandomDataIteration file;
+  file.perm = list;
+  file.Brnd = Brnd_;
+  file.Trnd = Trnd_;
+  file.DTrnd = DTrnd_;
+  file.Urnd = Urnd_;
+  file.Xrnd = Xrnd_;
+  file.DXrnd = DXrnd_;
+  file.Qrnd = Qrnd_;
+  file.Prnd = Prnd_;
+  file.DPrnd = DPrnd_;
+  file.Srnd = Srnd_;
+  file.Rrnd = Rrnd_;
+  file.Vn = Vn_;
+  file.DRrnd = DRrnd_;
+  file.DVn = DVn_;
+  file.Sf_rnd = Sf_rnd_;
+  file.Rf_rnd = Rf_rnd_;
+  file.DRf_rnd = DRf_rnd_;
+  file.nullStat = null_;
+  file.count = t_.count_;
+  return file;
+}
+
+void PermutationTest::Worker::TraitPart(const int* l) {
+  const int n = t_.n_, nch = in().nch;
+  if (!t_.Site()) {
+    PermuteRowViews(in().nOTUs, in().B, Brnd_, l);
+    if (MatrixProdSelectMV_Adjust_Weight(n, in().nOTUs, in().nOTUs, nch, in().W, Brnd_, Trnd_,
+                                         in().chSelect, in().weight_OTUs) != 0)
+      FillMatrix(n, nch, Trnd_, kNaN);
+    ScaleT(Trnd_);
+    if (t_.DistancesNeeded())
+      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+  } else {
+    PermuteRows(n, nch, sample_->T, Trnd_, l);
+    // Under the pseudo-F test the sample's DT ends holding single-trait
+    // distances; there the permuted distances are computed afresh.
+    if (in().opt_ro == 1)
+      PermuteSquare(n, sample_->DT, DTrnd_, l);
+    else if (in().opt_ro == 5)
+      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+  }
+}
+
+void PermutationTest::Worker::PooledPart(const int* l) {
+  const int n = t_.n_;
+  const bool phyl = t_.Phylogeny();
+  if (!t_.Site()) {
+    PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
+    PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
+    ResemblanceLib(n, in().nPFT, Xrnd_, DXrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
+                   false);
+    if (phyl) {
+      PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
+      PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
+      if (t_.DistancesNeeded())
+        ResemblanceLib(n, in().nTaxa, Prnd_, DPrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
+                       false);
+    }
+  } else {
+    // The resemblance between two permuted communities is that of the two
+    // communities themselves.
+    PermuteRows(n, in().nPFT, sample_->X, Xrnd_, l);
+    PermuteSquare(n, sample_->DX, DXrnd_, l);
+    if (phyl) {
+      PermuteRows(n, in().nTaxa, sample_->P, Prnd_, l);
+      if (t_.DistancesNeeded()) PermuteSquare(n, sample_->DP, DPrnd_, l);
+    }
+  }
+}
+
+void PermutationTest::Worker::RaoPart(const int* l) {
+  const int n = t_.n_, nOTUs = in().nOTUs;
+  const bool phyl = t_.Phylogeny();
+  if (!t_.Site()) {
+    PermuteSquare(nOTUs, in().Sb, Srnd_, l);
+    RaoIndex_Weight_Matrix(n, nOTUs, in().W, Srnd_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
+                           in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
+                           raoWork_);
+    for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
+    if (phyl) {
+      PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
+      if (in().F != nullptr) PermuteRowViews(nOTUs, in().F, Frnd_, l);
+      RaoIndex_Weight_Matrix(n, nOTUs, in().W, Sf_rnd_, raoVec_, in().SfIsDissimilarity,
+                             in().sqrtDissimOpt_RaoPhyl, in().weight_OTUs,
+                             in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
+      for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
+    }
+    neighbours_.Apply(n, DXrnd_, nncrdVec_);
+    for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
+    Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
+    if (t_.DistancesNeeded()) {
+      AbsoluteDifferences(Rrnd_, DRrnd_);
+      AbsoluteDifferences(Vn_, DVn_);
+      if (phyl) AbsoluteDifferences(Rf_rnd_, DRf_rnd_);
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      Rrnd_[i][0] = sample_->R[l[i] - 1][0];
+      Vn_[i][0] = sample_->V[l[i] - 1][0];
+      if (phyl) Rf_rnd_[i][0] = sample_->Rf[l[i] - 1][0];
+    }
+    if (t_.DistancesNeeded()) {
+      PermuteSquare(n, sample_->DR, DRrnd_, l);
+      PermuteSquare(n, sample_->DV, DVn_, l);
+      if (phyl) PermuteSquare(n, sample_->DRf, DRf_rnd_, l);
+    }
+  }
+}
+
+void PermutationTest::Worker::CorrelationNulls() {
+  const int nch = in().nch, nPFT = in().nPFT, nTaxa = in().nTaxa;
+  const bool om = in().oneMatrixPermPartialCorr;
+  const FunctionalPhyl_Stats_Lib_Input& w = *sample_;
+  const double* o = w.stat;  // the current sample
+  double* s = null_;
+  double** T = Trnd_;
+  double** X = Xrnd_;
+  double** R = Rrnd_;
+  double** Tc = om ? w.T.get() : T;
+  double** DTc = om ? w.DT.get() : DTrnd_.get();
+  double** Rc = om ? w.R.get() : R;
+  double** DRc = om ? w.DR.get() : DRrnd_.get();
+
+  s[kStatTE] = CorrE(nch, T, DTrnd_);
+  s[kStatTY] = CorrY(nch, T, DTrnd_);
+  s[kStatXE] = CorrE(nPFT, X, DXrnd_);
+  s[kStatXY] = CorrY(nPFT, X, DXrnd_);
+  // Under OM the sample's T and R are the fixed sides.
+  s[kStatXT] = om ? Fixed(tSide_, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
+                  : Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
+  s[kStatXR] = om ? Fixed(rSide_, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
+                  : Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
+  s[kStatTR] = om ? Fixed(rSide_, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
+                  : Corr(nch, 1, T, Rc, DTrnd_, DRc);
+  s[kStatRE] = CorrE(1, R, DRrnd_);
+  s[kStatRY] = CorrY(1, R, DRrnd_);
+  s[kStatVE] = CorrE(1, Vn_, DVn_);
+  s[kStatVY] = CorrY(1, Vn_, DVn_);
+  double pot = 0, pox = 0;
+  if (t_.Phylogeny()) {
+    double** P = Prnd_;
+    s[kStatPE] = CorrE(nTaxa, P, DPrnd_);
+    s[kStatPT] = Fixed(tSide_, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
+    s[kStatPX] = Fixed(xSide_, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
+    s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_);
+    if (t_.FirstOrderPartials()) {
+      // The sample's P is the first matrix: the correlation is symmetric in
+      // its two matrices, bit for bit, so its prepared side serves.
+      pot = Fixed(pSide_, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
+      pox = Fixed(pSide_, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
+    }
+    if (t_.Site()) {
+      s[kStatBF] = kNaN;
+    } else {
+      double bf = MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
+                                       Sf_rnd_, in().squareDistMatrixOpt, t_.kind_, corrWork_);
+      // The sign rule of the observed BF.
+      if (in().SfIsDissimilarity && (t_.kind_ == 'm' || t_.kind_ == 'r')) bf = -bf;
+      s[kStatBF] = bf;
+    }
+  }
+
+  if (t_.FirstOrderPartials()) {
+    // Kc: the sample's value under OM, else the null value.
+    auto c = [&](WorkStatistic k, double nullValue) { return om ? o[k] : nullValue; };
+    s[kStatXE_T] = PartialCorrelation(s[kStatXE], s[kStatXT], c(kStatTE, s[kStatTE]));
+    s[kStatXY_T] = PartialCorrelation(s[kStatXY], s[kStatXT], c(kStatTY, s[kStatTY]));
+    s[kStatXE_R] = PartialCorrelation(s[kStatXE], s[kStatXR], c(kStatRE, s[kStatRE]));
+    s[kStatXT_R] = PartialCorrelation(s[kStatXT], s[kStatXR], c(kStatTR, s[kStatTR]));
+    s[kStatTE_R] = PartialCorrelation(s[kStatTE], s[kStatTR], s[kStatRE]);
+    s[kStatXE_TR] = PartialCorrelation(s[kStatXE_R], s[kStatXT_R], c(kStatTE_R, s[kStatTE_R]));
+    s[kStatXY_R] = PartialCorrelation(s[kStatXY], s[kStatXR], c(kStatRY, s[kStatRY]));
+    s[kStatTY_R] = PartialCorrelation(s[kStatTY], s[kStatTR], s[kStatRY]);
+    s[kStatXY_TR] = PartialCorrelation(s[kStatXY_R], s[kStatXT_R], c(kStatTY_R, s[kStatTY_R]));
+    if (t_.Phylogeny()) {
+      s[kStatPE_T] = PartialCorrelation(s[kStatPE], s[kStatPT], o[kStatTE]);
+      s[kStatPE_X] = PartialCorrelation(s[kStatPE], s[kStatPX], o[kStatXE]);
+      s[kStatTE_P] = PartialCorrelation(s[kStatTE], pot, o[kStatPE]);
+      s[kStatXE_P] = PartialCorrelation(s[kStatXE], pox, o[kStatPE]);
+      s[kStatPX_T] = PartialCorrelation(s[kStatPX], s[kStatPT], o[kStatXT]);
+      const double ptc = om ? o[kStatPT] : pot;
+      s[kStatXT_P] = PartialCorrelation(s[kStatXT], pox, ptc);
+      s[kStatXE_TP] = PartialCorrelation(s[kStatXE_P], c(kStatTE_P, s[kStatTE_P]), s[kStatXT_P]);
+    }
+  } else if (in().opt_ro == 2) {
+    const CovariateBlock tStar{nch, in().chSelect, Tc};
+    const CovariateBlock rStar{1, nullptr, Rc};
+    const CovariateBlock tObs{nch, in().chSelect, w.T};
+    const CovariateBlock tr[2] = {tStar, rStar};
+    s[kStatXE_T] = PmcE(nPFT, X, {&tStar, 1});
+    s[kStatXY_T] = Pmc(nPFT, in().nOTUs, X, in().Y, {&tStar, 1});
+    s[kStatXE_TR] = PmcE(nPFT, X, tr);
+    s[kStatXY_TR] = Pmc(nPFT, in().nOTUs, X, in().Y, tr);
+    if (t_.Phylogeny()) {
+      double** P = Prnd_;
+      const CovariateBlock xObs{nPFT, nullptr, w.X};
+      const CovariateBlock pObs{nTaxa, nullptr, w.P};
+      const CovariateBlock tp[2] = {tStar, pObs};
+      s[kStatPE_T] = PmcE(nTaxa, P, {&tObs, 1});
+      s[kStatPE_X] = PmcE(nTaxa, P, {&xObs, 1});
+      s[kStatTE_P] = PmcE(nch, T, {&pObs, 1});
+      s[kStatXE_P] = PmcE(nPFT, X, {&pObs, 1});
+      s[kStatPX_T] = Pmc(nTaxa, nPFT, P, w.X, {&tObs, 1});
+      s[kStatXE_TP] = PmcE(nPFT, X, tp);
+    }
+  }
+}
+
+void PermutationTest::Worker::CountCorrelations(IterationOutcome& out) {
+  const double* cur = sample_->stat;
+  for (const ReportedStatistic& s : kReportedStatistics)
+    if (t_.tallied_[s.orderB]) out.Add(s.orderB, null_[s.slot], cur[s.slot]);
+}
+
+void PermutationTest::Worker::PseudoFNulls(IterationOutcome& out) {
+  const FunctionalResultTargets& cur = *current_;
+  const int nEnv = in().nEnv;
+  for (int v = 0; v < nEnv; ++v) out.Add(t_.tFT_.index(0, v), PseudoF(DTrnd_, v), cur.anovaFT[v]);
+  for (int j = 0; j < in().nch; ++j) {
+    if (in().chSelect[j] != 1) continue;
+    EucliDistMVSelectOne(t_.n_, in().nch, Trnd_, DTrnd_, j + 1);
+    for (int v = 0; v < nEnv; ++v)
+      out.Add(t_.tFTtrait_.index(v, j), PseudoF(DTrnd_, v), cur.anovaFTtrait[v][j]);
+  }
+  for (int v = 0; v < nEnv; ++v) out.Add(t_.tFX_.index(0, v), PseudoF(DXrnd_, v), cur.anovaFX[v]);
+  if (t_.Phylogeny())
+    for (int v = 0; v < nEnv; ++v)
+      out.Add(t_.tFP_.index(0, v), PseudoF(DPrnd_, v), cur.anovaFP[v]);
+  for (int v = 0; v < nEnv; ++v) out.Add(t_.tFR_.index(0, v), PseudoF(DRrnd_, v), cur.anovaFR[v]);
+  if (t_.Phylogeny())
+    for (int v = 0; v < nEnv; ++v)
+      out.Add(t_.tFRf_.index(0, v), PseudoF(DRf_rnd_, v), cur.anovaFRf[v]);
+}
+
+void PermutationTest::Worker::RegressionNulls(IterationOutcome& out) {
+  const FunctionalResultTargets& cur = *current_;
+  if (cur.regrR2 == nullptr || cur.regrCoef == nullptr) return;
+  const int n = t_.n_, nch = in().nch, nY = RegressionResponseCount(in());
+  for (int i = 0; i < n; ++i) {
+    Trnd_[i][nch] = Rrnd_[i][0];
+    if (t_.Phylogeny()) Trnd_[i][nch + 1] = Rf_rnd_[i][0];
+  }
+  regression(n, nY, in().nEnv, Trnd_, in().E, coefN_, b0N_, fittedN_, r2N_, totalSSN_, false,
+             nullptr, 0, false);
+  for (int c = 0; c < nY; ++c) {
+    out.Add(t_.tR2_.index(0, c), r2N_[c], cur.regrR2[c]);
+    for (int v = 0; v < in().nEnv; ++v)
+      out.Add(t_.tCoef_.index(v, c), coefN_[v][c], cur.regrCoef[v][c]);
+  }
+}
+
+}  // namespace permutation_parts

@@ -1,0 +1,151 @@
+// A thread's worker of the permutation test.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "lib/algebra/matrix_algebra.h"
+#include "lib/algebra/weighted_products.h"
+#include "lib/core/dim.h"
+#include "lib/functional/bootstrap_sample.h"
+#include "lib/functional/null_tallies.h"
+#include "lib/functional/permutation_driver.h"
+#include "lib/functional/permuted_copies.h"
+#include "lib/functional/random_data_file.h"
+#include "lib/groups/group_ss.h"
+#include "lib/inference/partial.h"
+#include "lib/resemblance/distances.h"
+#include "lib/resemblance/matrix_correlation.h"
+#include "lib/resemblance/rao.h"
+#include "lib/stats/covariance.h"
+
+namespace permutation_parts {
+
+// A thread's share of the test: the null matrices and work areas of one
+// iteration at a time.
+class PermutationTest::Worker {
+ public:
+  Worker(const PermutationTest& test, bool printing);
+
+  // Iteration it (0-based) with its permutation list and, with bootstrap
+  // resampling, its bootstrap list.
+  void Evaluate(long long it, const int* list, const int* bootList, IterationOutcome& out);
+  // The matrices of the last iteration, as the random-data file reads them.
+  RandomDataIteration FileView(const int* list) const;
+  const PermTest_FunctionalPhyl_Correl_Input& record() const { return *rec_; }
+
+ private:
+  const PermTest_FunctionalPhyl_Correl_Input& in() const { return *rec_; }
+
+  double Corr(int pA, int pB, double** A, double** B, double** DA, double** DB) {
+    return MatrixCorrelationLib(t_.n_, pA, pB, A, B, DA, DB, in().squareDistMatrixOpt, t_.kind_,
+                                corrWork_);
+  }
+  // With E or Y as the second matrix, through its prepared form when the
+  // correlation kind has one.
+  double CorrE(int pA, double** A, double** DA) {
+    if (in().nEnv == 0) return kNaN;
+    if (eSide_.Prepared()) return eSide_.Correlate(t_.n_, DA, corrWork_);
+    return Corr(pA, in().nEnv, A, in().E, DA, in().DE);
+  }
+  double CorrY(int pA, double** A, double** DA) {
+    if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
+    return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
+  }
+  // A correlation whose other matrix is fixed for the sample, through that
+  // matrix's prepared side when it has one.
+  template <class Full>
+  double Fixed(const PreparedSecondMatrix& side, double** D, Full full) {
+    return side.Prepared() ? side.Correlate(t_.n_, D, corrWork_) : full();
+  }
+  // What the current sample fixes for every iteration: the side of DE, DY
+  // and of the sample's own DT, DX, DP (and DR under OM) in the
+  // correlations, and the nearest neighbours in DE.
+  void PrepareSample() {
+    if (t_.CorrelationMeasure()) {
+      const char kind = t_.kind_;
+      const bool square = in().squareDistMatrixOpt;
+      if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, kind, square);
+      ySide_.Prepare(t_.n_, in().DY, kind, square);
+      const FunctionalPhyl_Stats_Lib_Input& w = *sample_;
+      tSide_.Prepare(t_.n_, w.DT, kind, square);
+      if (t_.Phylogeny()) {
+        xSide_.Prepare(t_.n_, w.DX, kind, square);
+        if (t_.FirstOrderPartials()) pSide_.Prepare(t_.n_, w.DP, kind, square);
+      }
+      if (in().oneMatrixPermPartialCorr) rSide_.Prepare(t_.n_, w.DR, kind, square);
+    }
+    // The observed pass reads DE as NNCRD does, so it is always given.
+    if (!t_.Site()) neighbours_.Prepare(t_.n_, in().DE);
+  }
+  double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
+    return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
+                                    partialWork_);
+  }
+  double PmcE(int pA, double** A, std::span<const CovariateBlock> blocks) {
+    if (in().nEnv == 0) return kNaN;
+    return Pmc(pA, in().nEnv, A, in().E, blocks);
+  }
+  double PseudoF(double** D, int v) {
+    double qb = 0, qt = 0;
+    BetweenGrSqDissim(t_.n_, D, sample_->groupCodes[v], &qb, &qt, in().relSelect, false);
+    return qb / (qt - qb);
+  }
+  // The lower triangle is read only by the Rd correlation and the
+  // random-data file; the other correlations and the pseudo-F read the upper.
+  void AbsoluteDifferences(double** column, double** D) {
+    AbsValFunctionMV(t_.n_, 1, column, D);
+    if (t_.kind_ == 'r' || printing_) UpperToLowerMatrix(t_.n_, D);
+  }
+  // T = W Brnd scaled as the observed pass scales the observed T.
+  void ScaleT(double** M) {
+    if (in().opt_ro == 5)
+      NormalizeColsSelectedRowsMV(t_.n_, in().nch, M, M, in().relSelect);
+    else
+      NormalizeColsMV(t_.n_, in().nch, M, M);
+  }
+  // X = W0 Urnd or P = W0 Qrnd; known: U or Q checked once for the test.
+  void PooledProduct(int cols, double** belonging, double** result,
+                     const WeightedProductFactor& known) {
+    if (MatrixProdSelectMV_Adjust_Weight(t_.n_, in().nOTUs, in().nOTUs, cols, in().W0,
+                                         belonging, result, nullptr, in().weight_OTUs,
+                                         in().restrictRaoWithinOpt, sample_->poolColumnWeights,
+                                         known) != 0)
+      FillMatrix(t_.n_, cols, result, kNaN);
+  }
+
+  void TraitPart(const int* l);
+  void PooledPart(const int* l);
+  void RaoPart(const int* l);
+  void CorrelationNulls();
+  void CountCorrelations(IterationOutcome& out);
+  void PseudoFNulls(IterationOutcome& out);
+  void RegressionNulls(IterationOutcome& out);
+
+  const PermutationTest& t_;
+  const bool printing_;
+  std::unique_ptr<BootstrapSample> boot_;
+  const PermTest_FunctionalPhyl_Correl_Input* rec_;  // the current sample's inputs
+  const FunctionalPhyl_Stats_Lib_Input* sample_;     // the current sample's statistics
+  const FunctionalResultTargets* current_;           // the current sample's results
+
+  MatrixCorrelationWorkspace corrWork_;
+  PartialMatrixCorrelationWorkspace partialWork_;
+  RaoWorkspace raoWork_;
+  PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
+  NearestNeighbours neighbours_;
+
+  // Null matrices.
+  Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
+  Dim2<double> Srnd_, Sf_rnd_, Trnd_, Xrnd_, Prnd_, Rrnd_, Rf_rnd_, Vn_;
+  Dim2<double> DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
+  Dim1<double> raoVec_, nncrdVec_;
+  Dim2<double> nncrdCol_;
+  // Null regression.
+  Dim2<double> coefN_, fittedN_;
+  Dim1<double> b0N_, r2N_, totalSSN_;
+
+  double null_[kNumWorkStatistics] = {};  // the null values of the iteration
+};
+
+}  // namespace permutation_parts
