@@ -169,6 +169,38 @@ class RandomizationTestManova {
   // mean vectors of every factor's groups.
   void PrintSeedAndUnits(FILE* s, char** unitNames);
   void PrintFactorMeans(FILE* s, int p, int digits);
+  // The report's title (of permutation a + 1 in an intermediate report, with
+  // the permuted units when withPermutation) and the header block that
+  // follows it: time, elapsed time, threads, the count of data sets, seed,
+  // units and every factor's groups (the alternative-statistic report words
+  // three of its lines its own way and lists no contrast order).
+  void PrintReportTitle(FILE* s, char** unitNames, bool intermediate, int a, bool withPermutation);
+  void PrintReportHeader(FILE* s, char** unitNames, bool alternativeForm);
+  // The note on the permuted data and the randomization restrictions, and
+  // the note on balancing, of the sum-of-squares report.
+  void PrintDataNote(FILE* s, int dataKind, int* removedFactors, bool restrictedNote);
+  void PrintBalancingNote(FILE* s);
+  // The table of the sum-of-squares report: heading, factor rows with their
+  // contrasts, interaction rows (each adds its Q to mainAndPairs), and the
+  // other interactions, all-factor, within and total rows.
+  struct TableForm {
+    bool F = false;        // pseudo-F values
+    bool divided = false;  // stored values are Q / Qw
+    bool pool = false;     // block interactions pooled
+    int block = 0;         // 0-based block factor
+    double qw = 0.0;
+    const char* between = "";
+    // Q of a stored value (F times Qw when it was divided).
+    double Q(double stored) const { return divided ? stored * qw : stored; }
+  };
+  TableForm Form() const;
+  void PrintTableHeading(FILE* s, bool restrictedNote, bool intermediate);
+  void PrintFactorRows(FILE* s, int digits, double& mainAndPairs);
+  void PrintContrastRows(FILE* s, int i, int digits);
+  void PrintInteractionRows(FILE* s, int digits, double& mainAndPairs);
+  void PrintTableFoot(FILE* s, int digits, double mainAndPairs);
+  // The mean vectors of every factor's groups and of the interaction cells.
+  void PrintGroupMeans(FILE* s, int digits);
   void PrintFor(int a);
   void RunParallel();
   void RunSerial();

@@ -59,119 +59,133 @@ bool RandomizationTestManova::ShowPair(int i, int k) const {
   return i != in_.blockFactor - 1 && k != in_.blockFactor - 1;
 }
 
-void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int digits,
-                                                 int dataKind, int* removedFactors,
-                                                 bool restrictedNote, bool intermediate, int a) {
-  report_ = s;
-  const bool contrasts = maxContrasts_ > 0;
-  const bool header = !intermediate || a == 0;
+void RandomizationTestManova::PrintReportTitle(FILE* s, char** unitNames, bool intermediate,
+                                               int a, bool withPermutation) {
   Put(s, std::fprintf(s, "\n%s\n", kDashes));
   Put(s, std::fprintf(s, "%s", L("RANDOMIZATION TEST", "TESTE DE ALEATORIZACAO")));
   if (intermediate) {
     Put(s, std::fprintf(s, L("\nINTERMEDIATE RESULTS Permutation %d",
                              "\nRESULTADOS INTERMEDIARIOS Permutacao %d"),
                         a + 1));
-    if (!contrasts) {
+    if (withPermutation) {
       Put(s, std::fprintf(s, "%s", L("\nRandom permutation of sampling unit vectors:\t",
                                      "\nPermutacao aleatoria de vetores de unidades amostrais:\t")));
       for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, "%s\t", unitNames[perm_[u] - 1]));
     }
   }
   Put(s, std::fprintf(s, "\n%s\n", kDashes));
-  if (header) {
-    std::time_t now = std::time(nullptr);
-    Put(s, std::fprintf(s, "%s", std::ctime(&now)));
-    Put(s, std::fprintf(s, L("Elapsed time: %g seconds\n", "Tempo decorrido: %g seconds\n"),
-                        elapsed_));
-    Put(s, std::fprintf(s, "Maximum number of threads: %d\n", DefaultThreads()));
-    Put(s, std::fprintf(s, L("Number of random permutations plus observed data set: %d\n",
-                             "Numero de permutacoes aleatorias mais dados observados: %d\n"),
-                        N_));
-    PrintSeedAndUnits(s, unitNames);
-    for (int i = 0; i < f_; ++i) {
-      Put(s, std::fprintf(s, L("\nFactor %s: ", "\nFator %s: "), in_.factorNames[i]));
-      Put(s, std::fprintf(s, "%s", L("\nGroups:           ", "\nGrupos:             ")));
-      for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", parts_[i].labels[u]));
+}
+
+void RandomizationTestManova::PrintReportHeader(FILE* s, char** unitNames, bool alternativeForm) {
+  const bool contrasts = !alternativeForm && maxContrasts_ > 0;
+  std::time_t now = std::time(nullptr);
+  Put(s, std::fprintf(s, "%s", std::ctime(&now)));
+  Put(s, std::fprintf(s, L("Elapsed time: %g seconds\n", "Tempo decorrido: %g seconds\n"),
+                      elapsed_));
+  const char* threads = alternativeForm ? L("Maximum number of threads: %d\n",
+                                             "Numero maximo de processos: %d\n")
+                                         : "Maximum number of threads: %d\n";
+  Put(s, std::fprintf(s, threads, DefaultThreads()));
+  const char* count = alternativeForm ? "Number of random permutations plus observed data: %d\n"
+                                      : "Number of random permutations plus observed data set: %d\n";
+  Put(s, std::fprintf(s, L(count, "Numero de permutacoes aleatorias mais dados observados: %d\n"),
+                      N_));
+  PrintSeedAndUnits(s, unitNames);
+  for (int i = 0; i < f_; ++i) {
+    Put(s, std::fprintf(s, L("\nFactor %s: ", "\nFator %s: "), in_.factorNames[i]));
+    const char* groups = alternativeForm ? "\nGroups:             " : "\nGroups:           ";
+    Put(s, std::fprintf(s, "%s", L(groups, "\nGrupos:             ")));
+    for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", parts_[i].labels[u]));
+    Put(s, std::fprintf(s, "\n"));
+    if (contrasts) {
+      Put(s, std::fprintf(s, "%s", L("Order of groups in contrasts:",
+                                     "Ordem dos grupos em contrastes:")));
+      for (int label : parts_[i].distinct) Put(s, std::fprintf(s, " %d", label));
       Put(s, std::fprintf(s, "\n"));
-      if (contrasts) {
-        Put(s, std::fprintf(s, "%s", L("Order of groups in contrasts:",
-                                       "Ordem dos grupos em contrastes:")));
-        for (int label : parts_[i].distinct) Put(s, std::fprintf(s, " %d", label));
-        Put(s, std::fprintf(s, "\n"));
-      }
-    }
-    // The data note.
-    if (restrictedNote) {
-      if (f_ > 2 || (f_ == 2 && !in_.poolBlockInteractions)) {
-        Put(s, std::fprintf(s, "%s", L("\nVectors of raw data were used to generate probabilities for the main effects while vectors of residuals were used for double interactions (both factor effects removed).",
-                                       "\nOs dados usados na geracao de probabilidades para os efeitos principais foram vetores de dados brutos e para as interacoes duplas foram vetores de residuos (remocao dos efeitos dos dois fatores envolvidos).")));
-        Put(s, std::fprintf(s, "%s", L("\nFor each main effect permutations were restricted within the groups defined by the combination of the other factors.",
-                                       "\nNa geracao de probabilidades para os efeitos principais, as permutacoes foram restritas dentro dos grupos definidos pelas combinacoes dos demais fatores.")));
-        Put(s, std::fprintf(s, "%s", L("\nFor the all-factor combination effect permutations were unrestricted.\n",
-                                       "\nPara a geracao das probabilidades para grupos definidos pela combinacao de todos os fatores, as permutacoes foram irrestritas.\n")));
-        Put(s, std::fprintf(s, "%s", L("\n(*) Probabilities P generated for sum of squares (Qb), except for interactions, where F=Qb/Qw was used as test criterion.\n",
-                                       "\n(*) Probabilidades P geradas para somas de quadrados (Qb), exceto para interacoes, em que F=Qb/Qw foi usado como criterio do teste.\n")));
-      }
-    } else {
-      Put(s, std::fprintf(s, "%s", L("\nPermuted data were ", "\nDados usados foram ")));
-      if (dataKind == 1)
-        Put(s, std::fprintf(s, L("vectors of residuals (effect of factor %s was removed).",
-                                 "vetores de residuos (efeito do fator %s removido)."),
-                            in_.factorNames[removedFactors[0] - 1]));
-      else if (dataKind == 2)
-        Put(s, std::fprintf(s, L("vectors of residuals (effects of factors %s and %s were removed).",
-                                 "vetores residuos (efeitos dos fatores %s e %s removidos)."),
-                            in_.factorNames[removedFactors[0] - 1],
-                            in_.factorNames[removedFactors[1] - 1]));
-      else
-        Put(s, std::fprintf(s, "%s", L("vectors of raw data.", "vetores de dados brutos.")));
-      Put(s, std::fprintf(s, "%s", L("\nRandomization restrictions:", "\nRestricoes na aleatorizacao:\t")));
-      if (!in_.permuteWithinNesting && !in_.permuteBundles)
-        Put(s, std::fprintf(s, "%s", L("none\n", "nenhuma\n")));
-      if (in_.permuteBundles) {
-        Put(s, std::fprintf(s, "%s", L("\nUnits randomly permuted as bundles:\t",
-                                       "\nPermutacoes de grupos de unidades amostrais em conjunto:\t")));
-        for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", in_.bundleLabels[u]));
-      }
-      if (in_.permuteWithinNesting) {
-        Put(s, std::fprintf(s, "%s", L("\nRandom permutation within nesting groups:\t",
-                                       "\nPermutacoes dentro de grupos de aninhamento:\t")));
-        for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", in_.nestingLabels[u]));
-      }
-      if (in_.permuteBundles) {
-        if (in_.bundlesWithinNesting)
-          Put(s, std::fprintf(s, "%s", L("\nPermutation of bundles within nesting groups.\n",
-                                         "\nPermutacoes dos conjuntos restritas dentro de cada grupo de aninhamento.\n")));
-        else
-          Put(s, std::fprintf(s, "%s", L("\nPermutation of units within nesting groups, followed by permutation of the bundles.\n",
-                                         "\nPermutacoes de unidades amostrais restritas dentro de cada grupo de aninhamento, seguidas de permutacoes dos grupos de unidades amostrais em conjunto (assumindo conjuntos de mesmo tamanho).\n")));
-      }
-      if (in_.synchronizePermutations)
-        Put(s, std::fprintf(s, "%s", L("\nSynchronized permutations were performed.\n",
-                                       "\nPermutacoes foram sincronizadas.\n")));
-    }
-    if (in_.balance) {
-      if (in_.alwaysBalance)
-        Put(s, std::fprintf(s, "%s", L("Balancing analysis was always performed even when group sizes equal.\n",
-                                       "Balanceamento executado sempre, mesmo se grupos de mesmo tamanho.\n")));
-      else if (subsampling_)
-        Put(s, std::fprintf(s, "%s", L("Balancing analysis was performed when group sizes were unequal.\n",
-                                       "Balanceamento executado quando grupos de tamanhos diferentes.\n")));
     }
   }
+}
 
-  // The table.
-  double** ss = observed_.ss;
-  double** P = pMatrix_;
-  const bool pool = in_.poolBlockInteractions;
-  const int block = in_.blockFactor - 1;
-  const bool F = in_.usePseudoF;
-  const bool divided = F && observed_.qw > 0.0;
-  const double qw = observed_.qw;
+void RandomizationTestManova::PrintDataNote(FILE* s, int dataKind, int* removedFactors,
+                                            bool restrictedNote) {
+  if (restrictedNote) {
+    if (f_ > 2 || (f_ == 2 && !in_.poolBlockInteractions)) {
+      Put(s, std::fprintf(s, "%s", L("\nVectors of raw data were used to generate probabilities for the main effects while vectors of residuals were used for double interactions (both factor effects removed).",
+                                     "\nOs dados usados na geracao de probabilidades para os efeitos principais foram vetores de dados brutos e para as interacoes duplas foram vetores de residuos (remocao dos efeitos dos dois fatores envolvidos).")));
+      Put(s, std::fprintf(s, "%s", L("\nFor each main effect permutations were restricted within the groups defined by the combination of the other factors.",
+                                     "\nNa geracao de probabilidades para os efeitos principais, as permutacoes foram restritas dentro dos grupos definidos pelas combinacoes dos demais fatores.")));
+      Put(s, std::fprintf(s, "%s", L("\nFor the all-factor combination effect permutations were unrestricted.\n",
+                                     "\nPara a geracao das probabilidades para grupos definidos pela combinacao de todos os fatores, as permutacoes foram irrestritas.\n")));
+      Put(s, std::fprintf(s, "%s", L("\n(*) Probabilities P generated for sum of squares (Qb), except for interactions, where F=Qb/Qw was used as test criterion.\n",
+                                     "\n(*) Probabilidades P geradas para somas de quadrados (Qb), exceto para interacoes, em que F=Qb/Qw foi usado como criterio do teste.\n")));
+    }
+  } else {
+    Put(s, std::fprintf(s, "%s", L("\nPermuted data were ", "\nDados usados foram ")));
+    if (dataKind == 1)
+      Put(s, std::fprintf(s, L("vectors of residuals (effect of factor %s was removed).",
+                               "vetores de residuos (efeito do fator %s removido)."),
+                          in_.factorNames[removedFactors[0] - 1]));
+    else if (dataKind == 2)
+      Put(s, std::fprintf(s, L("vectors of residuals (effects of factors %s and %s were removed).",
+                               "vetores residuos (efeitos dos fatores %s e %s removidos)."),
+                          in_.factorNames[removedFactors[0] - 1],
+                          in_.factorNames[removedFactors[1] - 1]));
+    else
+      Put(s, std::fprintf(s, "%s", L("vectors of raw data.", "vetores de dados brutos.")));
+    Put(s, std::fprintf(s, "%s", L("\nRandomization restrictions:", "\nRestricoes na aleatorizacao:\t")));
+    if (!in_.permuteWithinNesting && !in_.permuteBundles)
+      Put(s, std::fprintf(s, "%s", L("none\n", "nenhuma\n")));
+    if (in_.permuteBundles) {
+      Put(s, std::fprintf(s, "%s", L("\nUnits randomly permuted as bundles:\t",
+                                     "\nPermutacoes de grupos de unidades amostrais em conjunto:\t")));
+      for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", in_.bundleLabels[u]));
+    }
+    if (in_.permuteWithinNesting) {
+      Put(s, std::fprintf(s, "%s", L("\nRandom permutation within nesting groups:\t",
+                                     "\nPermutacoes dentro de grupos de aninhamento:\t")));
+      for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", in_.nestingLabels[u]));
+    }
+    if (in_.permuteBundles) {
+      if (in_.bundlesWithinNesting)
+        Put(s, std::fprintf(s, "%s", L("\nPermutation of bundles within nesting groups.\n",
+                                       "\nPermutacoes dos conjuntos restritas dentro de cada grupo de aninhamento.\n")));
+      else
+        Put(s, std::fprintf(s, "%s", L("\nPermutation of units within nesting groups, followed by permutation of the bundles.\n",
+                                       "\nPermutacoes de unidades amostrais restritas dentro de cada grupo de aninhamento, seguidas de permutacoes dos grupos de unidades amostrais em conjunto (assumindo conjuntos de mesmo tamanho).\n")));
+    }
+    if (in_.synchronizePermutations)
+      Put(s, std::fprintf(s, "%s", L("\nSynchronized permutations were performed.\n",
+                                     "\nPermutacoes foram sincronizadas.\n")));
+  }
+}
+
+void RandomizationTestManova::PrintBalancingNote(FILE* s) {
+  if (in_.balance) {
+    if (in_.alwaysBalance)
+      Put(s, std::fprintf(s, "%s", L("Balancing analysis was always performed even when group sizes equal.\n",
+                                     "Balanceamento executado sempre, mesmo se grupos de mesmo tamanho.\n")));
+    else if (subsampling_)
+      Put(s, std::fprintf(s, "%s", L("Balancing analysis was performed when group sizes were unequal.\n",
+                                     "Balanceamento executado quando grupos de tamanhos diferentes.\n")));
+  }
+}
+
+RandomizationTestManova::TableForm RandomizationTestManova::Form() const {
+  TableForm t;
+  t.pool = in_.poolBlockInteractions;
+  t.block = in_.blockFactor - 1;
+  t.F = in_.usePseudoF;
+  t.divided = t.F && observed_.qw > 0.0;
+  t.qw = observed_.qw;
+  t.between = L("Between groups", "Entre grupos");
+  return t;
+}
+
+void RandomizationTestManova::PrintTableHeading(FILE* s, bool restrictedNote, bool intermediate) {
+  const TableForm t = Form();
   const char* source = L("Source of variation   ", "Fonte de variacao     ");
   const char* sumSq = L("Sum of squares(Q)   ", "Soma de quadrados(Q)");
-  const char* between = L("Between groups", "Entre grupos");
-  if (!F) {
+  if (!t.F) {
     std::string prob = intermediate ? " Freq(QbNULL>=Qb)" : " P(QbNULL>=Qb)";
     if (restrictedNote && f_ != 1) prob += " *";
     Put(s, std::fprintf(s, "\n\n%-22s\t%20.20s\t%s\n", source, sumSq, prob.c_str()));
@@ -179,116 +193,156 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
     Put(s, std::fprintf(s, "\n\n%-22s\t%20.20s\t%12.12s\t%s\n", source, sumSq, "F=Qb/Qw",
                         intermediate ? " Freq(FNULL>=F)" : " P(FNULL>=F)"));
   }
-  // Q of a stored value (F times Qw when it was divided).
-  auto Q = [&](double stored) { return divided ? stored * qw : stored; };
-  double mainAndPairs = 0.0;
+}
+
+void RandomizationTestManova::PrintFactorRows(FILE* s, int digits, double& mainAndPairs) {
+  const TableForm t = Form();
+  const bool contrasts = maxContrasts_ > 0;
+  double** ss = observed_.ss;
+  double** P = pMatrix_;
   for (int i = 0; i < f_; ++i) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
-    Put(s, std::fprintf(s, F ? L("Factor %s:\n", "Fator %s:\n") : L("\nFactor %s: \n", "\nFator %s: \n"),
+    Put(s, std::fprintf(s, t.F ? L("Factor %s:\n", "Fator %s:\n") : L("\nFactor %s: \n", "\nFator %s: \n"),
                         in_.factorNames[i]));
-    Put(s, std::fprintf(s, "%-22s\t", between));
-    mainAndPairs += Q(ss[i][i]);
-    if (pool && i == block)
-      Put(s, std::fprintf(s, "%20.*g\t\n", digits, Q(ss[i][i])));
-    else if (!F)
+    Put(s, std::fprintf(s, "%-22s\t", t.between));
+    mainAndPairs += t.Q(ss[i][i]);
+    if (t.pool && i == t.block)
+      Put(s, std::fprintf(s, "%20.*g\t\n", digits, t.Q(ss[i][i])));
+    else if (!t.F)
       Put(s, std::fprintf(s, "%20.*g\t%g\n", digits, ss[i][i], P[i][i]));
-    else if (divided)
-      Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, Q(ss[i][i]), digits, ss[i][i], P[i][i]));
+    else if (t.divided)
+      Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, t.Q(ss[i][i]), digits, ss[i][i], P[i][i]));
     else
       Put(s, std::fprintf(s, "%20.*g\t%12s\t%g\n", digits, ss[i][i], "-", P[i][i]));
-    if (contrasts && in_.nContrasts[i] > 0) {
-      Put(s, std::fprintf(s, "%-22s\n", L("   Contrasts:", "   Contrastes:")));
-      for (int j = 0; j < in_.nContrasts[i]; ++j) {
-        std::string label;
-        char cell[64];
-        for (int g = 0; g < parts_[i].groups(); ++g) {
-          std::snprintf(cell, sizeof cell, " %g", in_.contrastCoefficients[i][j][g]);
-          label += cell;
-        }
-        if (label.size() > 99) label.resize(99);
-        const double* c = observed_.contrasts[i][j];
-        const bool cDivided = F && c[2] > 0.0;
-        const double cq = cDivided ? c[0] * c[2] : c[0];
-        if (!F && pool && i == block)
-          Put(s, std::fprintf(s, "%-22s\t%20.*g\n", label.c_str(), digits, c[0]));
-        else if (!F)
-          Put(s, std::fprintf(s, "%-22s\t%20.*g\t\t%g\n", label.c_str(), digits, c[0], c[1]));
-        else if (cDivided)
-          Put(s, std::fprintf(s, "%-22s\t%20.*g\t%12.*g\t%g\n", label.c_str(), digits, cq, digits,
-                              c[0], c[1]));
-        else
-          Put(s, std::fprintf(s, "%-22s\t%20.*g\t%12s\t%g\n", label.c_str(), digits, c[0], "-", c[1]));
-      }
-    }
+    if (contrasts && in_.nContrasts[i] > 0) PrintContrastRows(s, i, digits);
   }
+}
+
+void RandomizationTestManova::PrintContrastRows(FILE* s, int i, int digits) {
+  const TableForm t = Form();
+  Put(s, std::fprintf(s, "%-22s\n", L("   Contrasts:", "   Contrastes:")));
+  for (int j = 0; j < in_.nContrasts[i]; ++j) {
+    std::string label;
+    char cell[64];
+    for (int g = 0; g < parts_[i].groups(); ++g) {
+      std::snprintf(cell, sizeof cell, " %g", in_.contrastCoefficients[i][j][g]);
+      label += cell;
+    }
+    if (label.size() > 99) label.resize(99);
+    const double* c = observed_.contrasts[i][j];
+    const bool cDivided = t.F && c[2] > 0.0;
+    const double cq = cDivided ? c[0] * c[2] : c[0];
+    if (!t.F && t.pool && i == t.block)
+      Put(s, std::fprintf(s, "%-22s\t%20.*g\n", label.c_str(), digits, c[0]));
+    else if (!t.F)
+      Put(s, std::fprintf(s, "%-22s\t%20.*g\t\t%g\n", label.c_str(), digits, c[0], c[1]));
+    else if (cDivided)
+      Put(s, std::fprintf(s, "%-22s\t%20.*g\t%12.*g\t%g\n", label.c_str(), digits, cq, digits,
+                          c[0], c[1]));
+    else
+      Put(s, std::fprintf(s, "%-22s\t%20.*g\t%12s\t%g\n", label.c_str(), digits, c[0], "-", c[1]));
+  }
+}
+
+void RandomizationTestManova::PrintInteractionRows(FILE* s, int digits, double& mainAndPairs) {
+  const TableForm t = Form();
+  double** ss = observed_.ss;
+  double** P = pMatrix_;
   for (const Pair& pair : pairs_) {
     const int i = pair.i, k = pair.k;
-    mainAndPairs += Q(ss[i][k]);
+    mainAndPairs += t.Q(ss[i][k]);
     if (!ShowPair(i, k)) continue;
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
     Put(s, std::fprintf(s, "%-9s x %-9s", in_.factorNames[i], in_.factorNames[k]));
-    if (!F)
+    if (!t.F)
       Put(s, std::fprintf(s, "\t%20.*g\t%g\n", digits, ss[i][k], P[i][k]));
-    else if (divided)
-      Put(s, std::fprintf(s, "\t%20.*g\t%12.*g\t%g\n", digits, Q(ss[i][k]), digits, ss[i][k], P[i][k]));
+    else if (t.divided)
+      Put(s, std::fprintf(s, "\t%20.*g\t%12.*g\t%g\n", digits, t.Q(ss[i][k]), digits, ss[i][k], P[i][k]));
     else
       Put(s, std::fprintf(s, "\t%20.*g\t%12s\t%g\n", digits, ss[i][k], "-", P[i][k]));
     if (!pair.crossed)
       Put(s, std::fprintf(s, "%s", L("Warning! Data do not contain all the combinations of levels for these factors.\n",
                                      "Cuidado! Dados nao contem todas as combinacoes de niveis desses fatores.\n")));
   }
-  if (f_ == 3 && !pool) {
+  if (f_ == 3 && !t.pool) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
     Put(s, std::fprintf(s, "%-9s x %-9s x %-9s", in_.factorNames[0], in_.factorNames[1],
                         in_.factorNames[2]));
     const double q3 = observed_.q3;
-    if (!F)
+    if (!t.F)
       Put(s, std::fprintf(s, "\t%13.*g\t%g\n", digits, q3, p3_));
-    else if (divided)
-      Put(s, std::fprintf(s, "\t%13.*g\t%9.*g\t%g\n", digits, Q(q3), digits, q3, p3_));
+    else if (t.divided)
+      Put(s, std::fprintf(s, "\t%13.*g\t%9.*g\t%g\n", digits, t.Q(q3), digits, q3, p3_));
     else
       Put(s, std::fprintf(s, "\t%13.*g\t%9s\t%g\n", digits, q3, "-", p3_));
   }
+}
+
+void RandomizationTestManova::PrintTableFoot(FILE* s, int digits, double mainAndPairs) {
+  const TableForm t = Form();
+  double** ss = observed_.ss;
+  double** P = pMatrix_;
   if (f_ > 3) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
     Put(s, std::fprintf(s, "%-22s\t%20.*g\n", L("Other interactions", "Outras interacoes"), digits,
-                        Q(ss[f_][f_]) - mainAndPairs));
+                        t.Q(ss[f_][f_]) - mainAndPairs));
   }
-  if (f_ > 1 && !pool) {
+  if (f_ > 1 && !t.pool) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
-    if (!F)
-      Put(s, std::fprintf(s, "%-22s\t%20.*g\t%g\n", between, digits, ss[f_][f_], P[f_][f_]));
+    if (!t.F)
+      Put(s, std::fprintf(s, "%-22s\t%20.*g\t%g\n", t.between, digits, ss[f_][f_], P[f_][f_]));
     else {
-      Put(s, std::fprintf(s, "%-22s\t", between));
-      if (divided)
-        Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, Q(ss[f_][f_]), digits, ss[f_][f_],
+      Put(s, std::fprintf(s, "%-22s\t", t.between));
+      if (t.divided)
+        Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, t.Q(ss[f_][f_]), digits, ss[f_][f_],
                             P[f_][f_]));
       else
         Put(s, std::fprintf(s, "%20.*g\t%-12s\t%g\n", digits, ss[f_][f_], "-", P[f_][f_]));
     }
   }
-  Put(s, std::fprintf(s, "%-22s\t%20.*g\n", L("Within groups", "Dentro de grupos"), digits, qw));
+  Put(s, std::fprintf(s, "%-22s\t%20.*g\n", L("Within groups", "Dentro de grupos"), digits, t.qw));
   Put(s, std::fprintf(s, "%.78s\n", kDashes));
   Put(s, std::fprintf(s, "%-22s\t%20.*g\n", "Total", digits, ss[f_ + 1][f_ + 1]));
+}
 
-  if (!intermediate && in_.computeGroupMeans && dataKind == 0 && in_.rawData != nullptr) {
-    const int p = in_.nVariables;
-    Put(s, std::fprintf(s, "%s", L("\nMean vectors of each group:\n", "\nVetores medios em cada grupo:\n")));
-    PrintFactorMeans(s, p, digits);
-    if (f_ > 1) {
-      Put(s, std::fprintf(s, "\n"));
-      for (const Pair& pair : pairs_) {
-        const int t = f_ + 1 + PairIndex(pair.i, pair.k);
-        Put(s, std::fprintf(s, L("Interaction factors %s x %s:\n", "Interacao fatores %s x %s:\n"),
-                            in_.factorNames[pair.i], in_.factorNames[pair.k]));
-        for (int g = 0; g < parts_[t].groups(); ++g) {
-          Put(s, std::fprintf(s, L("Group %d x %d (n=%d):\t", "Grupo %d x %d (n=%d):\t"),
-                              pair.cellLabelI[g], pair.cellLabelK[g], groupSizes_[t][g]));
-          PrintVector(s, p, groupMeans_[t][g], digits, 0, 0);
-        }
+void RandomizationTestManova::PrintGroupMeans(FILE* s, int digits) {
+  const int p = in_.nVariables;
+  Put(s, std::fprintf(s, "%s", L("\nMean vectors of each group:\n", "\nVetores medios em cada grupo:\n")));
+  PrintFactorMeans(s, p, digits);
+  if (f_ > 1) {
+    Put(s, std::fprintf(s, "\n"));
+    for (const Pair& pair : pairs_) {
+      const int t = f_ + 1 + PairIndex(pair.i, pair.k);
+      Put(s, std::fprintf(s, L("Interaction factors %s x %s:\n", "Interacao fatores %s x %s:\n"),
+                          in_.factorNames[pair.i], in_.factorNames[pair.k]));
+      for (int g = 0; g < parts_[t].groups(); ++g) {
+        Put(s, std::fprintf(s, L("Group %d x %d (n=%d):\t", "Grupo %d x %d (n=%d):\t"),
+                            pair.cellLabelI[g], pair.cellLabelK[g], groupSizes_[t][g]));
+        PrintVector(s, p, groupMeans_[t][g], digits, 0, 0);
       }
     }
   }
+}
+
+void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int digits,
+                                                 int dataKind, int* removedFactors,
+                                                 bool restrictedNote, bool intermediate, int a) {
+  report_ = s;
+  const bool contrasts = maxContrasts_ > 0;
+  const bool header = !intermediate || a == 0;
+  PrintReportTitle(s, unitNames, intermediate, a, !contrasts);
+  if (header) {
+    PrintReportHeader(s, unitNames, false);
+    PrintDataNote(s, dataKind, removedFactors, restrictedNote);
+    PrintBalancingNote(s);
+  }
+  PrintTableHeading(s, restrictedNote, intermediate);
+  double mainAndPairs = 0.0;
+  PrintFactorRows(s, digits, mainAndPairs);
+  PrintInteractionRows(s, digits, mainAndPairs);
+  PrintTableFoot(s, digits, mainAndPairs);
+  if (!intermediate && in_.computeGroupMeans && dataKind == 0 && in_.rawData != nullptr)
+    PrintGroupMeans(s, digits);
 }
 
 void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int digits,
@@ -311,30 +365,9 @@ void RandomizationTestManova::PrintManovaResults(FILE* s, char** unitNames, int 
   (void)digits;
   report_ = s;
   const bool header = !intermediate || a == 0;
-  Put(s, std::fprintf(s, "\n%s\n", kDashes));
-  Put(s, std::fprintf(s, "%s", L("RANDOMIZATION TEST", "TESTE DE ALEATORIZACAO")));
-  if (intermediate)
-    Put(s, std::fprintf(s, L("\nINTERMEDIATE RESULTS Permutation %d",
-                             "\nRESULTADOS INTERMEDIARIOS Permutacao %d"),
-                        a + 1));
-  Put(s, std::fprintf(s, "\n%s\n", kDashes));
+  PrintReportTitle(s, unitNames, intermediate, a, false);
   if (header) {
-    std::time_t now = std::time(nullptr);
-    Put(s, std::fprintf(s, "%s", std::ctime(&now)));
-    Put(s, std::fprintf(s, L("Elapsed time: %g seconds\n", "Tempo decorrido: %g seconds\n"),
-                        elapsed_));
-    Put(s, std::fprintf(s, L("Maximum number of threads: %d\n", "Numero maximo de processos: %d\n"),
-                        DefaultThreads()));
-    Put(s, std::fprintf(s, L("Number of random permutations plus observed data: %d\n",
-                             "Numero de permutacoes aleatorias mais dados observados: %d\n"),
-                        N_));
-    PrintSeedAndUnits(s, unitNames);
-    for (int i = 0; i < f_; ++i) {
-      Put(s, std::fprintf(s, L("\nFactor %s: ", "\nFator %s: "), in_.factorNames[i]));
-      Put(s, std::fprintf(s, "%s", L("\nGroups:             ", "\nGrupos:             ")));
-      for (int u = 0; u < n_; ++u) Put(s, std::fprintf(s, " %d", parts_[i].labels[u]));
-      Put(s, std::fprintf(s, "\n"));
-    }
+    PrintReportHeader(s, unitNames, true);
     static const char* const kNotesEn[] = {
         "",
         "\n(*) Probabilities P generated for the sum F statistic based on ANOVA Fs for each variable.\n",
