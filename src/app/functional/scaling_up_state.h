@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-extern const char* const tolvakExt;   // "Tolvak.txt": the result file
-extern const char* const hierExt;     // "Hie.txt": recorded in the track file only
-extern const char* const rndDataExt;  // "RDa.txt": the random-data file
+constexpr const char* tolvakExt = "Tolvak.txt";  // the result file
+constexpr const char* hierExt = "Hie.txt";      // recorded in the track file only
+constexpr const char* rndDataExt = "RDa.txt";   // the random-data file
 
 // The values of the run that the trait ranking reads as well are members of
 // the analysis settings (app/state/analysis_options.h).

@@ -21,7 +21,7 @@
 
 #include "app/state/dataset.h"
 
-extern const char* const formdaExt;  // "Formda.txt"
+constexpr const char* formdaExt = "Formda.txt";
 
 // Writes the data set to the file `name` (folder prefix volumeName) with the
 // title, B and W given and `count` OTUs; every other record comes from the

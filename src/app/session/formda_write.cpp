@@ -10,8 +10,6 @@
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
 
-const char* const formdaExt = "Formda.txt";
-
 namespace {
 
 constexpr int kMatrixDigits = 6;

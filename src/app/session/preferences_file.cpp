@@ -12,9 +12,6 @@
 #include "lib/core/file_input.h"
 #include "lib/core/progress.h"
 
-const char* const ZELCORPrefsName = "ZELCOR.prf";
-const char* const versionPref = "17Apr2020";
-
 namespace {
 
 // --- reading: every item strictly, the letters with the letter reader --------

@@ -4,8 +4,8 @@
 // in fixed order, and the time stamp of writing (28 lines).
 #pragma once
 
-extern const char* const ZELCORPrefsName;  // "ZELCOR.prf", in the working folder
-extern const char* const versionPref;      // "17Apr2020"
+constexpr const char* ZELCORPrefsName = "ZELCOR.prf";  // in the working folder
+constexpr const char* versionPref = "17Apr2020";
 
 // Replaces the start-up values by the file's, when the file exists and carries
 // the tag; silent otherwise.  A malformed item or a premature end of a tagged

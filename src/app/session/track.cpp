@@ -13,9 +13,6 @@
 #include "lib/core/fatal.h"
 #include "lib/core/file_input.h"
 
-const char* const trackExt = "Trk.txt";
-const char* const versionTrack = "07Jul17";
-
 namespace {
 
 std::string* const kResultNames[] = {

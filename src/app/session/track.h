@@ -9,8 +9,8 @@
 // one field per line ("%s\n", "%d\n"; lists as "%d " / "%s " then "\n").
 #pragma once
 
-extern const char* const trackExt;    // "Trk.txt"
-extern const char* const versionTrack;  // "07Jul17"
+constexpr const char* trackExt = "Trk.txt";
+constexpr const char* versionTrack = "07Jul17";
 
 // Rewrites the whole track file: the short record, and the full record when
 // `full` is not 0.  The file is replaced only when every write succeeded: a

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <string>
 
-extern const char* const version;    // 70 characters: title, 20 blanks, program and version
-extern const char* const lineL;      // 70 dashes
-extern const char* const structExt;  // "Str.txt"
+// 70 characters: title, 20 blanks, program and version.
+constexpr const char* version =
+    "CHARACTER-BASED COMMUNITY ANALYSIS                    ZELCOR v.2.11.67";
+constexpr const char* lineL =  // 70 dashes
+    "----------------------------------------------------------------------";
+constexpr const char* structExt = "Str.txt";
 
 struct ShellState {
   std::string sessionName;       // session name, at most 90 characters
