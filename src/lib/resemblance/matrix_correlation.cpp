@@ -290,6 +290,86 @@ double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWork
   return sab / std::sqrt(saa * sumOfSquares_);
 }
 
+void PreparedMatrix::Prepare(int n, double** D, char kind, bool squareFirst) {
+  prepared_ = false;
+  if ((kind != 'm' && kind != 'r') || n <= 0 || D == nullptr) return;
+  n_ = n;
+  kind_ = kind;
+  squareFirst_ = squareFirst;
+  D_ = D;
+  const DimExtent cells = static_cast<DimExtent>(n) * n;
+  if (deviation_.size() != cells) deviation_.reset(cells);
+  double** A = D;
+  if (kind == 'r') {
+    if (centred_.rows() != static_cast<DimExtent>(n)) centred_.reset(n, n);
+    GowerMatrixCentering(n, D, centred_, squareFirst);
+    A = centred_;
+  }
+  // The sums of the full routine over the visited cells, in its order; the
+  // deviations only when no cell is missing (the correlations fall back on
+  // the full routine otherwise).
+  double sum = 0.0, first = 0.0;
+  long long m = 0;
+  complete_ = true;
+  constant_ = true;
+  double* dev = deviation_;
+  for (int i = 0; i < n; ++i) {
+    const double* row = A[i];
+    for (int j = kind == 'm' ? i + 1 : 0; j < n; ++j) {
+      const double a = row[j];
+      if (IsMissing(a)) complete_ = false;
+      if (m == 0)
+        first = a;
+      else if (a != first)
+        constant_ = false;
+      sum += a;
+      dev[m++] = a;
+    }
+  }
+  count_ = m;
+  prepared_ = true;
+  if (!complete_) return;
+  mean_ = m > 0 ? sum / static_cast<double>(m) : 0.0;
+  double ss = 0.0;
+  for (long long c = 0; c < m; ++c) {
+    const double d = dev[c] - mean_;
+    dev[c] = d;
+    ss += d * d;
+  }
+  sumOfSquares_ = ss;
+}
+
+double PreparedSecondMatrix::Correlate(const PreparedMatrix& A,
+                                       MatrixCorrelationWorkspace& work) const {
+  if (!prepared_ || !A.prepared_ || A.n_ != n_ || A.kind_ != kind_ ||
+      A.squareFirst_ != squareFirst_ || !A.complete_ || count_ != A.count_)
+    return Correlate(A.n_, A.D_, work);
+  // Every visited cell is present on both sides: the pairs of the full pass,
+  // in its order, the first side's sums those of its own preparation.
+  if (A.count_ == 0 || A.constant_ || constant_) return 0.0;
+  const double* da = A.deviation_;
+  const double* db = deviation_;
+  double sab = 0.0;
+  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  if (A.sumOfSquares_ == 0.0 || sumOfSquares_ == 0.0) return 0.0;
+  return sab / std::sqrt(A.sumOfSquares_ * sumOfSquares_);
+}
+
+double CorrelatePrepared(const PreparedMatrix& A, const PreparedMatrix& B,
+                         MatrixCorrelationWorkspace& work) {
+  if (!A.prepared_ || !B.prepared_ || A.n_ != B.n_ || A.kind_ != B.kind_ ||
+      A.squareFirst_ != B.squareFirst_ || !A.complete_ || !B.complete_)
+    return MatrixCorrelationLib(A.n_, 0, 0, nullptr, nullptr, A.D_, B.D_, A.squareFirst_,
+                                A.kind_, work);
+  if (A.count_ == 0 || A.constant_ || B.constant_) return 0.0;
+  const double* da = A.deviation_;
+  const double* db = B.deviation_;
+  double sab = 0.0;
+  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  if (A.sumOfSquares_ == 0.0 || B.sumOfSquares_ == 0.0) return 0.0;
+  return sab / std::sqrt(A.sumOfSquares_ * B.sumOfSquares_);
+}
+
 double MatrixCorr(int n, double** A, double** B) {
   HandleEventInfoWhere("MatrixCorr");
   return PearsonOfPairs([&](auto f) {

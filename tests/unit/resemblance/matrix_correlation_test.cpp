@@ -441,6 +441,72 @@ TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
   EXPECT_NEAR(side.Correlate(3, A, work), 3.0 / std::sqrt(2.0 * 14.0 / 3.0), 1e-15);
 }
 
+// Both sides prepared once, as for a permuted matrix read by several
+// correlations: the bits of the full routine and of the prepared second
+// side with the matrix given, missing cells on either side, constant
+// matrices and a single object included.
+TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
+  const PreparedCase cases[] = {
+      {"mantel", 'm', false, 0, 0, false},
+      {"mantel missing in DX", 'm', false, 3, 0, false},
+      {"mantel missing in DY", 'm', false, 0, 4, false},
+      {"mantel missing in both", 'm', false, 2, 3, false},
+      {"mantel constant DX", 'm', false, 0, 0, true},
+      {"rd", 'r', false, 0, 0, false},
+      {"rd squared", 'r', true, 0, 0, false},
+      {"rd constant DX", 'r', true, 0, 0, true},
+      {"rd missing in DX", 'r', true, 2, 0, false},
+      {"rd missing in DY", 'r', false, 0, 2, false},
+  };
+  Dim2<double> X = DataX(), Y = DataY();
+  for (const PreparedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
+    if (c.constantX)
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
+    if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
+    if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+    MatrixCorrelationWorkspace work;
+    const double want =
+        MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
+    PreparedMatrix a, b;
+    a.Prepare(5, DX, c.kind, c.squareFirst);
+    b.Prepare(5, DY, c.kind, c.squareFirst);
+    ASSERT_TRUE(a.Prepared() && b.Prepared());
+    // 'r' visits the centred cells, where a missing distance need not leave
+    // a missing value.
+    if (c.kind == 'm') {
+      EXPECT_EQ(a.Complete(), c.missingInX == 0);
+    }
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, b, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(b, a, work), want)) << want;
+    PreparedSecondMatrix side;
+    side.Prepare(5, DY, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(side.Correlate(a, work), side.Correlate(5, DX, work))) << want;
+    EXPECT_TRUE(SameBitsAs(side.Correlate(a, work), want)) << want;
+    // Prepared again over the same buffers (a new iteration).
+    a.Prepare(5, DX, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, b, work), want)) << want;
+  }
+  // By hand: upper triangles (1, 2, 3) and (3, 2, 1) correlate at -1; a
+  // single object has no pair and correlates at 0.
+  Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 1, 0, 3, 2, 3, 0});
+  Dim2<double> B = MatrixOf(3, 3, {0, 3, 2, 3, 0, 1, 2, 1, 0});
+  PreparedMatrix a, b;
+  a.Prepare(3, A, 'm', false);
+  b.Prepare(3, B, 'm', false);
+  MatrixCorrelationWorkspace work;
+  EXPECT_EQ(CorrelatePrepared(a, b, work), -1.0);
+  a.Prepare(1, A, 'm', false);
+  b.Prepare(1, B, 'm', false);
+  EXPECT_EQ(CorrelatePrepared(a, b, work), 0.0);
+  for (char kind : {'p', 'v'}) {
+    a.Prepare(3, A, kind, false);
+    EXPECT_FALSE(a.Prepared()) << kind;
+  }
+}
+
 TEST(PreparedSecondMatrix, OnlyMantelAndRdArePrepared) {
   Dim2<double> Y = DataY();
   Dim2<double> DY = Distances(5, 3, Y);
