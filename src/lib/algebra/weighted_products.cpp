@@ -257,6 +257,33 @@ void PreparedWeightRows::Prepare(int r1, int c1, double** W, const int* w) {
 
 namespace {
 
+// sum[t] += a[0] * u[0][t], then a[1] * u[1][t], ..., for the terms
+// handled together in one pass over the tile (each cell still adds them one
+// by one in their order); built for AVX2 as well as for the baseline,
+// without contraction.
+__attribute__((target_clones("avx2", "default"))) void AddUnitTerms(int terms, const double* a,
+                                                                      const double* const* u,
+                                                                      int width, double* sum) {
+  if (terms == 4) {
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    const double *u0 = u[0], *u1 = u[1], *u2 = u[2], *u3 = u[3];
+    for (int t = 0; t < width; ++t) {
+      double s = sum[t];
+      s += a0 * u0[t];
+      s += a1 * u1[t];
+      s += a2 * u2[t];
+      s += a3 * u3[t];
+      sum[t] = s;
+    }
+    return;
+  }
+  for (int e = 0; e < terms; ++e) {
+    const double ae = a[e];
+    const double* ue = u[e];
+    for (int t = 0; t < width; ++t) sum[t] += ae * ue[t];
+  }
+}
+
 // CompleteTile from prepared terms: one row's tile of columns j0 .. j0 +
 // width - 1 of a finite U without missing values, every column selected.
 // The terms are the row's present nonzero weights in ascending k, the ones
@@ -272,7 +299,29 @@ void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, 
     wCol[t] = mode == TermWeight::kInner ? 1 : wCols[j0 + t];
     unitColumns = unitColumns && wCol[t] == 1;
   }
+  // Runs of up to four terms of weight 1 go through the tile together.
+  auto unit = [&](int e) {
+    if constexpr (mode == TermWeight::kProduct)
+      return terms[e].weight == 1 && unitColumns;
+    else if constexpr (mode == TermWeight::kEither)
+      return terms[e].weight == 1 || unitColumns;
+    else
+      return terms[e].weight == 1;
+  };
+  double runA[4];
+  const double* runU[4];
   for (int e = 0; e < count; ++e) {
+    if (unit(e)) {
+      int r = 0;
+      while (r < 4 && e + r < count && unit(e + r)) {
+        runA[r] = terms[e + r].a;
+        runU[r] = U[terms[e + r].k] + j0;
+        ++r;
+      }
+      AddUnitTerms(r, runA, runU, width, sum);
+      e += r - 1;
+      continue;
+    }
     const double a = terms[e].a;
     const int wk = terms[e].weight;
     const double* u = U[terms[e].k] + j0;

@@ -253,6 +253,17 @@ void AbsValFunction(int n, int p, double** A, double** D) {
 }
 
 void AbsValFunctionMV(int n, int p, double** A, double** D) {
+  // One variable without missing values: each cell is 0 + |a - b|, which is
+  // |a - b| itself.
+  if (p == 1 && !HasMissing(n, 1, A)) {
+    for (int i = 0; i < n; ++i) {
+      const double a = A[i][0];
+      double* d = D[i];
+      d[i] = 0.0;
+      for (int j = i + 1; j < n; ++j) d[j] = std::fabs(a - A[j][0]);
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     D[i][i] = 0.0;
     for (int j = i + 1; j < n; ++j) {

@@ -267,6 +267,32 @@ TEST(CityBlock, PlainMissingAndVectorForms) {
   EXPECT_EQ(AbsValFunctionMV(2, w, V), 3.0);
 }
 
+// One variable, complete or with a missing value: each upper cell is the
+// plain |a - b| (0 with a missing value), the lower triangle untouched,
+// negative values and equal values (a zero distance) included.
+TEST(CityBlock, OneVariableGivesThePlainDifferences) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "complete");
+    const int n = 9;
+    Dim2<double> A(n, 1);
+    for (int i = 0; i < n; ++i) A[i][0] = std::sin(2.1 * i) * 3 - 1;
+    A[4][0] = A[2][0];
+    if (missing) A[6][0] = kNA;
+    auto D = Filled(n, n, 7.0);
+    AbsValFunctionMV(n, 1, A, D);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(D[i][i], 0.0);
+      for (int j = 0; j < i; ++j) EXPECT_EQ(D[i][j], 7.0);
+      for (int j = i + 1; j < n; ++j) {
+        const double a = A[i][0], b = A[j][0];
+        const double want = a == kNA || b == kNA ? 0.0 : std::fabs(a - b);
+        EXPECT_EQ(std::memcmp(&D[i][j], &want, sizeof want), 0) << i << "," << j;
+      }
+    }
+    EXPECT_EQ(D[2][4], 0.0);
+  }
+}
+
 TEST(Mahalanobis, UncorrelatedVariablesByHand) {
   // Covariance diag(4/3, 4/3): delta (2, 0) gives sqrt(3), (2, 2) sqrt(6).
   auto A = MatrixOf(4, 2, {0, 0, 2, 0, 0, 2, 2, 2});
