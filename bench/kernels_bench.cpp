@@ -129,7 +129,8 @@ void Product(benchmark::State& state) {
 
 // The correlations that read one shuffled distance matrix in an iteration:
 // against four fixed sides and one other shuffled matrix.  0: each call
-// goes through the matrix again; 1: both shuffled matrices prepared once.
+// goes through the matrix again; 1: both shuffled matrices prepared once;
+// 2: prepared, the four fixed sides in one pass.
 void Correlations(benchmark::State& state) {
   omp_set_num_threads(1);
   SyntheticCommunityData& d = Data(75, 82);
@@ -148,10 +149,17 @@ void Correlations(benchmark::State& state) {
   for (int s = 0; s < 4; ++s) sides[s].Prepare(n, fixed[s], 'm', false);
   MatrixCorrelationWorkspace work;
   PreparedMatrix a, b;
-  const bool prepared = state.range(0) == 1;
+  const long form = state.range(0);
+  const PreparedSecondMatrix* list[4] = {&sides[0], &sides[1], &sides[2], &sides[3]};
   for (auto _ : state) {
     double r = 0;
-    if (prepared) {
+    if (form == 2) {
+      a.Prepare(n, DX, 'm', false);
+      b.Prepare(n, DT, 'm', false);
+      double rs[4];
+      CorrelateSides(a, list, 4, rs, work);
+      r = rs[0] + rs[1] + rs[2] + rs[3] + CorrelatePrepared(a, b, work);
+    } else if (form == 1) {
       a.Prepare(n, DX, 'm', false);
       b.Prepare(n, DT, 'm', false);
       for (auto& s : sides) r += s.Correlate(a, work);
@@ -162,7 +170,7 @@ void Correlations(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(r);
   }
-  state.SetLabel(prepared ? "prepared once" : "per call");
+  state.SetLabel(form == 2 ? "prepared, sides together" : form == 1 ? "prepared once" : "per call");
 }
 
 // Rao's entropy of every community under a shuffle of the OTUs.  0: the
@@ -220,7 +228,7 @@ BENCHMARK(Distances)
     ->ArgsProduct({{300}, {500}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Product)->ArgName("prepared")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Correlations)->ArgName("prepared")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Correlations)->ArgName("form")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Rao)->ArgName("prepared")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Residuals)->ArgName("workspace")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

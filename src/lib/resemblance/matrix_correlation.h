@@ -55,6 +55,12 @@ class PreparedSecondMatrix {
   double Correlate(const PreparedMatrix& A, MatrixCorrelationWorkspace& work) const;
 
  private:
+  friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
+                             double*, MatrixCorrelationWorkspace&);
+  // Whether Correlate(A, work) takes the one pass over the deviations.
+  bool Fast(const PreparedMatrix& A) const;
+  // The value from sab, the sum of the products of the deviations.
+  double FromProducts(const PreparedMatrix& A, double sab) const;
   bool prepared_ = false;
   int n_ = 0;
   char kind_ = 0;
@@ -90,6 +96,8 @@ class PreparedMatrix {
   friend class PreparedSecondMatrix;
   friend double CorrelatePrepared(const PreparedMatrix&, const PreparedMatrix&,
                                   MatrixCorrelationWorkspace&);
+  friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
+                             double*, MatrixCorrelationWorkspace&);
   bool prepared_ = false, complete_ = false, constant_ = true;
   int n_ = 0;
   char kind_ = 0;
@@ -100,6 +108,12 @@ class PreparedMatrix {
   long long count_ = 0;     // visited cells
   double mean_ = 0, sumOfSquares_ = 0;
 };
+
+// r[s] = sides[s]->Correlate(A, work) for s < count, with the same bits:
+// the sides without a missing cell are summed together, up to four in one
+// pass over A's deviations (each sum still runs over the cells in order).
+void CorrelateSides(const PreparedMatrix& A, const PreparedSecondMatrix* const* sides, int count,
+                    double* r, MatrixCorrelationWorkspace& work);
 
 // The correlation of two prepared matrices of one n, kind and squareFirst:
 // the bits of MatrixCorrelationLib(n, ., ., ., ., A.matrix(), B.matrix(),

@@ -507,6 +507,41 @@ TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
   }
 }
 
+// Several fixed sides of one prepared matrix at once, one to six of them
+// (groups of four, three, two and one), some with missing cells, one
+// constant: each value has the bits of the side's own correlation.
+TEST(PreparedMatrix, SeveralSidesAtOnceGiveTheBitsOfEachSide) {
+  Dim2<double> X = DataX(), Y = DataY();
+  for (char kind : {'m', 'r'}) {
+    SCOPED_TRACE(kind);
+    Dim2<double> DX = Distances(5, 2, X);
+    std::vector<Dim2<double>> fixed;
+    for (int s = 0; s < 6; ++s) {
+      Dim2<double> D = Distances(5, 3, Y);
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+          if (i != j) D[i][j] = s == 5 ? 1.5 : std::pow(D[i][j], 1.0 + 0.3 * s);
+      if (s == 2) D[1][3] = D[3][1] = -999;
+      fixed.push_back(std::move(D));
+    }
+    PreparedSecondMatrix sides[6];
+    const PreparedSecondMatrix* list[6];
+    for (int s = 0; s < 6; ++s) {
+      sides[s].Prepare(5, fixed[s], kind, false);
+      list[s] = &sides[s];
+    }
+    PreparedMatrix a;
+    a.Prepare(5, DX, kind, false);
+    MatrixCorrelationWorkspace work;
+    for (int count = 1; count <= 6; ++count) {
+      double r[6];
+      CorrelateSides(a, list, count, r, work);
+      for (int s = 0; s < count; ++s)
+        EXPECT_TRUE(SameBitsAs(r[s], sides[s].Correlate(5, DX, work))) << count << " " << s;
+    }
+  }
+}
+
 TEST(PreparedSecondMatrix, OnlyMantelAndRdArePrepared) {
   Dim2<double> Y = DataY();
   Dim2<double> DY = Distances(5, 3, Y);
