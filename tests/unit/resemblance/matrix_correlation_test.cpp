@@ -392,31 +392,42 @@ struct PreparedCase {
   bool constantX;
 };
 
+const PreparedCase kPreparedCases[] = {
+    {"mantel", 'm', false, 0, 0, false},
+    {"mantel missing in DX", 'm', false, 3, 0, false},
+    {"mantel missing in DY", 'm', false, 0, 4, false},
+    {"mantel missing in both", 'm', false, 2, 3, false},
+    {"mantel constant DX", 'm', false, 0, 0, true},
+    {"rd", 'r', false, 0, 0, false},
+    {"rd squared", 'r', true, 0, 0, false},
+    {"rd constant DX", 'r', true, 0, 0, true},
+    {"rd missing in DX", 'r', true, 2, 0, false},
+    {"rd missing in DY", 'r', false, 0, 2, false},
+};
+
+// The distances of the case: DX of X, DY of Y, made constant or given a
+// missing cell as it says.
+void PreparedCaseMatrices(const PreparedCase& c, double** X, double** Y, Dim2<double>& DX,
+                          Dim2<double>& DY) {
+  DX = Distances(5, 2, X);
+  DY = Distances(5, 3, Y);
+  if (c.constantX)
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
+  if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
+  if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+}
+
 }  // namespace
 
 // The prepared form gives the bits of the full routine on the same matrices,
 // missing cells and constant matrices included, and on the hand value.
 TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
-  const PreparedCase cases[] = {
-      {"mantel", 'm', false, 0, 0, false},
-      {"mantel missing in DX", 'm', false, 3, 0, false},
-      {"mantel missing in DY", 'm', false, 0, 4, false},
-      {"mantel missing in both", 'm', false, 2, 3, false},
-      {"mantel constant DX", 'm', false, 0, 0, true},
-      {"rd", 'r', false, 0, 0, false},
-      {"rd squared", 'r', true, 0, 0, false},
-      {"rd missing in DX", 'r', true, 2, 0, false},
-      {"rd missing in DY", 'r', false, 0, 2, false},
-  };
   Dim2<double> X = DataX(), Y = DataY();
-  for (const PreparedCase& c : cases) {
+  for (const PreparedCase& c : kPreparedCases) {
     SCOPED_TRACE(c.name);
-    Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
-    if (c.constantX)
-      for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
-    if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
-    if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+    Dim2<double> DX, DY;
+    PreparedCaseMatrices(c, X, Y, DX, DY);
     MatrixCorrelationWorkspace work;
     const double want =
         MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
@@ -446,27 +457,11 @@ TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
 // side with the matrix given, missing cells on either side, constant
 // matrices and a single object included.
 TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
-  const PreparedCase cases[] = {
-      {"mantel", 'm', false, 0, 0, false},
-      {"mantel missing in DX", 'm', false, 3, 0, false},
-      {"mantel missing in DY", 'm', false, 0, 4, false},
-      {"mantel missing in both", 'm', false, 2, 3, false},
-      {"mantel constant DX", 'm', false, 0, 0, true},
-      {"rd", 'r', false, 0, 0, false},
-      {"rd squared", 'r', true, 0, 0, false},
-      {"rd constant DX", 'r', true, 0, 0, true},
-      {"rd missing in DX", 'r', true, 2, 0, false},
-      {"rd missing in DY", 'r', false, 0, 2, false},
-  };
   Dim2<double> X = DataX(), Y = DataY();
-  for (const PreparedCase& c : cases) {
+  for (const PreparedCase& c : kPreparedCases) {
     SCOPED_TRACE(c.name);
-    Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
-    if (c.constantX)
-      for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
-    if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
-    if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+    Dim2<double> DX, DY;
+    PreparedCaseMatrices(c, X, Y, DX, DY);
     MatrixCorrelationWorkspace work;
     const double want =
         MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
