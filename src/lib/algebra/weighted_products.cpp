@@ -325,21 +325,12 @@ void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, 
     const double a = terms[e].a;
     const int wk = terms[e].weight;
     const double* u = U[terms[e].k] + j0;
+    // The terms whose weight is not 1 for every column of the tile.
     if constexpr (mode == TermWeight::kInner) {
-      if (wk == 1) {
-        for (int t = 0; t < width; ++t) sum[t] += a * u[t];
-      } else {
-        const double g = static_cast<double>(wk);
-        for (int t = 0; t < width; ++t) sum[t] += a * u[t] * g;
-      }
+      const double g = static_cast<double>(wk);
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * g;
     } else if constexpr (mode == TermWeight::kProduct) {
-      if (wk == 1 && unitColumns) {
-        for (int t = 0; t < width; ++t) sum[t] += a * u[t];
-      } else {
-        for (int t = 0; t < width; ++t) sum[t] += a * u[t] * static_cast<double>(wk * wCol[t]);
-      }
-    } else if (wk == 1 || unitColumns) {
-      for (int t = 0; t < width; ++t) sum[t] += a * u[t];
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * static_cast<double>(wk * wCol[t]);
     } else {
       for (int t = 0; t < width; ++t)
         if (wCol[t] == 1) sum[t] += a * u[t];
