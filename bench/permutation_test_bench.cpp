@@ -4,12 +4,15 @@
 // and the taxa shuffle with bootstrap resampling, on 1, 2, 4 and 8 threads.
 // Reports the wall-clock time per iteration of the test ("us_per_iteration").
 //
+// ZELCOR_BENCH_NITER=<n> replaces the test iterations of every case.
+//
 // For the oversubscribed case run two copies at once, each with every
 // processor, e.g.  bench/run-oversubscribed build/bench/bench/permutation_test_bench
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "lib/core/streams.h"
 #include "lib/functional/permutation_inference.h"
@@ -36,6 +39,10 @@ void PermutationTestBench(benchmark::State& state) {
   const long model = state.range(4);
   const int threads = static_cast<int>(state.range(5));
   d.in.niter = static_cast<int>(state.range(6));
+  // ZELCOR_BENCH_NITER overrides the iterations of every case (e.g. a short
+  // run under callgrind).
+  if (const char* niter = std::getenv("ZELCOR_BENCH_NITER"); niter != nullptr && std::atoi(niter) > 0)
+    d.in.niter = std::atoi(niter);
   d.in.optTaxaSiteShuffle = model == 1 ? 's' : 't';
   d.in.doBootstrapOpt = model == 2;
   const int saved = omp_get_max_threads();

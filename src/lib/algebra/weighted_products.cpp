@@ -221,3 +221,193 @@ int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W,
     AdjustedProduct<TermWeight::kEither>(r1, c1, c2, W, U, X, sel, w, wColumns, known);
   return 0;
 }
+
+void PreparedWeightRows::Prepare(int r1, int c1, double** W, const int* w) {
+  r1_ = r1 < 0 ? 0 : r1;
+  c1_ = c1 < 0 ? 0 : c1;
+  W_ = W;
+  w_ = const_cast<int*>(w);
+  DimExtent count = 0;
+  for (int i = 0; i < r1_; ++i)
+    for (int k = 0; k < c1_; ++k)
+      if (!IsMissing(W[i][k]) && W[i][k] != 0.0) ++count;
+  if (terms_.size() < count || terms_.size() == 0) terms_.reset(count > 0 ? count : 1);
+  if (first_.size() != static_cast<DimExtent>(r1_) + 1) {
+    first_.reset(static_cast<DimExtent>(r1_) + 1);
+    rowWeight_.reset(r1_ > 0 ? r1_ : 1);
+    anyPresent_.reset(r1_ > 0 ? r1_ : 1);
+  }
+  int t = 0;
+  for (int i = 0; i < r1_; ++i) {
+    first_[i] = t;
+    double weight = 0.0;
+    bool any = false;
+    for (int k = 0; k < c1_; ++k) {
+      const double a = W[i][k];
+      if (IsMissing(a)) continue;
+      weight += a;
+      any = true;
+      if (a != 0.0) terms_[t++] = {k, w[k], a};
+    }
+    rowWeight_[i] = weight;
+    anyPresent_[i] = any ? 1 : 0;
+  }
+  first_[r1_] = t;
+}
+
+namespace {
+
+// sum[t] += a[0] * u[0][t], then a[1] * u[1][t], ..., for the terms
+// handled together in one pass over the tile (each cell still adds them one
+// by one in their order); built for AVX2 as well as for the baseline,
+// without contraction.
+__attribute__((target_clones("avx2", "default"))) void AddUnitTerms(int terms, const double* a,
+                                                                      const double* const* u,
+                                                                      int width, double* sum) {
+  if (terms == 4) {
+    const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+    const double *u0 = u[0], *u1 = u[1], *u2 = u[2], *u3 = u[3];
+    for (int t = 0; t < width; ++t) {
+      double s = sum[t];
+      s += a0 * u0[t];
+      s += a1 * u1[t];
+      s += a2 * u2[t];
+      s += a3 * u3[t];
+      sum[t] = s;
+    }
+    return;
+  }
+  for (int e = 0; e < terms; ++e) {
+    const double ae = a[e];
+    const double* ue = u[e];
+    for (int t = 0; t < width; ++t) sum[t] += ae * ue[t];
+  }
+}
+
+// CompleteTile from prepared terms: one row's tile of columns j0 .. j0 +
+// width - 1 of a finite U without missing values, every column selected.
+// The terms are the row's present nonzero weights in ascending k, the ones
+// CompleteTile adds; a term of weight g exactly 1 adds a * u (a * u * 1 is
+// a * u bit for bit).
+template <TermWeight mode>
+void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, int j0,
+                  int width, const int* wCols, double* sum) {
+  int wCol[kTile];
+  bool unitColumns = true;
+  for (int t = 0; t < width; ++t) {
+    sum[t] = 0.0;
+    wCol[t] = mode == TermWeight::kInner ? 1 : wCols[j0 + t];
+    unitColumns = unitColumns && wCol[t] == 1;
+  }
+  // Runs of up to four terms of weight 1 go through the tile together.
+  auto unit = [&](int e) {
+    if constexpr (mode == TermWeight::kProduct)
+      return terms[e].weight == 1 && unitColumns;
+    else if constexpr (mode == TermWeight::kEither)
+      return terms[e].weight == 1 || unitColumns;
+    else
+      return terms[e].weight == 1;
+  };
+  double runA[4];
+  const double* runU[4];
+  for (int e = 0; e < count; ++e) {
+    if (unit(e)) {
+      int r = 0;
+      while (r < 4 && e + r < count && unit(e + r)) {
+        runA[r] = terms[e + r].a;
+        runU[r] = U[terms[e + r].k] + j0;
+        ++r;
+      }
+      AddUnitTerms(r, runA, runU, width, sum);
+      e += r - 1;
+      continue;
+    }
+    const double a = terms[e].a;
+    const int wk = terms[e].weight;
+    const double* u = U[terms[e].k] + j0;
+    // The terms whose weight is not 1 for every column of the tile.
+    if constexpr (mode == TermWeight::kInner) {
+      const double g = static_cast<double>(wk);
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * g;
+    } else if constexpr (mode == TermWeight::kProduct) {
+      for (int t = 0; t < width; ++t) sum[t] += a * u[t] * static_cast<double>(wk * wCol[t]);
+    } else {
+      for (int t = 0; t < width; ++t)
+        if (wCol[t] == 1) sum[t] += a * u[t];
+    }
+  }
+}
+
+template <TermWeight mode>
+void PreparedProduct(const PreparedWeightRows::Term* terms, const int* first,
+                     const double* rowWeight, const char* anyPresent, int r1, int c2, double** U,
+                     double** X, const int* wCols, double work) {
+  const bool team = ParallelPays(work);
+#pragma omp parallel default(none) \
+    shared(terms, first, rowWeight, anyPresent, r1, c2, U, X, wCols) if (team)
+  {
+    const int threads = omp_get_num_threads();
+    const int me = omp_get_thread_num();
+    const int base = r1 / threads;
+    const int extra = r1 % threads;
+    const int begin = me < extra ? me * (base + 1) : me * base + extra;
+    const int count = me < extra ? base + 1 : base;
+    double sum[kTile];
+    for (int i = begin; i < begin + count; ++i) {
+      double* x = X[i];
+      const double weight = rowWeight[i];
+      for (int j0 = 0; j0 < c2; j0 += kTile) {
+        const int width = c2 - j0 < kTile ? c2 - j0 : kTile;
+        PreparedTile<mode>(terms + first[i], first[i + 1] - first[i], U, j0, width, wCols, sum);
+        for (int t = 0; t < width; ++t) {
+          const int j = j0 + t;
+          if (anyPresent[i] == 0)
+            x[j] = MissingValue;
+          else if (weight > 0.0)
+            x[j] = sum[t] / (weight / weight);
+          else
+            x[j] = sum[t];
+        }
+      }
+    }
+  }
+}
+
+bool AllSelected(int c2, const int* sel) {
+  if (sel == nullptr) return true;
+  for (int j = 0; j < c2; ++j)
+    if (sel[j] != 1) return false;
+  return true;
+}
+
+}  // namespace
+
+int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
+                                     double** X, int* sel, const WeightedProductFactor& known) {
+  if (W.c1_ != r2) return 1;
+  if (!known.complete || !AllSelected(c2, sel)) {
+    AdjustedProduct<TermWeight::kInner>(W.r1_, W.c1_, c2, W.W_, U, X, sel, W.w_, nullptr, known);
+    return 0;
+  }
+  PreparedProduct<TermWeight::kInner>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_, c2,
+                                      U, X, nullptr,
+                                      static_cast<double>(W.r1_) * W.c1_ * c2);
+  return 0;
+}
+
+int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
+                                     double** X, int* sel, bool restrictWithin,
+                                     const int* wColumns, const WeightedProductFactor& known) {
+  if (W.c1_ != r2 || wColumns == nullptr) return 1;
+  if (!known.complete || !AllSelected(c2, sel))
+    return MatrixProdSelectMV_Adjust_Weight(W.r1_, W.c1_, r2, c2, W.W_, U, X, sel, W.w_,
+                                            restrictWithin, wColumns, known);
+  const double work = static_cast<double>(W.r1_) * W.c1_ * c2;
+  if (restrictWithin)
+    PreparedProduct<TermWeight::kProduct>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_,
+                                          c2, U, X, wColumns, work);
+  else
+    PreparedProduct<TermWeight::kEither>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_,
+                                         c2, U, X, wColumns, work);
+  return 0;
+}

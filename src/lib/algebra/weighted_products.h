@@ -25,6 +25,8 @@
 // threads.  Nothing is allocated.
 #pragma once
 
+#include "lib/core/dim.h"
+
 // Returns 1 (X untouched) when c1 != r2, else 0.
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w);
@@ -49,4 +51,51 @@ struct WeightedProductFactor {
 WeightedProductFactor CheckWeightedProductFactor(int rows, int cols, double** U);
 int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W, double** U,
                                      double** X, int* sel, int* w, bool restrictWithin,
+                                     const int* wColumns, const WeightedProductFactor& known);
+
+// The rows of one W prepared for a series of products W*U with changing U
+// (U's rows reordered by a shuffle of the OTUs): per row of W the sum of its
+// present weights, whether it has a present weight at all, and its present
+// nonzero weights W[i][k] with their k in ascending order, each with the OTU
+// weight w[k].  W and w are read by Prepare only, but the prepared form
+// falls back on the routines above with them, so they must stay unchanged
+// (and alive) while the prepared rows are used.
+class PreparedWeightRows {
+ public:
+  void Prepare(int r1, int c1, double** W, const int* w);
+
+  struct Term {
+    int k;
+    int weight;  // w[k]
+    double a;    // W[i][k]
+  };
+  int rows() const { return r1_; }
+  int cols() const { return c1_; }
+
+ private:
+  friend int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows&, int, int, double**,
+                                              double**, int*, bool, const int*,
+                                              const WeightedProductFactor&);
+  friend int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows&, int, int, double**,
+                                              double**, int*, const WeightedProductFactor&);
+  int r1_ = 0, c1_ = 0;
+  double** W_ = nullptr;
+  int* w_ = nullptr;
+  Dim1<Term> terms_;        // every row's terms, one row after another
+  Dim1<int> first_;         // row i's terms: first_[i] .. first_[i + 1] - 1
+  Dim1<double> rowWeight_;  // sum of the present W[i][k], ascending k
+  Dim1<char> anyPresent_;   // whether W[i] has a present weight
+};
+
+// The products of the forms above from prepared rows of W (r1 x c1, c1 ==
+// r2), with the same bits: the nine-argument form (OTU weights only) and the
+// form with column weights.  known is CheckWeightedProductFactor of U.  When
+// U is finite without missing values and every column is selected, each
+// cell sums over the prepared terms only, in ascending k, and a term whose
+// weight g is exactly 1 is not multiplied by it (x * 1 is x); otherwise the
+// routines above are called.  Return codes as there.
+int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
+                                     double** X, int* sel, const WeightedProductFactor& known);
+int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
+                                     double** X, int* sel, bool restrictWithin,
                                      const int* wColumns, const WeightedProductFactor& known);

@@ -40,11 +40,50 @@ void EuclideanUpper(int n, double** D, PairSum pairSum) {
   }
 }
 
-// The same cells from the columns of A laid out one after another
-// (columns[k * n + i] = A[i][k]): each thread runs over the variables k in
-// ascending order and, for one row i of its block, adds the k-th squared
-// difference to every D[i][j], j > i.  Every cell sums the same terms in
-// the same order as pairSum would, so the bits are those of EuclideanUpper.
+// One row i of the distances from the column layout: d[j] (j > i) receives
+// the sum over k ascending of (col_k[i] - col_k[j])^2, starting from 0.
+// Four variables go through each pass over the row's cells, every cell still
+// adding its terms one by one in ascending k, so the bits are those of a
+// one-variable-per-pass loop.  The loop over the cells is built for AVX2 as
+// well as for the baseline, chosen when the program starts; without
+// contraction (-ffp-contract=off) neither clone fuses a multiply and an add.
+__attribute__((target_clones("avx2", "default"))) void EuclideanRow(int n, int p,
+                                                                      const double* columns,
+                                                                      int i, double* d) {
+  const std::size_t stride = static_cast<std::size_t>(n);
+  for (int j = i + 1; j < n; ++j) d[j] = 0.0;
+  int k = 0;
+  for (; k + 4 <= p; k += 4) {
+    const double* c0 = columns + static_cast<std::size_t>(k) * stride;
+    const double* c1 = c0 + stride;
+    const double* c2 = c1 + stride;
+    const double* c3 = c2 + stride;
+    const double a0 = c0[i], a1 = c1[i], a2 = c2[i], a3 = c3[i];
+    for (int j = i + 1; j < n; ++j) {
+      const double e0 = a0 - c0[j], e1 = a1 - c1[j], e2 = a2 - c2[j], e3 = a3 - c3[j];
+      double s = d[j];
+      s += e0 * e0;
+      s += e1 * e1;
+      s += e2 * e2;
+      s += e3 * e3;
+      d[j] = s;
+    }
+  }
+  for (; k < p; ++k) {
+    const double* c0 = columns + static_cast<std::size_t>(k) * stride;
+    const double a0 = c0[i];
+    for (int j = i + 1; j < n; ++j) {
+      const double e0 = a0 - c0[j];
+      d[j] += e0 * e0;
+    }
+  }
+  for (int j = i + 1; j < n; ++j) d[j] = d[j] > 0 ? std::sqrt(d[j]) : 0.0;
+}
+
+// The cells of EuclideanUpper from the columns of A laid out one after
+// another (columns[k * n + i] = A[i][k]), the rows split among the threads
+// as there.  Every cell sums the same terms in the same order as pairSum
+// would, so the bits are those of EuclideanUpper.
 void EuclideanUpperFromColumns(int n, int p, const double* columns, double** D) {
   for (int i = 0; i < n; ++i) D[i][i] = 0.0;
   const bool team = ParallelPays(0.5 * n * n * p);
@@ -55,26 +94,15 @@ void EuclideanUpperFromColumns(int n, int p, const double* columns, double** D) 
     int q = n / threads, m = n % threads;
     int first = t < m ? t * (q + 1) : t * q + m;
     int count = t < m ? q + 1 : q;
-    for (int i = first; i < first + count; ++i) {
-      double* d = D[i];
-      for (int j = i + 1; j < n; ++j) d[j] = 0.0;
-      for (int k = 0; k < p; ++k) {
-        const double* col = columns + static_cast<std::size_t>(k) * n;
-        const double a = col[i];
-        for (int j = i + 1; j < n; ++j) {
-          const double diff = a - col[j];
-          d[j] += diff * diff;
-        }
-      }
-      for (int j = i + 1; j < n; ++j) d[j] = d[j] > 0 ? std::sqrt(d[j]) : 0.0;
-    }
+    for (int i = first; i < first + count; ++i) EuclideanRow(n, p, columns, i, D[i]);
   }
 }
 
-// Euclidean distances of complete data through the column layout.
-// The column layout lives in a buffer of the calling thread that grows to the
-// largest size asked for, so the loops of a test allocate nothing.
-void CompleteEuclidean(int n, int p, double** A, double** D) {
+// Euclidean distances of complete data through the column layout, diagonal
+// and upper triangle.  The column layout lives in a buffer of the calling
+// thread that grows to the largest size asked for, so the loops of a test
+// allocate nothing.
+void CompleteEuclideanUpper(int n, int p, double** A, double** D) {
   thread_local std::vector<double> buffer;
   const std::size_t cells = static_cast<std::size_t>(n) * static_cast<std::size_t>(p);
   if (buffer.size() < cells) buffer.resize(cells);
@@ -82,7 +110,6 @@ void CompleteEuclidean(int n, int p, double** A, double** D) {
   for (int i = 0; i < n; ++i)
     for (int k = 0; k < p; ++k) columns[static_cast<std::size_t>(k) * n + i] = A[i][k];
   EuclideanUpperFromColumns(n, p, columns, D);
-  UpperToLowerMatrix(n, D);
 }
 
 bool HasMissing(int n, int p, double** A) {
@@ -118,7 +145,8 @@ double ChordSq(int p, double* x, double* y, bool skipMissing) {
 
 void EucliDist(int n, int p, double** A, double** D) {
   if (n > 0 && p > 0) {
-    CompleteEuclidean(n, p, A, D);
+    CompleteEuclideanUpper(n, p, A, D);
+    UpperToLowerMatrix(n, D);
     return;
   }
   EuclideanUpper(n, D, [A, p](int i, int j) {
@@ -133,9 +161,14 @@ void EucliDist(int n, int p, double** A, double** D) {
 }
 
 void EucliDistMV(int n, int p, double** A, double** D) {
+  EucliDistMVUpper(n, p, A, D);
+  UpperToLowerMatrix(n, D);
+}
+
+void EucliDistMVUpper(int n, int p, double** A, double** D) {
   // Without missing values no term is left out: the complete form.
   if (n > 0 && p > 0 && !HasMissing(n, p, A)) {
-    CompleteEuclidean(n, p, A, D);
+    CompleteEuclideanUpper(n, p, A, D);
     return;
   }
   EuclideanUpper(n, D, [A, p](int i, int j) {
@@ -147,7 +180,6 @@ void EucliDistMV(int n, int p, double** A, double** D) {
     }
     return sum;
   });
-  UpperToLowerMatrix(n, D);
 }
 
 void EucliDistMVSelect(int n, int p, double** A, double** D, int* varSel) {
@@ -221,6 +253,17 @@ void AbsValFunction(int n, int p, double** A, double** D) {
 }
 
 void AbsValFunctionMV(int n, int p, double** A, double** D) {
+  // One variable without missing values: each cell is 0 + |a - b|, which is
+  // |a - b| itself.
+  if (p == 1 && !HasMissing(n, 1, A)) {
+    for (int i = 0; i < n; ++i) {
+      const double a = A[i][0];
+      double* d = D[i];
+      d[i] = 0.0;
+      for (int j = i + 1; j < n; ++j) d[j] = std::fabs(a - A[j][0]);
+    }
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     D[i][i] = 0.0;
     for (int j = i + 1; j < n; ++j) {

@@ -10,6 +10,10 @@
 void EucliDist(int n, int p, double** A, double** D);
 // The same over the variables where both values are present.
 void EucliDistMV(int n, int p, double** A, double** D);
+// EucliDistMV without the mirror: the diagonal and the upper triangle only,
+// the same bits there (the lower triangle is not written).  For callers that
+// read the upper triangle alone.
+void EucliDistMVUpper(int n, int p, double** A, double** D);
 // The same over the variables with varSel[k] != 0 where both values are
 // present; upper triangle only (the lower triangle is not written).
 void EucliDistMVSelect(int n, int p, double** A, double** D, int* varSel);

@@ -290,6 +290,145 @@ double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWork
   return sab / std::sqrt(saa * sumOfSquares_);
 }
 
+void PreparedMatrix::Prepare(int n, double** D, char kind, bool squareFirst) {
+  prepared_ = false;
+  if ((kind != 'm' && kind != 'r') || n <= 0 || D == nullptr) return;
+  n_ = n;
+  kind_ = kind;
+  squareFirst_ = squareFirst;
+  D_ = D;
+  const DimExtent cells = static_cast<DimExtent>(n) * n;
+  if (deviation_.size() != cells) deviation_.reset(cells);
+  double** A = D;
+  if (kind == 'r') {
+    if (centred_.rows() != static_cast<DimExtent>(n)) centred_.reset(n, n);
+    GowerMatrixCentering(n, D, centred_, squareFirst);
+    A = centred_;
+  }
+  // The sums of the full routine over the visited cells, in its order; the
+  // deviations only when no cell is missing (the correlations fall back on
+  // the full routine otherwise).
+  double sum = 0.0, first = 0.0;
+  long long m = 0;
+  complete_ = true;
+  constant_ = true;
+  double* dev = deviation_;
+  for (int i = 0; i < n; ++i) {
+    const double* row = A[i];
+    for (int j = kind == 'm' ? i + 1 : 0; j < n; ++j) {
+      const double a = row[j];
+      if (IsMissing(a)) complete_ = false;
+      if (m == 0)
+        first = a;
+      else if (a != first)
+        constant_ = false;
+      sum += a;
+      dev[m++] = a;
+    }
+  }
+  count_ = m;
+  prepared_ = true;
+  if (!complete_) return;
+  mean_ = m > 0 ? sum / static_cast<double>(m) : 0.0;
+  double ss = 0.0;
+  for (long long c = 0; c < m; ++c) {
+    const double d = dev[c] - mean_;
+    dev[c] = d;
+    ss += d * d;
+  }
+  sumOfSquares_ = ss;
+}
+
+bool PreparedSecondMatrix::Fast(const PreparedMatrix& A) const {
+  return prepared_ && A.prepared_ && A.n_ == n_ && A.kind_ == kind_ &&
+         A.squareFirst_ == squareFirst_ && A.complete_ && count_ == A.count_;
+}
+
+double PreparedSecondMatrix::FromProducts(const PreparedMatrix& A, double sab) const {
+  if (A.sumOfSquares_ == 0.0 || sumOfSquares_ == 0.0) return 0.0;
+  return sab / std::sqrt(A.sumOfSquares_ * sumOfSquares_);
+}
+
+double PreparedSecondMatrix::Correlate(const PreparedMatrix& A,
+                                       MatrixCorrelationWorkspace& work) const {
+  if (!Fast(A)) return Correlate(A.n_, A.D_, work);
+  // Every visited cell is present on both sides: the pairs of the full pass,
+  // in its order, the first side's sums those of its own preparation.
+  if (A.count_ == 0 || A.constant_ || constant_) return 0.0;
+  const double* da = A.deviation_;
+  const double* db = deviation_;
+  double sab = 0.0;
+  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  return FromProducts(A, sab);
+}
+
+void CorrelateSides(const PreparedMatrix& A, const PreparedSecondMatrix* const* sides, int count,
+                    double* r, MatrixCorrelationWorkspace& work) {
+  int group[4];
+  int grouped = 0;
+  auto flush = [&] {
+    const double* da = A.deviation_;
+    const long long cells = A.count_;
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    if (grouped == 4) {
+      const double *b0 = sides[group[0]]->deviation_, *b1 = sides[group[1]]->deviation_;
+      const double *b2 = sides[group[2]]->deviation_, *b3 = sides[group[3]]->deviation_;
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      for (long long c = 0; c < cells; ++c) {
+        const double a = da[c];
+        s0 += a * b0[c];
+        s1 += a * b1[c];
+        s2 += a * b2[c];
+        s3 += a * b3[c];
+      }
+      s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
+    } else if (grouped == 2 || grouped == 3) {
+      const double *b0 = sides[group[0]]->deviation_, *b1 = sides[group[1]]->deviation_;
+      const double* b2 = grouped == 3 ? sides[group[2]]->deviation_ : b1;
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+      for (long long c = 0; c < cells; ++c) {
+        const double a = da[c];
+        s0 += a * b0[c];
+        s1 += a * b1[c];
+        s2 += a * b2[c];
+      }
+      s[0] = s0, s[1] = s1, s[2] = s2;
+    } else if (grouped == 1) {
+      const double* b0 = sides[group[0]]->deviation_;
+      for (long long c = 0; c < cells; ++c) s[0] += da[c] * b0[c];
+    }
+    for (int g = 0; g < grouped; ++g) r[group[g]] = sides[group[g]]->FromProducts(A, s[g]);
+    grouped = 0;
+  };
+  for (int k = 0; k < count; ++k) {
+    const PreparedSecondMatrix& side = *sides[k];
+    if (!side.Fast(A)) {
+      r[k] = side.Correlate(A, work);
+    } else if (A.count_ == 0 || A.constant_ || side.constant_) {
+      r[k] = 0.0;
+    } else {
+      group[grouped++] = k;
+      if (grouped == 4) flush();
+    }
+  }
+  flush();
+}
+
+double CorrelatePrepared(const PreparedMatrix& A, const PreparedMatrix& B,
+                         MatrixCorrelationWorkspace& work) {
+  if (!A.prepared_ || !B.prepared_ || A.n_ != B.n_ || A.kind_ != B.kind_ ||
+      A.squareFirst_ != B.squareFirst_ || !A.complete_ || !B.complete_)
+    return MatrixCorrelationLib(A.n_, 0, 0, nullptr, nullptr, A.D_, B.D_, A.squareFirst_,
+                                A.kind_, work);
+  if (A.count_ == 0 || A.constant_ || B.constant_) return 0.0;
+  const double* da = A.deviation_;
+  const double* db = B.deviation_;
+  double sab = 0.0;
+  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  if (A.sumOfSquares_ == 0.0 || B.sumOfSquares_ == 0.0) return 0.0;
+  return sab / std::sqrt(A.sumOfSquares_ * B.sumOfSquares_);
+}
+
 double MatrixCorr(int n, double** A, double** B) {
   HandleEventInfoWhere("MatrixCorr");
   return PearsonOfPairs([&](auto f) {

@@ -42,13 +42,25 @@ class MatrixCorrelationWorkspace {
 // DX is present wherever DY is, the pairs are those the full routine takes,
 // visited in the same order with the same sums; otherwise it calls the full
 // routine.  Other kinds are not prepared (Prepared() is false).
+class PreparedMatrix;
 class PreparedSecondMatrix {
  public:
   void Prepare(int n, double** DY, char kind, bool squareFirst);
   bool Prepared() const { return prepared_; }
   double Correlate(int n, double** DX, MatrixCorrelationWorkspace& work) const;
+  // The same value from DX prepared (A.Prepare(n, DX, kind, squareFirst) with
+  // this side's n, kind and squareFirst): the bits of Correlate(n, DX,
+  // work).  When neither side has a missing cell, one pass over the
+  // deviations; otherwise Correlate(n, DX, work) itself.
+  double Correlate(const PreparedMatrix& A, MatrixCorrelationWorkspace& work) const;
 
  private:
+  friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
+                             double*, MatrixCorrelationWorkspace&);
+  // Whether Correlate(A, work) takes the one pass over the deviations.
+  bool Fast(const PreparedMatrix& A) const;
+  // The value from sab, the sum of the products of the deviations.
+  double FromProducts(const PreparedMatrix& A, double sab) const;
   bool prepared_ = false;
   int n_ = 0;
   char kind_ = 0;
@@ -61,6 +73,55 @@ class PreparedSecondMatrix {
   double mean_ = 0, sumOfSquares_ = 0;
   bool constant_ = true;
 };
+
+// A resemblance matrix of one iteration prepared once for every Mantel ('m')
+// or Rd ('r') correlation that reads it: the cells the kind visits (as
+// PreparedSecondMatrix), whether one is missing, and, when none is, their
+// mean, deviations from it, the sum of their squares and whether they are
+// constant, each summed in the order the full routine sums them.  The
+// matrix is read by Prepare and, when a side has missing cells, again by the
+// correlations, so it must not change in between.  Other kinds are not
+// prepared (Prepared() is false).  Nothing is allocated once the buffers
+// have the size of n.
+class PreparedMatrix {
+ public:
+  void Prepare(int n, double** D, char kind, bool squareFirst);
+  bool Prepared() const { return prepared_; }
+  // No visited cell is missing.
+  bool Complete() const { return complete_; }
+  int n() const { return n_; }
+  double** matrix() const { return D_; }
+
+ private:
+  friend class PreparedSecondMatrix;
+  friend double CorrelatePrepared(const PreparedMatrix&, const PreparedMatrix&,
+                                  MatrixCorrelationWorkspace&);
+  friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
+                             double*, MatrixCorrelationWorkspace&);
+  bool prepared_ = false, complete_ = false, constant_ = true;
+  int n_ = 0;
+  char kind_ = 0;
+  bool squareFirst_ = false;
+  double** D_ = nullptr;
+  Dim2<double> centred_;    // 'r': D centred
+  Dim1<double> deviation_;  // per visited cell: value - mean (complete only)
+  long long count_ = 0;     // visited cells
+  double mean_ = 0, sumOfSquares_ = 0;
+};
+
+// r[s] = sides[s]->Correlate(A, work) for s < count, with the same bits:
+// the sides without a missing cell are summed together, up to four in one
+// pass over A's deviations (each sum still runs over the cells in order).
+void CorrelateSides(const PreparedMatrix& A, const PreparedSecondMatrix* const* sides, int count,
+                    double* r, MatrixCorrelationWorkspace& work);
+
+// The correlation of two prepared matrices of one n, kind and squareFirst:
+// the bits of MatrixCorrelationLib(n, ., ., ., ., A.matrix(), B.matrix(),
+// squareFirst, kind, work) (the same value with the two exchanged).  When
+// neither has a missing cell, one pass over the two deviations; otherwise
+// the full routine.
+double CorrelatePrepared(const PreparedMatrix& A, const PreparedMatrix& B,
+                         MatrixCorrelationWorkspace& work);
 
 // Dispatch on the kind: 'm' MatrixCorr(n, DX, DY); 'p' ProcrustesCoeff(n, p,
 // q, X, Y); 'r' RdMatrixCorr(n, DX, DY, squareFirst); 'v' RVcoeff(n, p, q, X,

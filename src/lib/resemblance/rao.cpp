@@ -207,3 +207,151 @@ bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double*
   }
   return true;
 }
+
+void PreparedRao::PrepareResemblance(int nOTU, double** D, bool isDissimilarity, bool sqrtOpt,
+                                     int* sel, bool bothSelected) {
+  nOTU_ = nOTU < 0 ? 0 : nOTU;
+  sel_ = sel;
+  bothSelected_ = bothSelected;
+  unitWeights_ = true;
+  bool binaryWeights = true;
+  if (sel != nullptr)
+    for (int j = 0; j < nOTU_; ++j) {
+      if (sel[j] != 1) unitWeights_ = false;
+      if (sel[j] != 0 && sel[j] != 1) binaryWeights = false;
+    }
+  if (factor_.rows() != static_cast<DimExtent>(nOTU_)) {
+    factor_.reset(nOTU_, nOTU_);
+    counted_.reset(nOTU_, nOTU_);
+  }
+  allCounted_ = true;
+  bool bounded = true;
+  for (int a = 0; a < nOTU_; ++a)
+    for (int b = 0; b < nOTU_; ++b) {
+      if (a == b) continue;
+      double f = 0.0;
+      const bool counted =
+          D[a][b] != MissingValue && PairDissimilarity(D[a][b], isDissimilarity, sqrtOpt, &f);
+      counted_[a][b] = counted ? 1 : 0;
+      factor_[a][b] = counted ? f : 0.0;
+      if (!counted) allCounted_ = false;
+      if (counted && !Bounded(f)) bounded = false;
+    }
+  // With weights 0 or 1 a factor is 0 or the dissimilarity itself.
+  factorsBounded_ = bounded && binaryWeights;
+}
+
+void PreparedRao::PrepareCommunities(int nComm, double** W, bool unitSumRows) {
+  nComm_ = nComm < 0 ? 0 : nComm;
+  const int n = nOTU_;
+  DimExtent present = 0;
+  for (int i = 0; i < nComm_; ++i)
+    for (int j = 0; j < n; ++j)
+      if (W[i][j] != MissingValue) ++present;
+  // Room for the present abundances and, after them, the nonzero ones.
+  if (position_.size() < 2 * present || position_.size() == 0) {
+    position_.reset(2 * present > 0 ? 2 * present : 1);
+    value_.reset(2 * present > 0 ? 2 * present : 1);
+  }
+  if (presentFirst_.size() != static_cast<DimExtent>(nComm_) + 1) {
+    presentFirst_.reset(static_cast<DimExtent>(nComm_) + 1);
+    nonzeroFirst_.reset(static_cast<DimExtent>(nComm_) + 1);
+    rowBounded_.reset(nComm_ > 0 ? nComm_ : 1);
+    sparseSum_.reset(nComm_ > 0 ? nComm_ : 1);
+    fullSum_.reset(nComm_ > 0 ? nComm_ : 1);
+  }
+  DimExtent t = 0;
+  for (int i = 0; i < nComm_; ++i) {
+    double sum = 0;
+    if (unitSumRows)
+      for (int j = 0; j < n; ++j)
+        if (W[i][j] != MissingValue) sum += W[i][j];
+    presentFirst_[i] = static_cast<int>(t);
+    bool bounded = true;
+    for (int j = 0; j < n; ++j) {
+      if (W[i][j] == MissingValue) continue;
+      const double p = unitSumRows ? (sum > 0 ? W[i][j] / sum : 0.0) : W[i][j];
+      if (!Bounded(p)) bounded = false;
+      position_[t] = j;
+      value_[t++] = p;
+    }
+    const DimExtent presentEnd = t;
+    nonzeroFirst_[i] = static_cast<int>(t);
+    for (DimExtent e = presentFirst_[i]; e < presentEnd; ++e)
+      if (value_[e] != 0.0) {
+        position_[t] = position_[e];
+        value_[t++] = value_[e];
+      }
+    rowBounded_[i] = bounded ? 1 : 0;
+    // The sums of the pair products, over the nonzero and over all present
+    // abundances, in the order of the routine's loops.
+    auto pairSum = [&](DimExtent from, DimExtent to) {
+      double b = 0;
+      for (DimExtent u = from; u < to; ++u)
+        for (DimExtent v = u + 1; v < to; ++v) b += value_[u] * value_[v];
+      return b;
+    };
+    sparseSum_[i] = pairSum(nonzeroFirst_[i], t);
+    fullSum_[i] = pairSum(presentFirst_[i], presentEnd);
+  }
+  presentFirst_[nComm_] = static_cast<int>(t);
+  nonzeroFirst_[nComm_] = static_cast<int>(t);
+}
+
+void PreparedRao::Compute(const int* list, double* R, RaoWorkspace& work) const {
+  if (nOTU_ <= 0) {
+    for (int i = 0; i < nComm_; ++i) R[i] = 0;
+    return;
+  }
+  // Whether the table of the reordered matrix is bounded; found from the
+  // pairs themselves only when the weights can scale a factor.
+  bool tableBounded = factorsBounded_;
+  if (!tableBounded) {
+    tableBounded = true;
+    for (int j = 0; j < nOTU_ && tableBounded; ++j)
+      for (int k = j + 1; k < nOTU_; ++k) {
+        const int a = list[j] - 1, b = list[k] - 1;
+        if (counted_[a][b] && !Bounded(PairWeight(sel_, bothSelected_, j, k) * factor_[a][b])) {
+          tableBounded = false;
+          break;
+        }
+      }
+  }
+  work.Reserve(nOTU_);
+  int* mapped = work.index;
+  for (int i = 0; i < nComm_; ++i) {
+    // The nonzero abundances when the routine would take them alone, else
+    // every present one.
+    const bool sparse = tableBounded && rowBounded_[i] != 0;
+    const int from = sparse ? nonzeroFirst_[i] : presentFirst_[i];
+    const int to = sparse ? presentFirst_[i + 1] : nonzeroFirst_[i];
+    const int count = to - from;
+    const int* pos = position_.get() + from;
+    const double* p = value_.get() + from;
+    for (int v = 0; v < count; ++v) mapped[v] = list[pos[v]] - 1;
+    double q = 0, a = 0;
+    for (int u = 0; u < count; ++u) {
+      const double pj = p[u];
+      const double* factor = factor_[mapped[u]];
+      const signed char* counted = counted_[mapped[u]];
+      if (unitWeights_ && allCounted_) {
+        for (int v = u + 1; v < count; ++v) q += factor[mapped[v]] * pj * p[v];
+        continue;
+      }
+      for (int v = u + 1; v < count; ++v) {
+        const int m = mapped[v];
+        if (!counted[m]) continue;
+        const double f =
+            unitWeights_ ? factor[m] : PairWeight(sel_, bothSelected_, pos[u], pos[v]) * factor[m];
+        q += f * pj * p[v];
+        a += pj * p[v];
+      }
+    }
+    // Over pairs that all have a resemblance the sum of the counted products
+    // is the sum of all of them.
+    const double b = sparse ? sparseSum_[i] : fullSum_[i];
+    if (allCounted_) a = b;
+    if (a > 0 && b > 0) q *= b / a;
+    R[i] = 2 * q;
+  }
+}

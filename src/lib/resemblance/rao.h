@@ -57,3 +57,43 @@ class RaoWorkspace {
 bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double* R,
                             bool isDissimilarity, bool sqrtOpt, int* sel, bool bothSelected,
                             bool unitSumRows, RaoWorkspace& work);
+
+// Rao's entropy of fixed communities for a series of resemblance matrices
+// that are one matrix D with its OTUs reordered (a shuffle of the OTUs):
+// D_l[j][k] = D[l[j] - 1][l[k] - 1] for a 1-based list l.  What does not
+// depend on the order is found once: the dissimilarity of every pair of D
+// (both triangles, since a reordering reads either), whether every pair has
+// a resemblance, and per community its present abundances (divided by the
+// row sum when asked), the nonzero ones and the sum of their pair products.
+// Each Compute then only forms the pair factors of the reordered matrix.
+class PreparedRao {
+ public:
+  // D is nOTU x nOTU, every cell but the diagonal read; sel (one per
+  // position, may be null) and bothSelected as for RaoIndex_Weight_Matrix.
+  // sel is read again by Compute.
+  void PrepareResemblance(int nOTU, double** D, bool isDissimilarity, bool sqrtOpt, int* sel,
+                          bool bothSelected);
+  // The communities (rows of W, nOTU columns); after PrepareResemblance.
+  void PrepareCommunities(int nComm, double** W, bool unitSumRows);
+  // R[i] for the matrix reordered by list (nOTU entries): the bits of
+  // RaoIndex_Weight_Matrix(nComm, nOTU, W, D_l, R, isDissimilarity, sqrtOpt,
+  // sel, bothSelected, unitSumRows).  Nothing is allocated once work has
+  // room for nOTU.
+  void Compute(const int* list, double* R, RaoWorkspace& work) const;
+
+ private:
+  int nOTU_ = 0, nComm_ = 0;
+  int* sel_ = nullptr;
+  bool bothSelected_ = false;
+  bool unitWeights_ = true;    // every pair weight is exactly 1
+  bool allCounted_ = true;     // every pair of D has a resemblance
+  bool factorsBounded_ = true; // every factor of every reordering is bounded
+  Dim2<double> factor_;        // dissimilarity of the pair (a, b) of D
+  Dim2<signed char> counted_;  // whether (a, b) has a resemblance
+  // Per community: its present abundances (positions and values, zeros
+  // included) first, then among them the nonzero ones.
+  Dim1<int> presentFirst_, nonzeroFirst_, position_;
+  Dim1<double> value_;
+  Dim1<char> rowBounded_;
+  Dim1<double> sparseSum_, fullSum_;  // sums of the pair products
+};

@@ -179,19 +179,51 @@ int UpperTriangleFit(int n, double** DX, double** DY, double** Fit, bool toFloat
 
 }  // namespace
 
-int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
-               double** Yhat, double* R2, double* SST, bool print, FILE* file, int language,
-               bool full) {
-  if (n < 0 || q < 0 || p < 0) return 0;
-  Dim1<double> ownSST;
-  if (SST == nullptr) {
-    ownSST.reset(q);
-    SST = ownSST;
-  }
-  Dim1<double> ybar(q), xbar(p), column(n);
-  Dim2<double> Yc(n, q), Xc(n, p), XcT(p, n), XtX(p, p), XtY(p, q);
-  Dim2<double> XtX1(p + 1, p + 1), XtY1(p + 1, q + 1), Xu(n, p);
+void RegressionWorkspace::Reserve(int n, int q, int p) {
+  if (n <= n_ && q <= q_ && p <= p_) return;
+  n_ = n > n_ ? n : n_;
+  q_ = q > q_ ? q : q_;
+  p_ = p > p_ ? p : p_;
+  const int N = n_ > 1 ? n_ : 1, Q = q_ > 1 ? q_ : 1, P = p_ > 1 ? p_ : 1;
+  ybar.reset(Q);
+  xbar.reset(P);
+  column.reset(N);
+  sst.reset(Q);
+  b0.reset(Q);
+  r2.reset(Q);
+  Yc.reset(N, Q);
+  Xc.reset(N, P);
+  XcT.reset(P, N);
+  XtX.reset(P, P);
+  XtY.reset(P, Q);
+  XtX1.reset(P + 1, P + 1);
+  XtY1.reset(P + 1, Q + 1);
+  Xu.reset(N, P);
+  Xs.reset(N, P);
+  B.reset(P, Q);
+  Yhat.reset(N, Q);
+  index.reset(3 * (P + 1));
+}
 
+namespace {
+
+// The fit; language chooses the text of the message on incompatible sizes.
+int Regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
+               double** Yhat, double* R2, double* SST, int language, RegressionWorkspace& work) {
+  if (n < 0 || q < 0 || p < 0) return 0;
+  work.Reserve(n, q, p);
+  if (SST == nullptr) SST = work.sst;
+  double* ybar = work.ybar;
+  double* xbar = work.xbar;
+  double* column = work.column;
+  double** Yc = work.Yc;
+  double** Xc = work.Xc;
+  double** XcT = work.XcT;
+  double** XtX = work.XtX;
+  double** XtY = work.XtY;
+  double** XtX1 = work.XtX1;
+  double** XtY1 = work.XtY1;
+  double** Xu = work.Xu;
   // Means and centring over the present values.
   for (int j = 0; j < q; ++j) ybar[j] = PresentColumnMean(n, Y, j);
   for (int k = 0; k < p; ++k) xbar[k] = PresentColumnMean(n, X, k);
@@ -207,7 +239,7 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
   if (p > 0) {
     Convertn_n1(p, p, XtX, XtX1);
     Convertn_n1(p, q, XtY, XtY1);
-    solved = textbook::gaussj_QZ(XtX1, p, XtY1, q);
+    solved = textbook::gaussj_QZ(XtX1, p, XtY1, q, work.index);
     Convertn1_n(p, q, XtY1, B);
   }
 
@@ -241,8 +273,6 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
     }
   }
 
-  if (print) PrintRegressionReport(file, language, full, n, q, p, Y, X, B, b0, Yhat, R2, ybar);
-
   if (!solved) return 0;
   for (int k = 0; k < p; ++k) {
     for (int j = 0; j < q; ++j) {
@@ -250,6 +280,24 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
     }
   }
   return 1;
+}
+
+}  // namespace
+
+int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
+               double** Yhat, double* R2, double* SST, RegressionWorkspace& work) {
+  return Regression(n, q, p, Y, X, B, b0, Yhat, R2, SST, 0, work);
+}
+
+int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
+               double** Yhat, double* R2, double* SST, bool print, FILE* file, int language,
+               bool full) {
+  if (n < 0 || q < 0 || p < 0) return 0;
+  RegressionWorkspace work;
+  const int code = Regression(n, q, p, Y, X, B, b0, Yhat, R2, SST, language, work);
+  if (print)
+    PrintRegressionReport(file, language, full, n, q, p, Y, X, B, b0, Yhat, R2, work.ybar);
+  return code;
 }
 
 int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
@@ -269,19 +317,29 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
 
 int Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
                                int* sel) {
+  RegressionWorkspace work;
+  return Regression_ResidualsSelect(n, q, p, Y, X, Res, sel, work);
+}
+
+int Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
+                               int* sel, RegressionWorkspace& work) {
   int m = 0;
   for (int k = 0; k < p; ++k) {
     if (sel == nullptr || sel[k] == 1) ++m;
   }
-  Dim2<double> Xs(n, m), B(m, q), Yhat(n, q);
-  Dim1<double> b0(q), R2(q);
+  work.Reserve(n, q, p);
+  // The regression's own arrays sit in the same workspace; the selected
+  // columns, coefficients and fitted values have arrays of their own in it.
+  double** Xs = work.Xs;
+  double** B = work.B;
+  double** Yhat = work.Yhat;
   for (int i = 0; i < n; ++i) {
     int c = 0;
     for (int k = 0; k < p; ++k) {
       if (sel == nullptr || sel[k] == 1) Xs[i][c++] = X[i][k];
     }
   }
-  const int code = regression(n, q, m, Y, Xs, B, b0, Yhat, R2);
+  const int code = regression(n, q, m, Y, Xs, B, work.b0, Yhat, work.r2, nullptr, work);
   WriteResiduals(n, q, Y, Yhat, Res);
   return code;
 }

@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+#include "lib/core/dim.h"
+
 // Language flag: non-zero selects the Portuguese texts of the report, 0 the
 // English ones.  With print, the report goes to file; full adds the data
 // matrices, fitted values, residuals and adjusted responses.  When SST is
@@ -33,11 +35,36 @@ int regression(int n, int q, int p, double** Y, double** X, double** B, double* 
 int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
                double** Yhat, double* R2);
 
+// Work arrays of the regression, grown to the largest sizes asked for and
+// kept between calls, so a loop of regressions allocates only on its first
+// calls.  One workspace serves one thread.
+class RegressionWorkspace {
+ public:
+  void Reserve(int n, int q, int p);
+
+  Dim1<double> ybar, xbar, column, sst, b0, r2;
+  Dim2<double> Yc, Xc, XcT, XtX, XtY, XtX1, XtY1, Xu;
+  Dim2<double> Xs, B, Yhat;  // Regression_ResidualsSelect
+  Dim1<int> index;           // the elimination's pivot records
+
+ private:
+  int n_ = -1, q_ = -1, p_ = -1;
+};
+
+// No report, with the caller's work arrays (SST may be null): the bits of
+// the forms above.
+int regression(int n, int q, int p, double** Y, double** X, double** B, double* b0,
+               double** Yhat, double* R2, double* SST, RegressionWorkspace& work);
+
 // Res (n x q) = Y minus its fit on the columns j of X with sel[j] == 1 (all
 // columns when sel is null).  With no column selected Res is Y minus its
 // column means.  Returns 1, or 0 when the fit failed (Res is then NaN).
 int Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
                                int* sel);
+// The same with the caller's work arrays: nothing is allocated once they have
+// grown to the sizes of the call.
+int Regression_ResidualsSelect(int n, int q, int p, double** Y, double** X, double** Res,
+                               int* sel, RegressionWorkspace& work);
 
 // Simple regression of the n(n-1)/2 values of the strict upper triangle of DY
 // on those of DX; Res receives DY - fitted in the upper cells only.  Returns

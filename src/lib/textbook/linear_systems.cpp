@@ -35,8 +35,12 @@ namespace {
 // elimination goes on to the end.  Silent (gaussj_QZ): the step in progress is
 // finished and false is returned at the start of the next one, leaving the
 // column exchanges undone.
-bool GaussJordan(double** a, int n, double** b, int m, bool verbose) {
-  Dim1<int> usedColumn(n + 1), pivotRow(n + 1), pivotColumn(n + 1);
+// index holds 3 (n + 1) ints, set to 0 here.
+bool GaussJordan(double** a, int n, double** b, int m, bool verbose, int* index) {
+  for (int k = 0; k < 3 * (n + 1); ++k) index[k] = 0;
+  int* usedColumn = index;
+  int* pivotRow = index + (n + 1);
+  int* pivotColumn = index + 2 * (n + 1);
   bool singular = false;
   for (int step = 1; step <= n; ++step) {
     if (singular && !verbose) return false;
@@ -113,9 +117,18 @@ bool GaussJordan(double** a, int n, double** b, int m, bool verbose) {
 
 }  // namespace
 
+bool GaussJordan(double** a, int n, double** b, int m, bool verbose) {
+  Dim1<int> index(3 * (static_cast<DimExtent>(n) + 1));
+  return GaussJordan(a, n, b, m, verbose, index);
+}
+
 bool gaussj(double** a, int n, double** b, int m) { return GaussJordan(a, n, b, m, true); }
 
 bool gaussj_QZ(double** a, int n, double** b, int m) { return GaussJordan(a, n, b, m, false); }
+
+bool gaussj_QZ(double** a, int n, double** b, int m, int* index) {
+  return GaussJordan(a, n, b, m, false, index);
+}
 
 int choldc(double** a, int n, double* p) {
   for (int i = 0; i < n; ++i) {

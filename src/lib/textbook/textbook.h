@@ -29,6 +29,9 @@ bool gaussj(double** a, int n, double** b, int m);
 // The same elimination, silent: returns false as soon as the matrix shows
 // itself singular (a, b are then partial), true otherwise.
 bool gaussj_QZ(double** a, int n, double** b, int m);
+// The same with the caller's index work array of 3 (n + 1) ints (nothing is
+// allocated).
+bool gaussj_QZ(double** a, int n, double** b, int m, int* index);
 
 // Cholesky factor of the symmetric positive definite 0-based a (n x n), read
 // from its upper triangle: the strict lower triangle receives L below the

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -334,6 +335,91 @@ TEST(WeightedProduct, ZeroWeightsGiveTheBitsOfTheFullSum) {
         ASSERT_EQ(std::memcmp(X[i], want[i], sizeof(double) * c2), 0) << "row " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The prepared rows give the bits of the plain forms for every term-weight
+// rule, with missing and zero weights, rows without a present weight,
+// OTU weights of 0, 1 and 2, column weights, missing values in U (the
+// plain form then runs) and a deselected column.
+TEST(WeightedProduct, PreparedRowsGiveTheBitsOfThePlainForms) {
+  struct Case {
+    const char* name;
+    int r1, c1, c2;
+    bool missingW, zeroWeights, missingU, deselect, unitWeights;
+  };
+  const Case cases[] = {
+      {"complete, unit weights", 5, 7, 3, false, false, false, false, true},
+      {"zero and missing weights", 6, 9, 70, true, true, false, false, true},
+      {"OTU weights 0, 1, 2", 4, 8, 5, true, true, false, false, false},
+      {"missing U", 5, 6, 4, true, false, true, false, false},
+      {"deselected column", 3, 5, 4, false, true, false, true, true},
+      {"one OTU", 2, 1, 1, false, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dim2<double> W(c.r1, c.c1), U(c.c1, c.c2);
+    for (int i = 0; i < c.r1; ++i)
+      for (int k = 0; k < c.c1; ++k) W[i][k] = 0.25 + std::fmod(0.37 * (i + 1) * (k + 3), 1.9);
+    for (int k = 0; k < c.c1; ++k)
+      for (int j = 0; j < c.c2; ++j) U[k][j] = std::fmod(0.91 * (k + 2) * (j + 1), 1.3) - 0.4;
+    if (c.missingW) {
+      W[0][0] = M;
+      for (int k = 0; k < c.c1; ++k) W[c.r1 - 1][k] = M;  // no present weight
+    }
+    if (c.zeroWeights) {
+      for (int k = 0; k < c.c1; k += 2) W[1][k] = 0.0;
+      for (int k = 0; k < c.c1; ++k) W[2][k] = 0.0;  // present weights summing to 0
+    }
+    if (c.missingU) U[1][0] = M;
+    std::vector<int> w(c.c1, 1), wCols(c.c2, 1), sel(c.c2, 1);
+    if (!c.unitWeights) {
+      for (int k = 0; k < c.c1; ++k) w[k] = k % 3;
+      for (int j = 0; j < c.c2; ++j) wCols[j] = (j + 1) % 3;
+    }
+    if (c.deselect) sel[1] = 0;
+    const WeightedProductFactor known = CheckWeightedProductFactor(c.c1, c.c2, U);
+    PreparedWeightRows rows;
+    rows.Prepare(c.r1, c.c1, W, w.data());
+    auto same = [&](double** A, double** B) {
+      for (int i = 0; i < c.r1; ++i)
+        EXPECT_EQ(std::memcmp(A[i], B[i], sizeof(double) * c.c2), 0) << "row " << i;
+    };
+    Dim2<double> want(c.r1, c.c2), got(c.r1, c.c2);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(c.r1, c.c1, c.c1, c.c2, W, U, want, sel.data(),
+                                               w.data()),
+              0);
+    ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(rows, c.c1, c.c2, U, got, sel.data(), known), 0);
+    same(want, got);
+    for (bool restrict : {false, true}) {
+      SCOPED_TRACE(restrict ? "product weights" : "either weight");
+      ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(c.r1, c.c1, c.c1, c.c2, W, U, want, sel.data(),
+                                                 w.data(), restrict, wCols.data(), known),
+                0);
+      ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(rows, c.c1, c.c2, U, got, sel.data(), restrict,
+                                                 wCols.data(), known),
+                0);
+      same(want, got);
+    }
+  }
+  // By hand: W = (2, 0, -999, 1), U = (1, 3, 5, 7)', unit weights: the
+  // present weights sum to 3 with every U present, so X = 2 + 7 = 9.
+  auto W = MakeMatrix({{2, 0, M, 1}});
+  auto U = MakeMatrix({{1}, {3}, {5}, {7}});
+  int w[4] = {1, 1, 1, 1};
+  PreparedWeightRows rows;
+  rows.Prepare(1, 4, W, w);
+  Dim2<double> X(1, 1);
+  ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(rows, 4, 1, U, X, nullptr,
+                                             CheckWeightedProductFactor(4, 1, U)),
+            0);
+  EXPECT_EQ(X[0][0], 9.0);
+  EXPECT_EQ(MatrixProdSelectMV_Adjust_Weight(rows, 3, 1, U, X, nullptr,
+                                             CheckWeightedProductFactor(4, 1, U)),
+            1);
 }
 
 }  // namespace

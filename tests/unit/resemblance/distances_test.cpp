@@ -144,6 +144,59 @@ TEST(Euclidean, CompleteDataGivesTheBitsOfThePlainSum) {
   }
 }
 
+// The upper-triangle form: for variable counts on both sides of the four
+// variables a pass takes, with missing values and constant columns, the
+// diagonal and upper triangle hold the bits of EucliDistMV and of the plain
+// sum over the variables present in both rows; the lower triangle is left
+// as it was.
+TEST(Euclidean, UpperFormGivesTheBitsOfTheMirroredForm) {
+  struct Case {
+    int n, p;
+    bool missing, constantColumn;
+  };
+  const Case cases[] = {{1, 3, false, false}, {2, 1, false, false}, {7, 4, false, true},
+                        {9, 5, true, false},  {13, 8, false, false}, {30, 23, true, true},
+                        {41, 9, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " p=" << c.p);
+    Dim2<double> A(c.n, c.p);
+    for (int i = 0; i < c.n; ++i)
+      for (int k = 0; k < c.p; ++k) A[i][k] = std::sin(0.7 * i + 1.3 * k) * (k + 2) / 3.0;
+    if (c.constantColumn)
+      for (int i = 0; i < c.n; ++i) A[i][0] = 2.5;
+    if (c.missing) {
+      A[0][1] = kNA;
+      A[c.n - 1][c.p - 1] = kNA;
+      A[c.n / 2][0] = kNA;
+    }
+    auto mirrored = Filled(c.n, c.n, 7.0), upper = Filled(c.n, c.n, 7.0);
+    EucliDistMV(c.n, c.p, A, mirrored);
+    EucliDistMVUpper(c.n, c.p, A, upper);
+    for (int i = 0; i < c.n; ++i) {
+      EXPECT_EQ(upper[i][i], 0.0);
+      for (int j = 0; j < i; ++j) EXPECT_EQ(upper[i][j], 7.0) << i << "," << j;
+      for (int j = i + 1; j < c.n; ++j) {
+        double sum = 0;
+        for (int k = 0; k < c.p; ++k) {
+          if (A[i][k] == kNA || A[j][k] == kNA) continue;
+          const double d = A[i][k] - A[j][k];
+          sum += d * d;
+        }
+        const double want = sum > 0 ? std::sqrt(sum) : 0.0;
+        EXPECT_EQ(std::memcmp(&upper[i][j], &want, sizeof want), 0) << i << "," << j;
+        EXPECT_EQ(std::memcmp(&upper[i][j], &mirrored[i][j], sizeof want), 0) << i << "," << j;
+        EXPECT_EQ(mirrored[j][i], mirrored[i][j]);
+      }
+    }
+  }
+  // By hand: rows (0, 0, 0, 0, 0) and (1, 2, 2, 0, 4) are 5 apart.
+  auto A = MatrixOf(2, 5, {0, 0, 0, 0, 0, 1, 2, 2, 0, 4});
+  auto D = Filled(2, 2, 7.0);
+  EucliDistMVUpper(2, 5, A, D);
+  EXPECT_EQ(D[0][1], 5.0);
+  EXPECT_EQ(D[1][0], 7.0);
+}
+
 TEST(Euclidean, SingleVariableAndSquaredForms) {
   auto A = MatrixOf(3, 2, {1, 0, 4, 2, kNA, 5});
   auto D = Filled(3, 3, 7.0);
@@ -212,6 +265,32 @@ TEST(CityBlock, PlainMissingAndVectorForms) {
   EXPECT_EQ(V[1][0], 7.0);
   double w[] = {1, 4};
   EXPECT_EQ(AbsValFunctionMV(2, w, V), 3.0);
+}
+
+// One variable, complete or with a missing value: each upper cell is the
+// plain |a - b| (0 with a missing value), the lower triangle untouched,
+// negative values and equal values (a zero distance) included.
+TEST(CityBlock, OneVariableGivesThePlainDifferences) {
+  for (bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "missing" : "complete");
+    const int n = 9;
+    Dim2<double> A(n, 1);
+    for (int i = 0; i < n; ++i) A[i][0] = std::sin(2.1 * i) * 3 - 1;
+    A[4][0] = A[2][0];
+    if (missing) A[6][0] = kNA;
+    auto D = Filled(n, n, 7.0);
+    AbsValFunctionMV(n, 1, A, D);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(D[i][i], 0.0);
+      for (int j = 0; j < i; ++j) EXPECT_EQ(D[i][j], 7.0);
+      for (int j = i + 1; j < n; ++j) {
+        const double a = A[i][0], b = A[j][0];
+        const double want = a == kNA || b == kNA ? 0.0 : std::fabs(a - b);
+        EXPECT_EQ(std::memcmp(&D[i][j], &want, sizeof want), 0) << i << "," << j;
+      }
+    }
+    EXPECT_EQ(D[2][4], 0.0);
+  }
 }
 
 TEST(Mahalanobis, UncorrelatedVariablesByHand) {

@@ -392,31 +392,42 @@ struct PreparedCase {
   bool constantX;
 };
 
+const PreparedCase kPreparedCases[] = {
+    {"mantel", 'm', false, 0, 0, false},
+    {"mantel missing in DX", 'm', false, 3, 0, false},
+    {"mantel missing in DY", 'm', false, 0, 4, false},
+    {"mantel missing in both", 'm', false, 2, 3, false},
+    {"mantel constant DX", 'm', false, 0, 0, true},
+    {"rd", 'r', false, 0, 0, false},
+    {"rd squared", 'r', true, 0, 0, false},
+    {"rd constant DX", 'r', true, 0, 0, true},
+    {"rd missing in DX", 'r', true, 2, 0, false},
+    {"rd missing in DY", 'r', false, 0, 2, false},
+};
+
+// The distances of the case: DX of X, DY of Y, made constant or given a
+// missing cell as it says.
+void PreparedCaseMatrices(const PreparedCase& c, double** X, double** Y, Dim2<double>& DX,
+                          Dim2<double>& DY) {
+  DX = Distances(5, 2, X);
+  DY = Distances(5, 3, Y);
+  if (c.constantX)
+    for (int i = 0; i < 5; ++i)
+      for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
+  if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
+  if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+}
+
 }  // namespace
 
 // The prepared form gives the bits of the full routine on the same matrices,
 // missing cells and constant matrices included, and on the hand value.
 TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
-  const PreparedCase cases[] = {
-      {"mantel", 'm', false, 0, 0, false},
-      {"mantel missing in DX", 'm', false, 3, 0, false},
-      {"mantel missing in DY", 'm', false, 0, 4, false},
-      {"mantel missing in both", 'm', false, 2, 3, false},
-      {"mantel constant DX", 'm', false, 0, 0, true},
-      {"rd", 'r', false, 0, 0, false},
-      {"rd squared", 'r', true, 0, 0, false},
-      {"rd missing in DX", 'r', true, 2, 0, false},
-      {"rd missing in DY", 'r', false, 0, 2, false},
-  };
   Dim2<double> X = DataX(), Y = DataY();
-  for (const PreparedCase& c : cases) {
+  for (const PreparedCase& c : kPreparedCases) {
     SCOPED_TRACE(c.name);
-    Dim2<double> DX = Distances(5, 2, X), DY = Distances(5, 3, Y);
-    if (c.constantX)
-      for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 2.5;
-    if (c.missingInX) DX[0][c.missingInX] = DX[c.missingInX][0] = -999;
-    if (c.missingInY) DY[1][c.missingInY] = DY[c.missingInY][1] = -999;
+    Dim2<double> DX, DY;
+    PreparedCaseMatrices(c, X, Y, DX, DY);
     MatrixCorrelationWorkspace work;
     const double want =
         MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
@@ -439,6 +450,91 @@ TEST(PreparedSecondMatrix, SameBitsAsTheFullCorrelation) {
   side.Prepare(3, B, 'm', false);
   MatrixCorrelationWorkspace work;
   EXPECT_NEAR(side.Correlate(3, A, work), 3.0 / std::sqrt(2.0 * 14.0 / 3.0), 1e-15);
+}
+
+// Both sides prepared once, as for a permuted matrix read by several
+// correlations: the bits of the full routine and of the prepared second
+// side with the matrix given, missing cells on either side, constant
+// matrices and a single object included.
+TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
+  Dim2<double> X = DataX(), Y = DataY();
+  for (const PreparedCase& c : kPreparedCases) {
+    SCOPED_TRACE(c.name);
+    Dim2<double> DX, DY;
+    PreparedCaseMatrices(c, X, Y, DX, DY);
+    MatrixCorrelationWorkspace work;
+    const double want =
+        MatrixCorrelationLib(5, 2, 3, X, Y, DX, DY, c.squareFirst, c.kind, work);
+    PreparedMatrix a, b;
+    a.Prepare(5, DX, c.kind, c.squareFirst);
+    b.Prepare(5, DY, c.kind, c.squareFirst);
+    ASSERT_TRUE(a.Prepared() && b.Prepared());
+    // 'r' visits the centred cells, where a missing distance need not leave
+    // a missing value.
+    if (c.kind == 'm') {
+      EXPECT_EQ(a.Complete(), c.missingInX == 0);
+    }
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, b, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(b, a, work), want)) << want;
+    PreparedSecondMatrix side;
+    side.Prepare(5, DY, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(side.Correlate(a, work), side.Correlate(5, DX, work))) << want;
+    EXPECT_TRUE(SameBitsAs(side.Correlate(a, work), want)) << want;
+    // Prepared again over the same buffers (a new iteration).
+    a.Prepare(5, DX, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, b, work), want)) << want;
+  }
+  // By hand: upper triangles (1, 2, 3) and (3, 2, 1) correlate at -1; a
+  // single object has no pair and correlates at 0.
+  Dim2<double> A = MatrixOf(3, 3, {0, 1, 2, 1, 0, 3, 2, 3, 0});
+  Dim2<double> B = MatrixOf(3, 3, {0, 3, 2, 3, 0, 1, 2, 1, 0});
+  PreparedMatrix a, b;
+  a.Prepare(3, A, 'm', false);
+  b.Prepare(3, B, 'm', false);
+  MatrixCorrelationWorkspace work;
+  EXPECT_EQ(CorrelatePrepared(a, b, work), -1.0);
+  a.Prepare(1, A, 'm', false);
+  b.Prepare(1, B, 'm', false);
+  EXPECT_EQ(CorrelatePrepared(a, b, work), 0.0);
+  for (char kind : {'p', 'v'}) {
+    a.Prepare(3, A, kind, false);
+    EXPECT_FALSE(a.Prepared()) << kind;
+  }
+}
+
+// Several fixed sides of one prepared matrix at once, one to six of them
+// (groups of four, three, two and one), some with missing cells, one
+// constant: each value has the bits of the side's own correlation.
+TEST(PreparedMatrix, SeveralSidesAtOnceGiveTheBitsOfEachSide) {
+  Dim2<double> X = DataX(), Y = DataY();
+  for (char kind : {'m', 'r'}) {
+    SCOPED_TRACE(kind);
+    Dim2<double> DX = Distances(5, 2, X);
+    std::vector<Dim2<double>> fixed;
+    for (int s = 0; s < 6; ++s) {
+      Dim2<double> D = Distances(5, 3, Y);
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+          if (i != j) D[i][j] = s == 5 ? 1.5 : std::pow(D[i][j], 1.0 + 0.3 * s);
+      if (s == 2) D[1][3] = D[3][1] = -999;
+      fixed.push_back(std::move(D));
+    }
+    PreparedSecondMatrix sides[6];
+    const PreparedSecondMatrix* list[6];
+    for (int s = 0; s < 6; ++s) {
+      sides[s].Prepare(5, fixed[s], kind, false);
+      list[s] = &sides[s];
+    }
+    PreparedMatrix a;
+    a.Prepare(5, DX, kind, false);
+    MatrixCorrelationWorkspace work;
+    for (int count = 1; count <= 6; ++count) {
+      double r[6];
+      CorrelateSides(a, list, count, r, work);
+      for (int s = 0; s < count; ++s)
+        EXPECT_TRUE(SameBitsAs(r[s], sides[s].Correlate(5, DX, work))) << count << " " << s;
+    }
+  }
 }
 
 TEST(PreparedSecondMatrix, OnlyMantelAndRdArePrepared) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -185,6 +186,95 @@ TEST(RaoIndexMatrix, ZeroAbundancesGiveTheBitsOfThePlainLoop) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Prepared once, computed for several reorderings of the OTUs: the bits of
+// the matrix routine on the reordered matrix, for similarities and
+// dissimilarities, with and without square roots (arguments slightly and
+// clearly below 0), missing resemblances, selection weights of both rules
+// (0, 1 and 2), unit-sum rows, missing and zero abundances, an empty
+// community and an abundance too large for zero terms to be left out.
+TEST(PreparedRao, EveryReorderingGivesTheBitsOfTheMatrixRoutine) {
+  struct Case {
+    const char* name;
+    int nComm, nOTU;
+    bool dissimilarity, sqrtOpt, missingD, unitSum, huge;
+    int selRule;  // 0: none, 1: weights 0/1, 2: weights 0/1/2
+    bool both;
+  };
+  const Case cases[] = {
+      {"similarities", 5, 7, false, false, false, true, false, 0, false},
+      {"similarities, square root", 4, 8, false, true, false, false, false, 0, false},
+      {"dissimilarities, missing", 6, 9, true, false, true, true, false, 0, false},
+      {"selection either", 5, 6, false, true, true, true, false, 1, false},
+      {"selection both, weight 2", 4, 7, true, false, false, false, false, 2, true},
+      {"huge abundance", 3, 5, false, false, true, false, true, 1, true},
+      {"one OTU", 2, 1, false, false, false, true, false, 0, false},
+  };
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = c.nOTU;
+    Dim2<double> D(n, n), W(c.nComm, n), Dl(n, n);
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) D[a][b] = a == b ? (c.dissimilarity ? 0 : 1) : u(g);
+    if (!c.dissimilarity && n > 2) {
+      D[0][1] = 1 + 1e-8;  // square root of a tiny negative: 0
+      D[2][0] = 1.5;       // clearly negative: no resemblance
+    }
+    if (c.missingD && n > 3) D[1][3] = D[3][2] = MissingValue;
+    for (int i = 0; i < c.nComm; ++i)
+      for (int j = 0; j < n; ++j) W[i][j] = u(g) < 0.3 ? 0.0 : std::floor(10 * u(g));
+    if (c.nComm > 2) {
+      for (int j = 0; j < n; ++j) W[c.nComm - 1][j] = 0.0;  // empty
+      W[0][0] = MissingValue;
+    }
+    if (c.huge) {
+      // Zero terms are no longer exact zeros: 0 * inf is not a number.
+      W[1][n - 1] = 1e200;
+      W[1][n - 2] = std::numeric_limits<double>::infinity();
+      W[1][0] = 0.0;
+    }
+    std::vector<int> sel(n, 1);
+    for (int j = 0; j < n; ++j)
+      if (c.selRule > 0) sel[j] = j % 3 == 0 ? 0 : (c.selRule == 2 && j % 3 == 2 ? 2 : 1);
+    int* s = c.selRule > 0 ? sel.data() : nullptr;
+    PreparedRao rao;
+    rao.PrepareResemblance(n, D, c.dissimilarity, c.sqrtOpt, s, c.both);
+    rao.PrepareCommunities(c.nComm, W, c.unitSum);
+    RaoWorkspace work;
+    std::vector<int> list(n);
+    for (int j = 0; j < n; ++j) list[j] = j + 1;
+    for (int shuffle = 0; shuffle < 4; ++shuffle) {
+      if (shuffle > 0) std::shuffle(list.begin(), list.end(), g);
+      for (int j = 0; j < n; ++j)
+        for (int k = 0; k < n; ++k) Dl[j][k] = D[list[j] - 1][list[k] - 1];
+      std::vector<double> want(c.nComm), got(c.nComm, 7.0);
+      RaoIndex_Weight_Matrix(c.nComm, n, W, Dl, want.data(), c.dissimilarity, c.sqrtOpt, s,
+                             c.both, c.unitSum);
+      rao.Compute(list.data(), got.data(), work);
+      for (int i = 0; i < c.nComm; ++i)
+        EXPECT_EQ(std::memcmp(&want[i], &got[i], sizeof(double)), 0)
+            << "shuffle " << shuffle << " community " << i << ": " << want[i] << " " << got[i];
+    }
+  }
+  // By hand: two OTUs of equal abundance at dissimilarity 0.4 give
+  // 2 * 0.4 * 0.5 * 0.5, in either order.
+  auto D = MatrixOf(2, 2, {0, 0.4, 0.4, 0});
+  auto W = MatrixOf(1, 2, {3, 3});
+  PreparedRao rao;
+  rao.PrepareResemblance(2, D, true, false, nullptr, false);
+  rao.PrepareCommunities(1, W, true);
+  RaoWorkspace work;
+  const int swapped[] = {2, 1};
+  double r = 0;
+  rao.Compute(swapped, &r, work);
+  EXPECT_EQ(r, 0.4 * 0.5);
 }
 
 }  // namespace

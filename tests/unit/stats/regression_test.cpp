@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,75 @@ TEST(RedundancyAnalysis, ReportTitlesOnFileAndConsole) {
         "\nCorrelacao entre variaveis em X e os eixos de ordenacao canonica:\nVar. 1:\t"}) {
     EXPECT_NE(text.find(title), std::string::npos) << title;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// One workspace through calls of changing sizes (growing and shrinking):
+// the fit, the sums of squares and the residuals have the bits of the
+// forms that allocate, with missing values, a constant predictor (singular
+// cross products: non-numbers) and no predictor; and the line y = 2x + 1
+// by hand.
+TEST(RegressionWorkspace, SameBitsAsTheAllocatingForms) {
+  struct Case {
+    const char* name;
+    int n, q, p;
+    bool missing, constantPredictor;
+  };
+  const Case cases[] = {
+      {"two responses, three predictors", 9, 2, 3, false, false},
+      {"missing values", 12, 3, 2, true, false},
+      {"constant predictor", 7, 1, 2, false, true},
+      {"one predictor, many units", 40, 1, 1, false, false},
+      {"no predictor", 5, 2, 0, false, false},
+  };
+  RegressionWorkspace work;
+  auto same = [](const double* a, const double* b, int count) {
+    return count == 0 || std::memcmp(a, b, sizeof(double) * count) == 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dim2<double> Y(c.n, c.q), X(c.n, c.p > 0 ? c.p : 1);
+    for (int i = 0; i < c.n; ++i) {
+      for (int j = 0; j < c.q; ++j) Y[i][j] = std::sin(1.1 * i + 0.6 * j) + 0.3 * j;
+      for (int k = 0; k < c.p; ++k) X[i][k] = std::cos(0.8 * i * (k + 1)) + k;
+    }
+    if (c.missing) Y[2][1] = X[4][0] = kMiss;
+    if (c.constantPredictor)
+      for (int i = 0; i < c.n; ++i) X[i][1] = 3.0;
+    const int pc = c.p > 0 ? c.p : 1;
+    Dim2<double> B1(pc, c.q), B2(pc, c.q), F1(c.n, c.q), F2(c.n, c.q);
+    std::vector<double> b1(c.q), b2(c.q), r1(c.q), r2(c.q), s1(c.q), s2(c.q);
+    const int code1 = regression(c.n, c.q, c.p, Y, X, B1, b1.data(), F1, r1.data(), s1.data(),
+                                 false, nullptr, 0, false);
+    const int code2 =
+        regression(c.n, c.q, c.p, Y, X, B2, b2.data(), F2, r2.data(), s2.data(), work);
+    EXPECT_EQ(code1, code2);
+    for (int k = 0; k < c.p; ++k) EXPECT_TRUE(same(B1[k], B2[k], c.q)) << "coefficients " << k;
+    for (int i = 0; i < c.n; ++i) EXPECT_TRUE(same(F1[i], F2[i], c.q)) << "fitted " << i;
+    EXPECT_TRUE(same(b1.data(), b2.data(), c.q));
+    EXPECT_TRUE(same(r1.data(), r2.data(), c.q));
+    EXPECT_TRUE(same(s1.data(), s2.data(), c.q));
+    // Residuals on the first predictor alone, and on every predictor.
+    std::vector<int> sel(pc, 0);
+    sel[0] = 1;
+    for (int* s : {sel.data(), static_cast<int*>(nullptr)}) {
+      Dim2<double> R1(c.n, c.q), R2(c.n, c.q);
+      EXPECT_EQ(Regression_ResidualsSelect(c.n, c.q, c.p, Y, X, R1, s),
+                Regression_ResidualsSelect(c.n, c.q, c.p, Y, X, R2, s, work));
+      for (int i = 0; i < c.n; ++i) EXPECT_TRUE(same(R1[i], R2[i], c.q)) << "residual " << i;
+    }
+  }
+  auto Y = MakeMatrix({{3}, {5}, {9}});
+  auto X = MakeMatrix({{1}, {2}, {4}});
+  Dim2<double> B(1, 1), F(3, 1);
+  double b0 = 0, r2 = 0;
+  ASSERT_EQ(regression(3, 1, 1, Y, X, B, &b0, F, &r2, nullptr, work), 1);
+  EXPECT_DOUBLE_EQ(B[0][0], 2.0);
+  EXPECT_DOUBLE_EQ(b0, 1.0);
+  EXPECT_DOUBLE_EQ(r2, 1.0);
 }
 
 }  // namespace
