@@ -474,18 +474,20 @@ TEST(ManovaReports, IntermediateTable) {
 }
 
 // The callbacks of a run: the progress steps of each way of running the test
-// (counts 2 .. N, the parallel run's thread count, one closing step) and the
+// (one per permutation and one closing step) and the
 // intermediate output after the observed data and each permutation; given
-// callbacks leave the input's stream empty.
+// callbacks leave the input's stream empty.  The parallel run counts the
+// permutations drawn (1 .. N - 1), the others number the data set (2 .. N).
 TEST(ManovaHooks, ProgressAndIntermediateCallbacks) {
   struct Case {
     const char* name;
     int statistic;  // 0: sum of squares in parallel, -1: its serial run
     ManovaProgress::Run run;
+    int firstCount;
   };
-  const Case cases[] = {{"parallel", 0, ManovaProgress::kParallel},
-                        {"serial", -1, ManovaProgress::kSerial},
-                        {"MRPP", kManovaMRPP, ManovaProgress::kAlternative}};
+  const Case cases[] = {{"parallel", 0, ManovaProgress::kParallel, 1},
+                        {"serial", -1, ManovaProgress::kSerial, 2},
+                        {"MRPP", kManovaMRPP, ManovaProgress::kAlternative, 2}};
   for (const Case& c : cases) {
     Design d({0, 1, 4, 5, 2, 7}, {{1, 1, 2, 2, 3, 3}});
     d.in.nIterations = 5;
@@ -516,7 +518,7 @@ TEST(ManovaHooks, ProgressAndIntermediateCallbacks) {
     ASSERT_EQ(steps.size(), 5u) << c.name;
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(steps[k].run, c.run) << c.name;
-      EXPECT_EQ(steps[k].count, k + 2) << c.name;
+      EXPECT_EQ(steps[k].count, k + c.firstCount) << c.name;
       EXPECT_EQ(steps[k].permutations, 5) << c.name;
       EXPECT_EQ(steps[k].testNumber, 2) << c.name;
       EXPECT_EQ(steps[k].nTests, 3) << c.name;
