@@ -75,16 +75,24 @@ struct Design {
   }
 };
 
-std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false,
-                   int a = 0) {
+// What print writes on a temporary file.
+template <class Print>
+std::string Captured(Print print) {
   FILE* f = std::tmpfile();
-  test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, intermediate, a);
+  print(f);
   std::rewind(f);
   std::string text;
   int ch;
   while ((ch = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(ch));
   std::fclose(f);
   return text;
+}
+
+std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false,
+                   int a = 0) {
+  return Captured([&](FILE* f) {
+    test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, intermediate, a);
+  });
 }
 
 // Two groups on a line, {0, 1} and {4, 5}: Qt = 17 (the sum of squares about
@@ -537,16 +545,7 @@ TEST(ManovaReports, FreePrintersTakeTheLanguage) {
   Design d({0, 1, 4, 5}, {{1, 1, 2, 2}});
   d.in.language = 0;
   RandomizationTestManova test(&d.in);
-  auto capture = [](auto print) {
-    FILE* f = std::tmpfile();
-    print(f);
-    std::rewind(f);
-    std::string text;
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(ch));
-    std::fclose(f);
-    return text;
-  };
+  auto capture = [](auto print) { return Captured(print); };
   const ManovaResult& r = test.Result();
   std::string pt = capture([&](FILE* f) {
     PrintManovaReport(f, r, 1, d.unitPtrs.data(), 6, 0, nullptr, false, false, 0);
