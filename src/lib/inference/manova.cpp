@@ -500,8 +500,7 @@ RandomizationTestManova::RandomizationTestManova(manovaInput* input, ManovaHooks
   RunParallel();
 }
 
-void RandomizationTestManova::Progress(ManovaProgress::Run run, int count, int threads,
-                                       bool done) {
+void RandomizationTestManova::Progress(ManovaProgress::Run run, int count, int threads, bool done) {
   ManovaProgress p;
   p.run = run;
   p.testNumber = in_.testNumber;

@@ -81,7 +81,7 @@ struct ManovaPartition {
   std::vector<int> distinct;  // ascending
   Dim2<bool> masks;           // groups x n
   std::vector<int> sizes;
-  int smallest = 0;           // 0 when all sizes are equal
+  int smallest = 0;  // 0 when all sizes are equal
   int groups() const { return static_cast<int>(distinct.size()); }
 };
 

@@ -39,8 +39,9 @@ struct Words {
 };
 
 void PrintSeedAndUnits(FILE* s, const ManovaResult& r, Words L, char* const* unitNames) {
-  Put(s, std::fprintf(s, L("Random number generation initializer: %u\n",
-                           "Inicializador da geracao de numeros aleatorios: %u\n"),
+  Put(s, std::fprintf(s,
+                      L("Random number generation initializer: %u\n",
+                        "Inicializador da geracao de numeros aleatorios: %u\n"),
                       r.in.seed));
   Put(s, std::fprintf(s, "%s", L("Group partition of sampling units:\n",
                                  "Particao das unidades amostrais em grupos:\n")));
@@ -59,8 +60,8 @@ void PrintFactorMeans(FILE* s, const ManovaResult& r, Words L, int p, int digits
   }
 }
 
-void PrintReportTitle(FILE* s, const ManovaResult& r, Words L, char* const* unitNames, bool intermediate,
-                                               int a, bool withPermutation) {
+void PrintReportTitle(FILE* s, const ManovaResult& r, Words L, char* const* unitNames,
+                      bool intermediate, int a, bool withPermutation) {
   Put(s, std::fprintf(s, "\n%s\n", kDashes));
   Put(s, std::fprintf(s, "%s", L("RANDOMIZATION TEST", "TESTE DE ALEATORIZACAO")));
   if (intermediate) {
@@ -76,12 +77,13 @@ void PrintReportTitle(FILE* s, const ManovaResult& r, Words L, char* const* unit
   Put(s, std::fprintf(s, "\n%s\n", kDashes));
 }
 
-void PrintReportHeader(FILE* s, const ManovaResult& r, Words L, char* const* unitNames, bool alternativeForm) {
+void PrintReportHeader(FILE* s, const ManovaResult& r, Words L, char* const* unitNames,
+                       bool alternativeForm) {
   const bool contrasts = !alternativeForm && r.maxContrasts > 0;
   std::time_t now = std::time(nullptr);
   Put(s, std::fprintf(s, "%s", std::ctime(&now)));
-  Put(s, std::fprintf(s, L("Elapsed time: %g seconds\n", "Tempo decorrido: %g seconds\n"),
-                      r.elapsed));
+  Put(s,
+      std::fprintf(s, L("Elapsed time: %g seconds\n", "Tempo decorrido: %g seconds\n"), r.elapsed));
   const char* threads = alternativeForm ? L("Maximum number of threads: %d\n",
                                              "Numero maximo de processos: %d\n")
                                          : "Maximum number of threads: %d\n";
@@ -107,7 +109,7 @@ void PrintReportHeader(FILE* s, const ManovaResult& r, Words L, char* const* uni
 }
 
 void PrintDataNote(FILE* s, const ManovaResult& r, Words L, int dataKind, const int* removedFactors,
-                                            bool restrictedNote) {
+                   bool restrictedNote) {
   if (restrictedNote) {
     if (r.f > 2 || (r.f == 2 && !r.in.poolBlockInteractions)) {
       Put(s, std::fprintf(s, "%s", L("\nVectors of raw data were used to generate probabilities for the main effects while vectors of residuals were used for double interactions (both factor effects removed).",
@@ -122,12 +124,14 @@ void PrintDataNote(FILE* s, const ManovaResult& r, Words L, int dataKind, const 
   } else {
     Put(s, std::fprintf(s, "%s", L("\nPermuted data were ", "\nDados usados foram ")));
     if (dataKind == 1)
-      Put(s, std::fprintf(s, L("vectors of residuals (effect of factor %s was removed).",
-                               "vetores de residuos (efeito do fator %s removido)."),
+      Put(s, std::fprintf(s,
+                          L("vectors of residuals (effect of factor %s was removed).",
+                            "vetores de residuos (efeito do fator %s removido)."),
                           r.in.factorNames[removedFactors[0] - 1]));
     else if (dataKind == 2)
-      Put(s, std::fprintf(s, L("vectors of residuals (effects of factors %s and %s were removed).",
-                               "vetores residuos (efeitos dos fatores %s e %s removidos)."),
+      Put(s, std::fprintf(s,
+                          L("vectors of residuals (effects of factors %s and %s were removed).",
+                            "vetores residuos (efeitos dos fatores %s e %s removidos)."),
                           r.in.factorNames[removedFactors[0] - 1],
                           r.in.factorNames[removedFactors[1] - 1]));
     else
@@ -193,7 +197,8 @@ TableForm Form(const ManovaResult& r, Words L) {
   return t;
 }
 
-void PrintTableHeading(FILE* s, const ManovaResult& r, Words L, bool restrictedNote, bool intermediate) {
+void PrintTableHeading(FILE* s, const ManovaResult& r, Words L, bool restrictedNote,
+                       bool intermediate) {
   const TableForm t = Form(r, L);
   const char* source = L("Source of variation   ", "Fonte de variacao     ");
   const char* sumSq = L("Sum of squares(Q)   ", "Soma de quadrados(Q)");
@@ -216,8 +221,9 @@ void PrintFactorRows(FILE* s, const ManovaResult& r, Words L, int digits, double
   double** P = r.pMatrix;
   for (int i = 0; i < r.f; ++i) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
-    Put(s, std::fprintf(s, t.F ? L("Factor %s:\n", "Fator %s:\n") : L("\nFactor %s: \n", "\nFator %s: \n"),
-                        r.in.factorNames[i]));
+    Put(s, std::fprintf(
+               s, t.F ? L("Factor %s:\n", "Fator %s:\n") : L("\nFactor %s: \n", "\nFator %s: \n"),
+               r.in.factorNames[i]));
     Put(s, std::fprintf(s, "%-22s\t", t.between));
     mainAndPairs += t.Q(ss[i][i]);
     if (t.pool && i == t.block)
@@ -258,7 +264,8 @@ void PrintContrastRows(FILE* s, const ManovaResult& r, Words L, int i, int digit
   }
 }
 
-void PrintInteractionRows(FILE* s, const ManovaResult& r, Words L, int digits, double& mainAndPairs) {
+void PrintInteractionRows(FILE* s, const ManovaResult& r, Words L, int digits,
+                          double& mainAndPairs) {
   const TableForm t = Form(r, L);
   double** ss = r.observed.ss;
   double** P = r.pMatrix;
@@ -308,8 +315,8 @@ void PrintTableFoot(FILE* s, const ManovaResult& r, Words L, int digits, double 
     else {
       Put(s, std::fprintf(s, "%-22s\t", t.between));
       if (t.divided)
-        Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, t.Q(ss[r.f][r.f]), digits, ss[r.f][r.f],
-                            P[r.f][r.f]));
+        Put(s, std::fprintf(s, "%20.*g\t%12.*g\t%g\n", digits, t.Q(ss[r.f][r.f]), digits,
+                            ss[r.f][r.f], P[r.f][r.f]));
       else
         Put(s, std::fprintf(s, "%20.*g\t%-12s\t%g\n", digits, ss[r.f][r.f], "-", P[r.f][r.f]));
     }
@@ -393,9 +400,11 @@ void PrintManovaAlternativeReport(FILE* s, const ManovaResult& r, int language,
       for (int u = 0; u < r.n; ++u) Put(s, std::fprintf(s, " %d", r.in.nestingLabels[u]));
     }
     if (r.in.permuteBundles)
-      Put(s, std::fprintf(s, "%s", r.in.bundlesWithinNesting
-                                       ? "\nPermutation of bundles within nesting groups.\n"
-                                       : "\nPermutation of units within nesting groups, followed by permutation of the bundles.\n"));
+      Put(s, std::fprintf(s, "%s",
+                          r.in.bundlesWithinNesting
+                              ? "\nPermutation of bundles within nesting groups.\n"
+                              : "\nPermutation of units within nesting groups, followed by "
+                                "permutation of the bundles.\n"));
   }
   for (int i = 0; i < r.f; ++i) {
     Put(s, std::fprintf(s, "%.78s\n", kDashes));
@@ -429,8 +438,9 @@ void PrintManovaAlternativeReport(FILE* s, const ManovaResult& r, int language,
       Put(s, std::fprintf(s, "\n"));
       for (int i = 0; i < r.f; ++i)
         for (int k = i + 1; k < r.f; ++k)
-          Put(s, std::fprintf(s, L("Interaction factors %s x %s:\n", "Interacao fatores %s x %s:\n"),
-                              r.in.factorNames[i], r.in.factorNames[k]));
+          Put(s,
+              std::fprintf(s, L("Interaction factors %s x %s:\n", "Interacao fatores %s x %s:\n"),
+                           r.in.factorNames[i], r.in.factorNames[k]));
     }
   }
 }
@@ -469,18 +479,19 @@ ManovaIntermediateFn ManovaIntermediateOutput(FILE* s, int language) {
   return [s, language](const ManovaResult& r, int a) {
     const manovaInput& in = r.in;
     if (r.alternative != 0) {
-      if (in.printEachPermutation) PrintManovaAlternativeReport(s, r, language, in.unitNames, true, a);
+      if (in.printEachPermutation)
+        PrintManovaAlternativeReport(s, r, language, in.unitNames, true, a);
       return;
     }
     if (in.printEachPermutation) {
       // A balanced run repeats the header of the observed data before each
       // permutation.
       if (a > 0 && r.subsampling)
-        PrintManovaReport(s, r, language, in.unitNames, in.digits, in.dataKind,
-                          in.removedFactors, false, true, 0);
+        PrintManovaReport(s, r, language, in.unitNames, in.digits, in.dataKind, in.removedFactors,
+                          false, true, 0);
       if (a > 0 || !r.subsampling)
-        PrintManovaReport(s, r, language, in.unitNames, in.digits, in.dataKind,
-                          in.removedFactors, false, true, a);
+        PrintManovaReport(s, r, language, in.unitNames, in.digits, in.dataKind, in.removedFactors,
+                          false, true, a);
     }
     if (in.printIntermediateTable) PrintManovaIntermediateRow(s, r, language, in.digits, a);
   };
@@ -508,8 +519,8 @@ ManovaProgressFn ManovaProgressLine(int language) {
                     L("Test: %d %d Permutation: %d %d", "Teste: %d %d Permutacao: %d %d"),
                     p.testNumber, p.nTests, p.permutations, p.count);
     else
-      std::snprintf(text, sizeof text, L("Permutation: %d %d", "Permutacao: %d %d"),
-                    p.permutations, p.count);
+      std::snprintf(text, sizeof text, L("Permutation: %d %d", "Permutacao: %d %d"), p.permutations,
+                    p.count);
     HandleEventInfoWhere2(text);
   };
 }

@@ -88,8 +88,7 @@ std::string Captured(Print print) {
   return text;
 }
 
-std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false,
-                   int a = 0) {
+std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false, int a = 0) {
   return Captured([&](FILE* f) {
     test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, intermediate, a);
   });
