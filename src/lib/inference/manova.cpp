@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "lib/core/fatal.h"
 #include "lib/core/missing.h"
 #include "lib/core/numeric.h"
 #include "lib/core/progress.h"
 #include "lib/groups/group_ss.h"
+#include "lib/inference/manova_report.h"
 #include "lib/inference/ordered_draws.h"
 #include "lib/random/permutation_lists.h"
 #include "lib/random/random_generator.h"
@@ -131,10 +133,15 @@ void RandomizationTestManova::GroupSqDissim(const Partition& part, bool* selecti
   GroupSqDissim(part, perm_, selection, Qb, Qt);
 }
 
-int RandomizationTestManova::PairIndex(int i, int k) const {
+int ManovaResult::PairIndex(int i, int k) const {
   int index = 0;
-  for (int a = 0; a < i; ++a) index += f_ - 1 - a;
+  for (int a = 0; a < i; ++a) index += f - 1 - a;
   return index + (k - i - 1);
+}
+
+bool ManovaResult::ShowPair(int i, int k) const {
+  if (!in.poolBlockInteractions) return true;
+  return i != in.blockFactor - 1 && k != in.blockFactor - 1;
 }
 
 void RandomizationTestManova::SumOfSquaresStats(int* perm, bool* selection, SSet& out) {
@@ -148,7 +155,7 @@ void RandomizationTestManova::SumOfSquaresStats(int* perm, bool* selection, SSet
   out.ss[f_][f_] = Qb;
   out.ss[f_ + 1][f_ + 1] = Qt;
   for (const Pair& pair : pairs_) {
-    GroupSqDissim(parts_[f_ + 1 + PairIndex(pair.i, pair.k)], perm, selection, &Qb, &Qt);
+    GroupSqDissim(parts_[f_ + 1 + r_.PairIndex(pair.i, pair.k)], perm, selection, &Qb, &Qt);
     out.ss[pair.i][pair.k] = Qb - out.ss[pair.i][pair.i] - out.ss[pair.k][pair.k];
   }
   out.q3 = 0.0;
@@ -249,9 +256,12 @@ void RandomizationTestManova::Setup(manovaInput* input, bool withCells) {
   f_ = in_.nFactors;
   N_ = in_.nIterations < 1 ? 1 : in_.nIterations;
   report_ = in_.outStream;
+  progress_ = hooks_.progress ? hooks_.progress : ManovaProgressLine(in_.language);
+  intermediate_ = hooks_.intermediate ? hooks_.intermediate
+                                      : ManovaIntermediateOutput(in_.outStream, in_.language);
   parts_.clear();
   pairs_.clear();
-  parts_.resize(withCells ? f_ + 1 + Pairs() : f_);
+  parts_.resize(withCells ? f_ + 1 + r_.Pairs() : f_);
   std::vector<int> labels(n_);
   for (int i = 0; i < f_; ++i) {
     for (int u = 0; u < n_; ++u) labels[u] = in_.factorLabels[i][u];
@@ -282,7 +292,7 @@ void RandomizationTestManova::Setup(manovaInput* input, bool withCells) {
           return in_.factorLabels[i][u] == in_.factorLabels[i][v] &&
                  in_.factorLabels[k][u] == in_.factorLabels[k][v];
         });
-        Partition& part = parts_[f_ + 1 + PairIndex(i, k)];
+        Partition& part = parts_[f_ + 1 + r_.PairIndex(i, k)];
         BuildPartition(part, labels);
         Pair pair;
         pair.i = i;
@@ -484,19 +494,22 @@ struct ManovaCounts {
 
 // --- the sum-of-squares test ---------------------------------------------------------------
 
-RandomizationTestManova::RandomizationTestManova(manovaInput* input) {
+RandomizationTestManova::RandomizationTestManova(manovaInput* input, ManovaHooks hooks)
+    : hooks_(std::move(hooks)) {
   Setup(input, true);
   RunParallel();
 }
 
-void RandomizationTestManova::PrintFor(int a) {
-  if (in_.printEachPermutation) {
-    if (subsampling_) PrintManovaResults(report_, in_.unitNames, in_.digits, in_.dataKind,
-                                         in_.removedFactors, false, true, 0);
-    PrintManovaResults(report_, in_.unitNames, in_.digits, in_.dataKind, in_.removedFactors,
-                       false, true, a);
-  }
-  if (in_.printIntermediateTable) PrintManovaIntermResults(report_, in_.digits, a);
+void RandomizationTestManova::Progress(ManovaProgress::Run run, int count, int threads, bool done) {
+  ManovaProgress p;
+  p.run = run;
+  p.testNumber = in_.testNumber;
+  p.nTests = in_.nTests;
+  p.permutations = N_;
+  p.count = count;
+  p.threads = threads;
+  p.done = done;
+  progress_(p);
 }
 
 namespace {
@@ -556,10 +569,7 @@ void RandomizationTestManova::ObservedStatistics() {
         if (observed_.contrasts[i][j][2] > 0.0)
           observed_.contrasts[i][j][0] /= observed_.contrasts[i][j][2];
   }
-  if (in_.printEachPermutation && !subsampling_)
-    PrintManovaResults(report_, in_.unitNames, in_.digits, in_.dataKind, in_.removedFactors,
-                       false, true, 0);
-  if (in_.printIntermediateTable) PrintManovaIntermResults(report_, in_.digits, 0);
+  if (in_.printEachPermutation || in_.printIntermediateTable) intermediate_(r_, 0);
 }
 
 void RandomizationTestManova::RunParallel() {
@@ -602,20 +612,8 @@ void RandomizationTestManova::RunParallel() {
     long long turn = 0;
     for (long long it = begin; it < end; ++it) {
       bool drawn = draws.Take(t, turn++, [&] {
-        if (in_.showProgress) {
-          ++runningCount_;
-          char text[96];
-          if (in_.testNumber != 1)
-            std::snprintf(text, sizeof text,
-                          L("Test: %d %d Permutation: %d %d   CPUs: %d",
-                            "Teste: %d %d Permutacao: %d %d   CPUs: %d"),
-                          in_.testNumber, in_.nTests, N_, static_cast<int>(runningCount_), T);
-          else
-            std::snprintf(text, sizeof text,
-                          L("Permutation: %d %d   CPUs: %d", "Permutacao: %d %d   CPUs: %d"),
-                          N_, static_cast<int>(runningCount_), T);
-          HandleEventInfoWhere2(text);
-        }
+        if (in_.showProgress)
+          Progress(ManovaProgress::kParallel, static_cast<int>(++runningCount_), T);
         if (subsampling_) SampleObjSelect(s.selection, s.scratch);
         DrawPermutation(s.perm, s.selection);
         if (contrasts && subsampling_) SampleObjSelect_Contrasts(s.contrastSelection, s.scratch);
@@ -649,7 +647,7 @@ void RandomizationTestManova::RunParallel() {
               }
           };
           exchange();
-          PrintFor(static_cast<int>(it + 1));
+          intermediate_(r_, static_cast<int>(it + 1));
           exchange();
         });
       }
@@ -667,7 +665,7 @@ void RandomizationTestManova::RunParallel() {
   ComputeGroupMeans();
   MirrorLowerToUpper();
   elapsed_ = difftime_Clock(mark);
-  if (in_.showProgress) ClearLine();
+  if (in_.showProgress) Progress(ManovaProgress::kParallel, 0, 1, true);
 }
 
 // --- the serial variant ----------------------------------------------------------------------
@@ -687,16 +685,7 @@ void RandomizationTestManova::RunSerial() {
 
   ManovaCounts counts(f_, maxContrasts_);
   for (int a = 1; a < N_; ++a) {
-    if (in_.showProgress) {
-      char text[96];
-      if (in_.testNumber != 1)
-        std::snprintf(text, sizeof text,
-                      L("Test: %d %d Permutation: %d %d", "Teste: %d %d Permutacao: %d %d"),
-                      in_.testNumber, in_.nTests, N_, a + 1);
-      else
-        std::snprintf(text, sizeof text, L("Permutation: %d %d", "Permutacao: %d %d"), N_, a + 1);
-      HandleEventInfoWhere2(text);
-    }
+    if (in_.showProgress) Progress(ManovaProgress::kSerial, a + 1, 1);
     if (subsampling_) SampleObjSelect(selection_, scratch_);
     if (in_.permuteWithinNesting || in_.permuteBundles)
       DrawPermutation(perm_, selection_);
@@ -733,18 +722,20 @@ void RandomizationTestManova::RunSerial() {
     for (int i = 0; i < f_ && contrasts; ++i)
       for (int j = 0; j < in_.nContrasts[i]; ++j)
         observed_.contrasts[i][j][1] += counts.contrasts[i][j];
-    PrintFor(a);
+    if (in_.printEachPermutation || in_.printIntermediateTable) intermediate_(r_, a);
   }
   FinishProbabilities();
   ComputeGroupMeans();
   MirrorLowerToUpper();
   elapsed_ = difftime_Clock(mark);
-  if (in_.showProgress) ClearLine();
+  if (in_.showProgress) Progress(ManovaProgress::kSerial, 0, 1, true);
 }
 
 // --- the alternative statistics ------------------------------------------------------------------
 
-RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statistic) {
+RandomizationTestManova::RandomizationTestManova(manovaInput* input, int statistic,
+                                                 ManovaHooks hooks)
+    : hooks_(std::move(hooks)) {
   if (statistic < kManovaFSum || statistic > kManovaANOSIM) Fatal(kFatalOutOfMemory);
   alternative_ = statistic;
   Setup(input, false);
@@ -775,13 +766,9 @@ void RandomizationTestManova::RunAlternative(int statistic) {
   };
   compute(in_.rawData, observed_);
   for (int i = 0; i < f_; ++i) pMatrix_[i][i] = 1.0;
-  if (in_.printEachPermutation) PrintManovaResults(report_, in_.unitNames, in_.digits, true, 0);
+  if (in_.printEachPermutation) intermediate_(r_, 0);
   for (int a = 1; a < N_; ++a) {
-    if (in_.showProgress) {
-      char text[64];
-      std::snprintf(text, sizeof text, L("Permutation: %d %d", "Permutacao: %d %d"), N_, a + 1);
-      HandleEventInfoWhere2(text);
-    }
+    if (in_.showProgress) Progress(ManovaProgress::kAlternative, a + 1, 1);
     if (in_.permuteWithinNesting || in_.permuteBundles)
       RndListNestedNew(n_, in_.permuteWithinNesting, in_.nestingLabels, in_.permuteBundles,
                        in_.bundleLabels, in_.bundlesWithinNesting, perm_);
@@ -805,11 +792,11 @@ void RandomizationTestManova::RunAlternative(int statistic) {
                            : Exceeds(drawn, o);
       if (hit) pMatrix_[i][i] += 1.0;
     }
-    if (in_.printEachPermutation) PrintManovaResults(report_, in_.unitNames, in_.digits, true, a);
+    if (in_.printEachPermutation) intermediate_(r_, a);
   }
   for (int i = 0; i < f_; ++i) pMatrix_[i][i] /= N_;
   ComputeGroupMeans();
   if (statistic >= kManovaMRPP) MirrorLowerToUpper();
   elapsed_ = difftime_Clock(mark);
-  if (in_.showProgress) ClearLine();
+  if (in_.showProgress) Progress(ManovaProgress::kAlternative, 0, 1, true);
 }

@@ -6,11 +6,13 @@
 // nesting groups, of bundles of units, synchronised) and optional balancing
 // of unequal groups by random subsampling.  A second constructor tests each
 // factor by one alternative statistic (sum of F, likelihood ratio, MRPP,
-// ANOSIM).  Construction runs the whole test; the object then holds the
-// results.  The reports are in manova_report.cpp.
+// ANOSIM).  Construction runs the whole test and fills a ManovaResult; the
+// reports (manova_report.h) are free functions over that record.  Progress
+// and intermediate output go through callbacks.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "lib/core/dim.h"
@@ -72,15 +74,86 @@ struct ManovaResults {
 // Alternative statistics of the second constructor.
 enum ManovaStatistic : int { kManovaFSum = 1, kManovaLRInd = 2, kManovaMRPP = 3, kManovaANOSIM = 4 };
 
+// One partition of the units: a factor, the all-factor cells or a pair's
+// cells.
+struct ManovaPartition {
+  std::vector<int> labels;    // n
+  std::vector<int> distinct;  // ascending
+  Dim2<bool> masks;           // groups x n
+  std::vector<int> sizes;
+  int smallest = 0;  // 0 when all sizes are equal
+  int groups() const { return static_cast<int>(distinct.size()); }
+};
+
+// A pair of factors i < k with the factor labels of each of its cells.
+struct ManovaPair {
+  int i = 0, k = 0;
+  std::vector<int> cellLabelI, cellLabelK;  // per cell
+  bool crossed = false;
+};
+
+// The statistics of one data set.
+struct ManovaStatistics {
+  Dim2<double> ss;
+  double q3 = 0.0, qw = 0.0;
+  Dim3<double> contrasts;  // [factor][contrast] {Q, P, sides}
+};
+
+// What the test computed and what its reports show.  During the test the
+// probabilities hold the counts so far and, in intermediate output of the
+// parallel run, `observed` and `perm` hold the permutation being reported.
+struct ManovaResult {
+  manovaInput in{};  // the options as run (a seed of 0 replaced by the one used)
+  int n = 0, f = 0, N = 1, maxContrasts = 0;
+  int alternative = 0;  // 0 for the sum-of-squares test, else a ManovaStatistic
+  bool subsampling = false;
+  std::vector<ManovaPartition> parts;  // factors, cells, pairs
+  std::vector<ManovaPair> pairs;
+  ManovaStatistics observed, spare;
+  Dim2<double> pMatrix;  // (f + 1) x (f + 1)
+  double p3 = 1.0;
+  Dim1<int> perm;  // the current permutation, 1-based
+  Dim3<double> groupMeans;
+  Dim2<int> groupSizes;
+  double elapsed = 0.0;
+
+  int Pairs() const { return f * (f - 1) / 2; }
+  int PairIndex(int i, int k) const;  // 0-based index among the pairs
+  // False for a pair with the block factor when block interactions are pooled.
+  bool ShowPair(int i, int k) const;
+};
+
+// A step of the test for its progress display: permutation `count` of
+// `permutations` (test `testNumber` of `nTests`), run by `threads` threads
+// in the parallel run; `done` once after the last one.
+struct ManovaProgress {
+  enum Run { kParallel, kSerial, kAlternative };
+  Run run = kParallel;
+  int testNumber = 1, nTests = 1, permutations = 1, count = 0, threads = 1;
+  bool done = false;
+};
+using ManovaProgressFn = std::function<void(const ManovaProgress&)>;
+// Called with the result after the observed data (a = 0) and after each
+// permutation a when a print option is on.
+using ManovaIntermediateFn = std::function<void(const ManovaResult&, int a)>;
+
+// The callbacks of a run; an empty one stands for the progress line of the
+// console (lib/core/progress.h) and the intermediate output on the input's
+// stream, both in the input's language.
+struct ManovaHooks {
+  ManovaProgressFn progress;
+  ManovaIntermediateFn intermediate;
+};
+
 class RandomizationTestManova {
  public:
   // The sum-of-squares test with permutations in parallel.  The draws of the
   // threads take turns in a fixed round-robin order, so a seed and a thread
   // count reproduce the results.  A print option runs one thread.
-  explicit RandomizationTestManova(manovaInput* input);
+  explicit RandomizationTestManova(manovaInput* input, ManovaHooks hooks = {});
   // Each factor tested, serially, by the statistic (ManovaStatistic); another
   // value raises fatal code 1.
-  RandomizationTestManova(manovaInput* input, int statistic);
+  RandomizationTestManova(manovaInput* input, int statistic, ManovaHooks hooks = {});
   ~RandomizationTestManova() = default;
   RandomizationTestManova(const RandomizationTestManova&) = delete;
   RandomizationTestManova& operator=(const RandomizationTestManova&) = delete;
@@ -90,13 +163,15 @@ class RandomizationTestManova {
   // Returns the elapsed processor seconds.
   double RandomizationTestManova_NotThreadSafe(manovaInput* input);
 
+  const ManovaResult& Result() const { return r_; }
   ManovaResults* GetManovaResults();
   // Copies the upper triangle with diagonal of P ((f + 1) x (f + 1)) and the
   // contrast probabilities [factor][contrast] into the object.
   void ReplaceProbabilities(double** P, double** contrastP);
   void SetElapsedTime(float seconds);
 
-  // Reports (manova_report.cpp).
+  // The reports of manova_report.h over Result(), in the input's language;
+  // each keeps the stream it is given as the object's report stream.
   void PrintManovaResults(FILE* stream, char** unitNames, int digits, int dataKind,
                           int* removedFactors, bool restrictedNote, bool intermediate, int a);
   void PrintManovaResults(FILE* stream, char** unitNames, int digits, int dataKind,
@@ -126,24 +201,9 @@ class RandomizationTestManova {
                       double* sides);
 
  private:
-  struct Partition {
-    std::vector<int> labels;    // n
-    std::vector<int> distinct;  // ascending
-    Dim2<bool> masks;           // groups x n
-    std::vector<int> sizes;
-    int smallest = 0;           // 0 when all sizes are equal
-    int groups() const { return static_cast<int>(distinct.size()); }
-  };
-  struct Pair {
-    int i = 0, k = 0;
-    std::vector<int> cellLabelI, cellLabelK;  // per cell
-    bool crossed = false;
-  };
-  struct SSet {  // the statistics of one data set
-    Dim2<double> ss;
-    double q3 = 0.0, qw = 0.0;
-    Dim3<double> contrasts;  // [factor][contrast] {Q, P, sides}
-  };
+  using Partition = ManovaPartition;
+  using Pair = ManovaPair;
+  using SSet = ManovaStatistics;
 
   void Setup(manovaInput* input, bool withCells);
   void BuildPartition(Partition& part, const std::vector<int>& labels);
@@ -165,69 +225,35 @@ class RandomizationTestManova {
   void MirrorLowerToUpper();
   void FinishProbabilities();
   void ObservedStatistics();
-  // Report pieces: the generator seed with the sampling-unit names, and the
-  // mean vectors of every factor's groups.
-  void PrintSeedAndUnits(FILE* s, char** unitNames);
-  void PrintFactorMeans(FILE* s, int p, int digits);
-  // The report's title (of permutation a + 1 in an intermediate report, with
-  // the permuted units when withPermutation) and the header block that
-  // follows it: time, elapsed time, threads, the count of data sets, seed,
-  // units and every factor's groups (the alternative-statistic report words
-  // three of its lines its own way and lists no contrast order).
-  void PrintReportTitle(FILE* s, char** unitNames, bool intermediate, int a, bool withPermutation);
-  void PrintReportHeader(FILE* s, char** unitNames, bool alternativeForm);
-  // The note on the permuted data and the randomization restrictions, and
-  // the note on balancing, of the sum-of-squares report.
-  void PrintDataNote(FILE* s, int dataKind, int* removedFactors, bool restrictedNote);
-  void PrintBalancingNote(FILE* s);
-  // The table of the sum-of-squares report: heading, factor rows with their
-  // contrasts, interaction rows (each adds its Q to mainAndPairs), and the
-  // other interactions, all-factor, within and total rows.
-  struct TableForm {
-    bool F = false;        // pseudo-F values
-    bool divided = false;  // stored values are Q / Qw
-    bool pool = false;     // block interactions pooled
-    int block = 0;         // 0-based block factor
-    double qw = 0.0;
-    const char* between = "";
-    // Q of a stored value (F times Qw when it was divided).
-    double Q(double stored) const { return divided ? stored * qw : stored; }
-  };
-  TableForm Form() const;
-  void PrintTableHeading(FILE* s, bool restrictedNote, bool intermediate);
-  void PrintFactorRows(FILE* s, int digits, double& mainAndPairs);
-  void PrintContrastRows(FILE* s, int i, int digits);
-  void PrintInteractionRows(FILE* s, int digits, double& mainAndPairs);
-  void PrintTableFoot(FILE* s, int digits, double mainAndPairs);
-  // The mean vectors of every factor's groups and of the interaction cells.
-  void PrintGroupMeans(FILE* s, int digits);
-  void PrintFor(int a);
+  void Progress(ManovaProgress::Run run, int count, int threads, bool done = false);
   void RunParallel();
   void RunSerial();
   void RunAlternative(int statistic);
-  int Pairs() const { return f_ * (f_ - 1) / 2; }
-  int PairIndex(int i, int k) const;  // 0-based index among the pairs
-  bool ShowPair(int i, int k) const;
-  const char* L(const char* en, const char* pt) const { return in_.language == 0 ? en : pt; }
 
-  manovaInput in_{};
-  int n_ = 0, f_ = 0, N_ = 1, maxContrasts_ = 0, maxGroups_ = 0;
-  int alternative_ = 0;  // 0 for the sum-of-squares test
-  std::vector<Partition> parts_;  // factors, cells, pairs
-  std::vector<Pair> pairs_;
+  ManovaHooks hooks_;                  // as given
+  ManovaProgressFn progress_;          // as used: given or default
+  ManovaIntermediateFn intermediate_;  // as used: given or default
+  ManovaResult r_;
+  manovaInput& in_ = r_.in;
+  int &n_ = r_.n, &f_ = r_.f, &N_ = r_.N, &maxContrasts_ = r_.maxContrasts;
+  int maxGroups_ = 0;
+  int& alternative_ = r_.alternative;
+  std::vector<Partition>& parts_ = r_.parts;
+  std::vector<Pair>& pairs_ = r_.pairs;
   Dim3<bool> contrastMasks_;       // [factor * maxContrasts + contrast][3][n]
   std::vector<int> contrastSmallest_;  // per factor * maxContrasts + contrast
-  bool subsampling_ = false;
-  SSet observed_, spare_;
-  Dim2<double> pMatrix_;
-  double p3_ = 1.0;
+  bool& subsampling_ = r_.subsampling;
+  SSet &observed_ = r_.observed, &spare_ = r_.spare;
+  Dim2<double>& pMatrix_ = r_.pMatrix;
+  double& p3_ = r_.p3;
   Dim1<bool> allUnits_, selection_;
   Dim3<bool> contrastSelection_;   // [factor * maxContrasts + contrast][1][n]
-  Dim1<int> perm_, scratch_;
-  Dim3<double> groupMeans_;
-  Dim2<int> groupSizes_;
+  Dim1<int>& perm_ = r_.perm;
+  Dim1<int> scratch_;
+  Dim3<double>& groupMeans_ = r_.groupMeans;
+  Dim2<int>& groupSizes_ = r_.groupSizes;
   Dim3<int> presentCounts_;
-  double elapsed_ = 0.0;
+  double& elapsed_ = r_.elapsed;
   ManovaResults results_;
   long runningCount_ = 0;
   FILE* report_ = nullptr;

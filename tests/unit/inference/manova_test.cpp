@@ -11,6 +11,7 @@
 
 #include "lib/core/dim.h"
 #include "lib/groups/group_ss.h"
+#include "lib/inference/manova_report.h"
 
 namespace {
 
@@ -74,16 +75,23 @@ struct Design {
   }
 };
 
-std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false,
-                   int a = 0) {
+// What print writes on a temporary file.
+template <class Print>
+std::string Captured(Print print) {
   FILE* f = std::tmpfile();
-  test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, intermediate, a);
+  print(f);
   std::rewind(f);
   std::string text;
   int ch;
   while ((ch = std::fgetc(f)) != EOF) text.push_back(static_cast<char>(ch));
   std::fclose(f);
   return text;
+}
+
+std::string Report(RandomizationTestManova& test, Design& d, bool intermediate = false, int a = 0) {
+  return Captured([&](FILE* f) {
+    test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, intermediate, a);
+  });
 }
 
 // Two groups on a line, {0, 1} and {4, 5}: Qt = 17 (the sum of squares about
@@ -470,6 +478,91 @@ TEST(ManovaReports, IntermediateTable) {
        at = text.find("\n     ", at + 1))
     ++rows;
   EXPECT_GE(rows, 1);
+}
+
+// The callbacks of a run: the progress steps of each way of running the test
+// (one per permutation and one closing step) and the
+// intermediate output after the observed data and each permutation; given
+// callbacks leave the input's stream empty.  The parallel run counts the
+// permutations drawn (1 .. N - 1), the others number the data set (2 .. N).
+TEST(ManovaHooks, ProgressAndIntermediateCallbacks) {
+  struct Case {
+    const char* name;
+    int statistic;  // 0: sum of squares in parallel, -1: its serial run
+    ManovaProgress::Run run;
+    int firstCount;
+  };
+  const Case cases[] = {{"parallel", 0, ManovaProgress::kParallel, 1},
+                        {"serial", -1, ManovaProgress::kSerial, 2},
+                        {"MRPP", kManovaMRPP, ManovaProgress::kAlternative, 2}};
+  for (const Case& c : cases) {
+    Design d({0, 1, 4, 5, 2, 7}, {{1, 1, 2, 2, 3, 3}});
+    d.in.nIterations = 5;
+    d.in.showProgress = true;
+    d.in.printEachPermutation = true;
+    d.in.testNumber = 2;
+    d.in.nTests = 3;
+    FILE* f = std::tmpfile();
+    d.in.outStream = f;
+    std::vector<ManovaProgress> steps;
+    std::vector<int> printed;
+    ManovaHooks hooks;
+    hooks.progress = [&](const ManovaProgress& p) { steps.push_back(p); };
+    hooks.intermediate = [&](const ManovaResult& r, int a) {
+      EXPECT_EQ(r.N, 5);
+      printed.push_back(a);
+    };
+    if (c.statistic > 0) {
+      RandomizationTestManova test(&d.in, c.statistic, hooks);
+    } else {
+      RandomizationTestManova test(&d.in, hooks);
+      if (c.statistic < 0) {
+        steps.clear();
+        printed.clear();
+        test.RandomizationTestManova_NotThreadSafe(&d.in);
+      }
+    }
+    ASSERT_EQ(steps.size(), 5u) << c.name;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(steps[k].run, c.run) << c.name;
+      EXPECT_EQ(steps[k].count, k + c.firstCount) << c.name;
+      EXPECT_EQ(steps[k].permutations, 5) << c.name;
+      EXPECT_EQ(steps[k].testNumber, 2) << c.name;
+      EXPECT_EQ(steps[k].nTests, 3) << c.name;
+      EXPECT_FALSE(steps[k].done) << c.name;
+    }
+    EXPECT_TRUE(steps[4].done) << c.name;
+    EXPECT_EQ(printed, (std::vector<int>{0, 1, 2, 3, 4})) << c.name;
+    EXPECT_EQ(std::ftell(f), 0L) << c.name;
+    std::fclose(f);
+  }
+}
+
+// The free printers take the language as an argument, whatever the input
+// says, and print what the object's printers print in that language.
+TEST(ManovaReports, FreePrintersTakeTheLanguage) {
+  Design d({0, 1, 4, 5}, {{1, 1, 2, 2}});
+  d.in.language = 0;
+  RandomizationTestManova test(&d.in);
+  auto capture = [](auto print) { return Captured(print); };
+  const ManovaResult& r = test.Result();
+  std::string pt = capture([&](FILE* f) {
+    PrintManovaReport(f, r, 1, d.unitPtrs.data(), 6, 0, nullptr, false, false, 0);
+  });
+  std::string en = capture([&](FILE* f) {
+    PrintManovaReport(f, r, 0, d.unitPtrs.data(), 6, 0, nullptr, false, false, 0);
+  });
+  EXPECT_NE(pt.find("TESTE DE ALEATORIZACAO"), std::string::npos);
+  EXPECT_NE(pt.find("Entre grupos"), std::string::npos);
+  EXPECT_EQ(pt.find("Between groups"), std::string::npos);
+  EXPECT_NE(en.find("Between groups"), std::string::npos);
+  // The time stamp is the third line; the rest matches the object's printer.
+  auto tail = [](const std::string& s) { return s.substr(s.find("Elapsed")); };
+  EXPECT_EQ(tail(en), tail(capture([&](FILE* f) {
+              test.PrintManovaResults(f, d.unitPtrs.data(), 6, 0, nullptr, false, false, 0);
+            })));
+  std::string row = capture([&](FILE* f) { PrintManovaIntermediateRow(f, r, 1, 6, 0); });
+  EXPECT_NE(row.find("TESTE DE ALEATORIZACAO - RESULTADOS INTERMEDIARIOS"), std::string::npos);
 }
 
 }  // namespace
