@@ -23,25 +23,12 @@
 #include "lib/stats/descriptive.h"
 #include "lib/stats/standardize.h"
 
-const char* const kEnvDataFile = "EnvData.txt";
-const char* const kEnvDataOutliersFile = "EnvDataOutliers.txt";
-const char* const kCWMExpectedFile = "CWM_Expected.txt";
-const char* const kDistancesFile = "Distances.txt";
-const char* const kProbFile = "Prob.txt";
-const char* const kDensityAgeProbFile = "DensityDependence_AgeRelatedProb.txt";
-const char* const kDispersalProbFile = "DispersalProb.txt";
-const char* const kCommunityDataFile = "CommunityData.txt";
-const char* const kCommunityDataByAgeFile = "CommunityDataWeightedByAge.txt";
-const char* const kAverageAgeFile = "AverageAge.txt";
-const char* const kCWMFile = "CWM.txt";
-
 void BuildInteractionRows(int nFactors, int nPredictors, int nSites, double** E) {
   int p = nFactors;
   for (int i = 0; i < nFactors && p < nPredictors; ++i)
     for (int j = i + 1; j < nFactors && p < nPredictors; ++j, ++p)
       for (int s = 0; s < nSites; ++s) E[p][s] = E[i][s] * E[j][s];
 }
-
 
 namespace {
 

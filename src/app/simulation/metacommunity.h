@@ -74,14 +74,14 @@ bool MetacommunitySimulation(MetacommunitySimulation_Input* in);
 void BuildInteractionRows(int nFactors, int nPredictors, int nSites, double** E);
 
 // The names of the step-by-step trace files, in the working folder.
-extern const char* const kEnvDataFile;                  // "EnvData.txt"
-extern const char* const kEnvDataOutliersFile;          // "EnvDataOutliers.txt"
-extern const char* const kCWMExpectedFile;              // "CWM_Expected.txt"
-extern const char* const kDistancesFile;                // "Distances.txt"
-extern const char* const kProbFile;                     // "Prob.txt"
-extern const char* const kDensityAgeProbFile;           // "DensityDependence_AgeRelatedProb.txt"
-extern const char* const kDispersalProbFile;            // "DispersalProb.txt"
-extern const char* const kCommunityDataFile;            // "CommunityData.txt"
-extern const char* const kCommunityDataByAgeFile;       // "CommunityDataWeightedByAge.txt"
-extern const char* const kAverageAgeFile;               // "AverageAge.txt"
-extern const char* const kCWMFile;                      // "CWM.txt"
+constexpr const char* kEnvDataFile = "EnvData.txt";
+constexpr const char* kEnvDataOutliersFile = "EnvDataOutliers.txt";
+constexpr const char* kCWMExpectedFile = "CWM_Expected.txt";
+constexpr const char* kDistancesFile = "Distances.txt";
+constexpr const char* kProbFile = "Prob.txt";
+constexpr const char* kDensityAgeProbFile = "DensityDependence_AgeRelatedProb.txt";
+constexpr const char* kDispersalProbFile = "DispersalProb.txt";
+constexpr const char* kCommunityDataFile = "CommunityData.txt";
+constexpr const char* kCommunityDataByAgeFile = "CommunityDataWeightedByAge.txt";
+constexpr const char* kAverageAgeFile = "AverageAge.txt";
+constexpr const char* kCWMFile = "CWM.txt";
