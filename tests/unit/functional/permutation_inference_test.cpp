@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lib/random/random_generator.h"
+#include "support/team_forms.h"
 #include "synthetic_community_data.h"
 
 namespace {
@@ -224,6 +225,7 @@ TEST_P(EveryNullModel, ReproducibleAndThreadIndependent) {
   sz.phylogeny = m.phylogeny;
   SyntheticCommunityData d(sz);
   SetModel(d, m, 6);
+  const TeamsOnSmallData teams;
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
   Results one = RunTest(d, 7, true);
@@ -253,6 +255,7 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
   sz.communities = 9;
   SyntheticCommunityData d(sz);
   SetModel(d, m, 301);
+  const TeamsOnSmallData teams;
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
   const Results serial = RunTest(d, 11);
