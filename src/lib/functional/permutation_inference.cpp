@@ -74,6 +74,8 @@ PermutationTest::PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
   }
 }
 
+PermutationTest::~PermutationTest() = default;
+
 void PermutationTest::Register(ScalarTallies& t, bool absolute) {
   t.first = static_cast<int>(tallies_.size());
   for (DimExtent k = 0; k < t.cells.size(); ++k) tallies_.push_back({&t.cells[k], absolute, -1});
@@ -285,8 +287,10 @@ void PermutationTest::Run() {
   if (limit < 1) limit = 1;
   int threads = 0;  // not sized yet
 
+  sides_ = std::make_unique<SampleSides>();
+  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
   std::vector<std::unique_ptr<Worker>> workers;
-  workers.push_back(std::make_unique<Worker>(*this, printing));
+  workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
 
   const int listLength = ListLength();
   const std::size_t maxValues = tallies_.size();
@@ -324,7 +328,7 @@ void PermutationTest::Run() {
       const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
       threads = TeamSizeForWork(unit, iterations - start - k0, limit);
       while (static_cast<int>(workers.size()) < threads)
-        workers.push_back(std::make_unique<Worker>(*this, printing));
+        workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
     }
     if (threads == 1) {
       for (long long k = k0; k < len; ++k) serial(k);
