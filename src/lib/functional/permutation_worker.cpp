@@ -47,11 +47,19 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
     Urnd_.reset(nOTUs);
-    Srnd_.reset(nOTUs, nOTUs);
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
       Sf_rnd_.reset(nOTUs, nOTUs);
+    }
+    // The permuted trait similarities are read only by the Rao index that
+    // comes before the permuted phylogenetic ones are made, so the two share
+    // one matrix unless the random-data file prints both.
+    if (printing || !test.Phylogeny()) {
+      Srnd_.reset(nOTUs, nOTUs);
+      S_ = Srnd_;
+    } else {
+      S_ = Sf_rnd_;
     }
   }
   Trnd_.reset(n, nch + 2);
@@ -185,8 +193,8 @@ void PermutationTest::Worker::RaoPart(const int* l) {
   const int n = t_.n_, nOTUs = in().nOTUs;
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
-    PermuteSquare(nOTUs, in().Sb, Srnd_, l);
-    RaoIndex_Weight_Matrix(n, nOTUs, in().W, Srnd_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
+    PermuteSquare(nOTUs, in().Sb, S_, l);
+    RaoIndex_Weight_Matrix(n, nOTUs, in().W, S_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
                            in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
                            raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];

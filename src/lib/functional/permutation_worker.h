@@ -135,6 +135,7 @@ class PermutationTest::Worker {
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
   Dim2<double> Srnd_, Sf_rnd_, Trnd_, Xrnd_, Prnd_, Rrnd_, Rf_rnd_, Vn_;
+  double** S_ = nullptr;  // the permuted trait similarities: Srnd_ or Sf_rnd_
   Dim2<double> DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
   Dim1<double> raoVec_, nncrdVec_;
   Dim2<double> nncrdCol_;
