@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "lib/core/passive_waiting.h"
 #include "lib/core/streams.h"
 #include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"
