@@ -38,15 +38,23 @@ inline constexpr double kTeamProbeSeconds = 2e-4;
 inline double teamThreadSeconds = kTeamThreadSeconds;
 inline double teamProbeSeconds = kTeamProbeSeconds;
 
+// How busy the machine is now: the tasks ready to run, other than the
+// caller, per processor (0 on an idle machine; 1 when every processor
+// already has one).  0 when the system does not tell.
+double MachineLoad();
+
 // The threads of a team for `units` more units of `unitSeconds` each: at
 // most `limit` and `units`, at least one, each given teamThreadSeconds of
-// work or more.  The size never changes a result: each unit is computed
-// alone and the outcomes are taken in unit order.
-inline int TeamSizeForWork(double unitSeconds, long long units, int limit) {
+// work or more, times the machine's load when above one task per processor
+// (a thread that shares its processor is scheduled late, and its team's end
+// waits the longer).  The size never changes a result: each unit is
+// computed alone and the outcomes are taken in unit order.
+inline int TeamSizeForWork(double unitSeconds, long long units, int limit, double load) {
   if (units < limit) limit = static_cast<int>(units);
   if (limit <= 1) return 1;
   if (teamThreadSeconds <= 0) return limit;
-  const double byWork = unitSeconds * static_cast<double>(units) / teamThreadSeconds;
+  const double perThread = teamThreadSeconds * (load > 1 ? load : 1.0);
+  const double byWork = unitSeconds * static_cast<double>(units) / perThread;
   if (!(byWork >= 2)) return 1;
   return byWork >= limit ? limit : static_cast<int>(byWork);
 }

@@ -13,6 +13,7 @@
 #include "lib/core/parallel.h"
 #include "lib/core/progress.h"
 #include "lib/core/team_failure.h"
+#include "lib/core/work_pool.h"
 #include "lib/functional/permutation_driver.h"
 #include "lib/functional/permutation_worker.h"
 #include "lib/functional/random_data_file.h"
@@ -280,9 +281,11 @@ void PermutationTest::Run() {
     Finish();
     return;
   }
-  // The most threads the test may take; the team itself is sized by the
-  // work once the first iterations have been timed.
-  int limit = printing || omp_in_parallel() ? 1 : omp_get_max_threads();
+  // The most threads the test may take: those of the pool it runs in (a
+  // simulation study's), else those allowed.  The team itself is sized by
+  // the work once the first iterations have been timed.
+  WorkPool* pool = printing ? nullptr : WorkPool::Current();
+  int limit = printing ? 1 : pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : omp_get_max_threads();
   if (limit > iterations) limit = static_cast<int>(iterations);
   if (limit < 1) limit = 1;
   int threads = 0;  // not sized yet
@@ -326,7 +329,7 @@ void PermutationTest::Run() {
         elapsed = omp_get_wtime() - mark;
       }
       const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
-      threads = TeamSizeForWork(unit, iterations - start - k0, limit);
+      threads = TeamSizeForWork(unit, iterations - start - k0, limit, limit > 1 ? MachineLoad() : 0.0);
       while (static_cast<int>(workers.size()) < threads)
         workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
     }
@@ -335,17 +338,22 @@ void PermutationTest::Run() {
     } else if (k0 < len) {
       std::atomic<long long> started{start + k0};
       TeamFailure failure;
-#pragma omp parallel num_threads(threads)
-      {
-        Worker& w = *workers[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-        for (long long k = k0; k < len; ++k) {
-          if (failure.FailedBefore(k)) continue;
+      auto batch = [&](WorkPool& p) {
+        p.ForEach(len - k0, threads, [&](int slot, long long i) {
+          const long long k = k0 + i;
+          if (failure.FailedBefore(k)) return;
           const long long number = started.fetch_add(1, std::memory_order_relaxed) + 1;
-          if (omp_get_thread_num() == 0) ProgressLine(number, niter_);
-          failure.Run(k, [&] { w.Evaluate(start + k, lists[k], boot(k), outcomes[k]); });
-        }
-      }
+          if (slot == 0) ProgressLine(number, niter_);
+          failure.Run(k, [&] {
+            workers[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists[k], boot(k),
+                                                              outcomes[k]);
+          });
+        });
+      };
+      if (pool != nullptr)
+        batch(*pool);
+      else
+        WorkPool::Run(threads, [&] { batch(*WorkPool::Current()); });
       failure.Rethrow();
     }
     // The null values, tallied in iteration order.
