@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/work_pool.h"
 #include "lib/random/random_generator.h"
 #include "support/team_forms.h"
 #include "synthetic_community_data.h"
@@ -263,6 +264,10 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
     SCOPED_TRACE(threads);
     omp_set_num_threads(threads);
     ExpectIdentical(serial, RunTest(d, 11));
+    // Inside a pool kept across tests, as a simulation study runs them.
+    Results pooled;
+    WorkPool::Run(threads, [&] { pooled = RunTest(d, 11); });
+    ExpectIdentical(serial, pooled);
   }
   omp_set_num_threads(saved);
   // The serial loop printing the random-data file draws the same sequence.
