@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "lib/core/passive_waiting.h"
 #include "lib/core/streams.h"
 #include "lib/functional/permutation_inference.h"
 #include "lib/random/random_generator.h"

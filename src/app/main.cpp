@@ -4,6 +4,7 @@
 
 #include "app/shell/shell.h"
 #include "lib/core/fatal.h"
+#include "lib/core/passive_waiting.h"
 
 int main() {
   try {

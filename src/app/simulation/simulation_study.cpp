@@ -14,6 +14,7 @@
 #include "app/console/console.h"
 #include "app/console/readers.h"
 #include "app/simulation/logistic_sources.h"
+#include "lib/core/work_pool.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
 #include "app/state/analysis_options.h"
@@ -598,13 +599,18 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SetSessionVariables(st);
   AllocateEvaluation(st);
 
-  bool goOn = true;
-  for (st.eval.dataSet = 1; goOn && st.eval.dataSet <= st.answers.nDataSets; ++st.eval.dataSet) {
-    GenerateDataSet(st);
-    FillRecord(st);
-    MetacommunitySimulation(&st.data.sim);
-    ClearLine();
-    goOn = EvaluateDataSet(st);
-  }
+  // One team for the whole study: its data sets' tests hand their
+  // iterations to it, so the study waits for a team's end once, not once
+  // per data set.
+  WorkPool::Run(omp_get_max_threads(), [&] {
+    bool goOn = true;
+    for (st.eval.dataSet = 1; goOn && st.eval.dataSet <= st.answers.nDataSets; ++st.eval.dataSet) {
+      GenerateDataSet(st);
+      FillRecord(st);
+      MetacommunitySimulation(&st.data.sim);
+      ClearLine();
+      goOn = EvaluateDataSet(st);
+    }
+  });
   FinishStudy(st);
 }

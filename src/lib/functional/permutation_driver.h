@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "lib/algebra/weighted_products.h"
@@ -22,9 +23,12 @@
 
 namespace permutation_parts {
 
+struct SampleSides;
+
 class PermutationTest {
  public:
   explicit PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
+  ~PermutationTest();
   void Run();
 
  private:
@@ -80,6 +84,9 @@ class PermutationTest {
   double observed_[kNumWorkStatistics] = {};  // the statistics of the data
   double count_[kNumWorkStatistics] = {};     // running counts, for the random-data file
   WeightedProductFactor uCheck_, qCheck_;     // U and Q as the pooled products see them
+  // What the observed sample fixes for every iteration, shared by the
+  // workers (prepared when the iterations start; none under bootstrap).
+  std::unique_ptr<SampleSides> sides_;
 };
 
 }  // namespace permutation_parts

@@ -10,8 +10,10 @@
 
 #include "lib/core/missing.h"
 #include "lib/core/numeric.h"
+#include "lib/core/parallel.h"
 #include "lib/core/progress.h"
 #include "lib/core/team_failure.h"
+#include "lib/core/work_pool.h"
 #include "lib/functional/permutation_driver.h"
 #include "lib/functional/permutation_worker.h"
 #include "lib/functional/random_data_file.h"
@@ -72,6 +74,8 @@ PermutationTest::PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
     if (Phylogeny()) qCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nTaxa, in_.Q);
   }
 }
+
+PermutationTest::~PermutationTest() = default;
 
 void PermutationTest::Register(ScalarTallies& t, bool absolute) {
   t.first = static_cast<int>(tallies_.size());
@@ -247,15 +251,17 @@ void PermutationTest::Finish() {
   }
 }
 
-// Iterations drawn and evaluated together: enough for every thread to take
-// many, few enough that the lists of a block stay small.
-long long BlockLength(long long iterations, int threads, int listLength, bool printing) {
+// Iterations drawn and evaluated together: all of them when their lists and
+// null values fit in a few megabytes, so that one team serves the whole test.
+long long BlockLength(long long iterations, int listLength, std::size_t valuesPerIteration,
+                      bool printing) {
   if (printing) return 1;
-  constexpr long long kPerThread = 32;
-  constexpr long long kMaxListEntries = 1 << 22;
-  long long len = kPerThread * threads;
-  const long long byMemory = kMaxListEntries / (listLength > 0 ? listLength : 1);
-  if (len > byMemory) len = byMemory > threads ? byMemory : threads;
+  constexpr long long kMaxBytes = 8LL << 20;
+  const long long perIteration =
+      static_cast<long long>(sizeof(int)) * (listLength > 0 ? listLength : 1) +
+      static_cast<long long>(sizeof(NullValue) * valuesPerIteration);
+  long long len = kMaxBytes / perIteration;
+  if (len < 64) len = 64;
   return len < iterations ? len : iterations;
 }
 
@@ -275,16 +281,23 @@ void PermutationTest::Run() {
     Finish();
     return;
   }
-  int threads = printing || omp_in_parallel() ? 1 : omp_get_max_threads();
-  if (threads > iterations) threads = static_cast<int>(iterations);
-  if (threads < 1) threads = 1;
+  // The most threads the test may take: those of the pool it runs in (a
+  // simulation study's), else those allowed.  The team itself is sized by
+  // the work once the first iterations have been timed.
+  WorkPool* pool = printing ? nullptr : WorkPool::Current();
+  int limit = printing ? 1 : pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : omp_get_max_threads();
+  if (limit > iterations) limit = static_cast<int>(iterations);
+  if (limit < 1) limit = 1;
+  int threads = 0;  // not sized yet
 
+  sides_ = std::make_unique<SampleSides>();
+  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
   std::vector<std::unique_ptr<Worker>> workers;
-  for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>(*this, printing));
+  workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
 
   const int listLength = ListLength();
-  const long long block = BlockLength(iterations, threads, listLength, printing);
   const std::size_t maxValues = tallies_.size();
+  const long long block = BlockLength(iterations, listLength, maxValues, printing);
   Dim2<int> lists(static_cast<DimExtent>(block), listLength);
   Dim2<int> bootLists;
   if (in_.doBootstrapOpt) bootLists.reset(static_cast<DimExtent>(block), n_);
@@ -301,25 +314,46 @@ void PermutationTest::Run() {
       for (int j = 0; j < listLength; ++j) lists[k][j] = list_[j];
     }
     auto boot = [&](long long k) { return in_.doBootstrapOpt ? bootLists[k] : nullptr; };
+    auto serial = [&](long long k) {
+      ProgressLine(start + k + 1, niter_);
+      workers[0]->Evaluate(start + k, lists[k], boot(k), outcomes[k]);
+    };
+    long long k0 = 0;
+    if (threads == 0) {
+      // The first iterations on this thread, timed, then a team that gives
+      // each of its threads enough of the rest.
+      const double mark = omp_get_wtime();
+      double elapsed = 0;
+      while (k0 < len && (limit == 1 || elapsed < teamProbeSeconds)) {
+        serial(k0++);
+        elapsed = omp_get_wtime() - mark;
+      }
+      const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
+      threads = TeamSizeForWork(unit, iterations - start - k0, limit, limit > 1 ? MachineLoad() : 0.0);
+      while (static_cast<int>(workers.size()) < threads)
+        workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
+    }
     if (threads == 1) {
-      for (long long k = 0; k < len; ++k) {
-        ProgressLine(start + k + 1, niter_);
-        workers[0]->Evaluate(start + k, lists[k], boot(k), outcomes[k]);
-      }
-    } else {
-      std::atomic<long long> started{start};
+      for (long long k = k0; k < len; ++k) serial(k);
+    } else if (k0 < len) {
+      std::atomic<long long> started{start + k0};
       TeamFailure failure;
-#pragma omp parallel num_threads(threads)
-      {
-        Worker& w = *workers[static_cast<std::size_t>(omp_get_thread_num())];
-#pragma omp for schedule(dynamic, 1)
-        for (long long k = 0; k < len; ++k) {
-          if (failure.FailedBefore(k)) continue;
+      auto batch = [&](WorkPool& p) {
+        p.ForEach(len - k0, threads, [&](int slot, long long i) {
+          const long long k = k0 + i;
+          if (failure.FailedBefore(k)) return;
           const long long number = started.fetch_add(1, std::memory_order_relaxed) + 1;
-          if (omp_get_thread_num() == 0) ProgressLine(number, niter_);
-          failure.Run(k, [&] { w.Evaluate(start + k, lists[k], boot(k), outcomes[k]); });
-        }
-      }
+          if (slot == 0) ProgressLine(number, niter_);
+          failure.Run(k, [&] {
+            workers[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists[k], boot(k),
+                                                              outcomes[k]);
+          });
+        });
+      };
+      if (pool != nullptr)
+        batch(*pool);
+      else
+        WorkPool::Run(threads, [&] { batch(*WorkPool::Current()); });
       failure.Rethrow();
     }
     // The null values, tallied in iteration order.

@@ -5,12 +5,35 @@
 
 namespace permutation_parts {
 
-PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
+void PermutationTest::Worker::PrepareSample(const PermutationTest& t,
+                                            const PermTest_FunctionalPhyl_Correl_Input& in,
+                                            const FunctionalPhyl_Stats_Lib_Input& w,
+                                            SampleSides& sides) {
+  const int n = t.n_;
+  if (t.CorrelationMeasure()) {
+    const char kind = t.kind_;
+    const bool square = in.squareDistMatrixOpt;
+    if (in.nEnv > 0) sides.e.Prepare(n, in.DE, kind, square);
+    sides.y.Prepare(n, in.DY, kind, square);
+    sides.t.Prepare(n, w.DT, kind, square);
+    if (t.Phylogeny()) {
+      sides.x.Prepare(n, w.DX, kind, square);
+      if (t.FirstOrderPartials()) sides.p.Prepare(n, w.DP, kind, square);
+    }
+    if (in.oneMatrixPermPartialCorr) sides.r.Prepare(n, w.DR, kind, square);
+  }
+  // The observed pass reads DE as NNCRD does, so it is always given.
+  if (!t.Site()) sides.neighbours.Prepare(n, in.DE);
+}
+
+PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
+                                const SampleSides& shared)
     : t_(test),
       printing_(printing),
       rec_(&test.in_),
       sample_(&test.work_),
-      current_(&test.recordTargets_) {
+      current_(&test.recordTargets_),
+      sides_(&shared) {
   const PermTest_FunctionalPhyl_Correl_Input& in = test.in_;
   const int n = test.n_, nOTUs = in.nOTUs, nch = in.nch;
   if (in.doBootstrapOpt) {
@@ -18,15 +41,25 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     rec_ = &boot_->record();
     sample_ = &boot_->work();
     current_ = &boot_->targets();
+    ownSides_ = std::make_unique<SampleSides>();
+    sides_ = ownSides_.get();
   }
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
     Urnd_.reset(nOTUs);
-    Srnd_.reset(nOTUs, nOTUs);
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
       Sf_rnd_.reset(nOTUs, nOTUs);
+    }
+    // The permuted trait similarities are read only by the Rao index that
+    // comes before the permuted phylogenetic ones are made, so the two share
+    // one matrix unless the random-data file prints both.
+    if (printing || !test.Phylogeny()) {
+      Srnd_.reset(nOTUs, nOTUs);
+      S_ = Srnd_;
+    } else {
+      S_ = Sf_rnd_;
     }
   }
   Trnd_.reset(n, nch + 2);
@@ -58,7 +91,6 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     r2N_.reset(nY);
     totalSSN_.reset(nch + 2);
   }
-  if (boot_ == nullptr) PrepareSample();
 }
 
 void PermutationTest::Worker::Evaluate(long long it, const int* list, const int* bootList,
@@ -69,7 +101,7 @@ void PermutationTest::Worker::Evaluate(long long it, const int* list, const int*
     if (t_.CorrelationMeasure())
       for (const ReportedStatistic& s : kReportedStatistics)
         t_.bootRows_[s.orderB][it] = sample_->stat[s.slot];
-    PrepareSample();
+    PrepareSample(t_, *rec_, *sample_, *ownSides_);
   }
   TraitPart(list);
   PooledPart(list);
@@ -161,8 +193,8 @@ void PermutationTest::Worker::RaoPart(const int* l) {
   const int n = t_.n_, nOTUs = in().nOTUs;
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
-    PermuteSquare(nOTUs, in().Sb, Srnd_, l);
-    RaoIndex_Weight_Matrix(n, nOTUs, in().W, Srnd_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
+    PermuteSquare(nOTUs, in().Sb, S_, l);
+    RaoIndex_Weight_Matrix(n, nOTUs, in().W, S_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
                            in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
                            raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
@@ -174,7 +206,7 @@ void PermutationTest::Worker::RaoPart(const int* l) {
                              in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
-    neighbours_.Apply(n, DXrnd_, nncrdVec_);
+    sides_->neighbours.Apply(n, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
     Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
     if (t_.DistancesNeeded()) {
@@ -215,11 +247,11 @@ void PermutationTest::Worker::CorrelationNulls() {
   s[kStatXE] = CorrE(nPFT, X, DXrnd_);
   s[kStatXY] = CorrY(nPFT, X, DXrnd_);
   // Under OM the sample's T and R are the fixed sides.
-  s[kStatXT] = om ? Fixed(tSide_, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
+  s[kStatXT] = om ? Fixed(sides_->t, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
                   : Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
-  s[kStatXR] = om ? Fixed(rSide_, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
+  s[kStatXR] = om ? Fixed(sides_->r, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
                   : Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
-  s[kStatTR] = om ? Fixed(rSide_, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
+  s[kStatTR] = om ? Fixed(sides_->r, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
                   : Corr(nch, 1, T, Rc, DTrnd_, DRc);
   s[kStatRE] = CorrE(1, R, DRrnd_);
   s[kStatRY] = CorrY(1, R, DRrnd_);
@@ -229,14 +261,14 @@ void PermutationTest::Worker::CorrelationNulls() {
   if (t_.Phylogeny()) {
     double** P = Prnd_;
     s[kStatPE] = CorrE(nTaxa, P, DPrnd_);
-    s[kStatPT] = Fixed(tSide_, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
-    s[kStatPX] = Fixed(xSide_, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
+    s[kStatPT] = Fixed(sides_->t, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
+    s[kStatPX] = Fixed(sides_->x, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
     s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_);
     if (t_.FirstOrderPartials()) {
       // The sample's P is the first matrix: the correlation is symmetric in
       // its two matrices, bit for bit, so its prepared side serves.
-      pot = Fixed(pSide_, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
-      pox = Fixed(pSide_, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
+      pot = Fixed(sides_->p, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
+      pox = Fixed(sides_->p, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
     }
     if (t_.Site()) {
       s[kStatBF] = kNaN;

@@ -21,11 +21,21 @@
 
 namespace permutation_parts {
 
+// What a sample fixes for every iteration of the test, read by the workers
+// and written by none: the side of DE, DY and of the sample's own DT, DX, DP
+// (and DR under OM) in the correlations, and the nearest neighbours in DE.
+struct SampleSides {
+  PreparedSecondMatrix e, y, t, x, p, r;
+  NearestNeighbours neighbours;
+};
+
 // A thread's share of the test: the null matrices and work areas of one
 // iteration at a time.
 class PermutationTest::Worker {
  public:
-  Worker(const PermutationTest& test, bool printing);
+  // shared: the sides of the test's sample (unused under bootstrap
+  // resampling, where each worker prepares its own for each sample).
+  Worker(const PermutationTest& test, bool printing, const SampleSides& shared);
 
   // Iteration it (0-based) with its permutation list and, with bootstrap
   // resampling, its bootstrap list.
@@ -33,6 +43,11 @@ class PermutationTest::Worker {
   // The matrices of the last iteration, as the random-data file reads them.
   RandomDataIteration FileView(const int* list) const;
   const PermTest_FunctionalPhyl_Correl_Input& record() const { return *rec_; }
+
+  // What the current sample fixes for every iteration, prepared once for the
+  // sample (so once for the test without bootstrap resampling).
+  static void PrepareSample(const PermutationTest& t, const PermTest_FunctionalPhyl_Correl_Input& in,
+                            const FunctionalPhyl_Stats_Lib_Input& sample, SampleSides& sides);
 
  private:
   const PermTest_FunctionalPhyl_Correl_Input& in() const { return *rec_; }
@@ -45,11 +60,11 @@ class PermutationTest::Worker {
   // correlation kind has one.
   double CorrE(int pA, double** A, double** DA) {
     if (in().nEnv == 0) return kNaN;
-    if (eSide_.Prepared()) return eSide_.Correlate(t_.n_, DA, corrWork_);
+    if (sides_->e.Prepared()) return sides_->e.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nEnv, A, in().E, DA, in().DE);
   }
   double CorrY(int pA, double** A, double** DA) {
-    if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
+    if (sides_->y.Prepared()) return sides_->y.Correlate(t_.n_, DA, corrWork_);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
   }
   // A correlation whose other matrix is fixed for the sample, through that
@@ -57,26 +72,6 @@ class PermutationTest::Worker {
   template <class Full>
   double Fixed(const PreparedSecondMatrix& side, double** D, Full full) {
     return side.Prepared() ? side.Correlate(t_.n_, D, corrWork_) : full();
-  }
-  // What the current sample fixes for every iteration: the side of DE, DY
-  // and of the sample's own DT, DX, DP (and DR under OM) in the
-  // correlations, and the nearest neighbours in DE.
-  void PrepareSample() {
-    if (t_.CorrelationMeasure()) {
-      const char kind = t_.kind_;
-      const bool square = in().squareDistMatrixOpt;
-      if (in().nEnv > 0) eSide_.Prepare(t_.n_, in().DE, kind, square);
-      ySide_.Prepare(t_.n_, in().DY, kind, square);
-      const FunctionalPhyl_Stats_Lib_Input& w = *sample_;
-      tSide_.Prepare(t_.n_, w.DT, kind, square);
-      if (t_.Phylogeny()) {
-        xSide_.Prepare(t_.n_, w.DX, kind, square);
-        if (t_.FirstOrderPartials()) pSide_.Prepare(t_.n_, w.DP, kind, square);
-      }
-      if (in().oneMatrixPermPartialCorr) rSide_.Prepare(t_.n_, w.DR, kind, square);
-    }
-    // The observed pass reads DE as NNCRD does, so it is always given.
-    if (!t_.Site()) neighbours_.Prepare(t_.n_, in().DE);
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
     return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
@@ -132,12 +127,15 @@ class PermutationTest::Worker {
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
-  PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
-  NearestNeighbours neighbours_;
+  // The sides of the current sample: the test's, shared by every worker, or
+  // this worker's own under bootstrap resampling.
+  const SampleSides* sides_;
+  std::unique_ptr<SampleSides> ownSides_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
   Dim2<double> Srnd_, Sf_rnd_, Trnd_, Xrnd_, Prnd_, Rrnd_, Rf_rnd_, Vn_;
+  double** S_ = nullptr;  // the permuted trait similarities: Srnd_ or Sf_rnd_
   Dim2<double> DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
   Dim1<double> raoVec_, nncrdVec_;
   Dim2<double> nncrdCol_;

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/core/work_pool.h"
 #include "lib/random/random_generator.h"
+#include "support/team_forms.h"
 #include "synthetic_community_data.h"
 
 namespace {
@@ -224,6 +226,7 @@ TEST_P(EveryNullModel, ReproducibleAndThreadIndependent) {
   sz.phylogeny = m.phylogeny;
   SyntheticCommunityData d(sz);
   SetModel(d, m, 6);
+  const TeamsOnSmallData teams;
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);
   Results one = RunTest(d, 7, true);
@@ -253,6 +256,7 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
   sz.communities = 9;
   SyntheticCommunityData d(sz);
   SetModel(d, m, 301);
+  const TeamsOnSmallData teams;
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
   const Results serial = RunTest(d, 11);
@@ -260,6 +264,10 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
     SCOPED_TRACE(threads);
     omp_set_num_threads(threads);
     ExpectIdentical(serial, RunTest(d, 11));
+    // Inside a pool kept across tests, as a simulation study runs them.
+    Results pooled;
+    WorkPool::Run(threads, [&] { pooled = RunTest(d, 11); });
+    ExpectIdentical(serial, pooled);
   }
   omp_set_num_threads(saved);
   // The serial loop printing the random-data file draws the same sequence.
