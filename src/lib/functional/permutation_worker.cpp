@@ -109,6 +109,15 @@ RandomDataIteration PermutationTest::Worker::FileView(const int* list) const {
   return file;
 }
 
+void PermutationTest::Worker::Distances(int cols, double** M, double** D, int code, bool mirror) {
+  if (code == 3) {
+    EucliDistMVUpper(t_.n_, cols, M, D);
+    if (mirror) UpperToLowerMatrix(t_.n_, D);
+  } else {
+    ResemblanceLib(t_.n_, cols, M, D, 1, code, nullptr, 0.0, 0.0, 0, false);
+  }
+}
+
 void PermutationTest::Worker::TraitPart(const int* l) {
   const int n = t_.n_, nch = in().nch;
   if (!t_.Site()) {
@@ -118,7 +127,7 @@ void PermutationTest::Worker::TraitPart(const int* l) {
       FillMatrix(n, nch, Trnd_, kNaN);
     ScaleT(Trnd_);
     if (t_.DistancesNeeded())
-      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+      Distances(nch, Trnd_, DTrnd_, sample_->reseCodeT, LowerTriangleRead());
   } else {
     PermuteRows(n, nch, sample_->T, Trnd_, l);
     // Under the pseudo-F test the sample's DT ends holding single-trait
@@ -126,7 +135,7 @@ void PermutationTest::Worker::TraitPart(const int* l) {
     if (in().opt_ro == 1)
       PermuteSquare(n, sample_->DT, DTrnd_, l);
     else if (in().opt_ro == 5)
-      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+      Distances(nch, Trnd_, DTrnd_, sample_->reseCodeT, LowerTriangleRead());
   }
 }
 
@@ -136,14 +145,13 @@ void PermutationTest::Worker::PooledPart(const int* l) {
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
     PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
-    ResemblanceLib(n, in().nPFT, Xrnd_, DXrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
-                   false);
+    // The nearest neighbours read both triangles of DX.
+    Distances(in().nPFT, Xrnd_, DXrnd_, sample_->reseCode, true);
     if (phyl) {
       PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
       PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
       if (t_.DistancesNeeded())
-        ResemblanceLib(n, in().nTaxa, Prnd_, DPrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
-                       false);
+        Distances(in().nTaxa, Prnd_, DPrnd_, sample_->reseCode, LowerTriangleRead());
     }
   } else {
     // The resemblance between two permuted communities is that of the two

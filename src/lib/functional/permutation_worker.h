@@ -93,10 +93,14 @@ class PermutationTest::Worker {
   }
   // The lower triangle is read only by the Rd correlation and the
   // random-data file; the other correlations and the pseudo-F read the upper.
+  bool LowerTriangleRead() const { return t_.kind_ == 'r' || printing_; }
   void AbsoluteDifferences(double** column, double** D) {
     AbsValFunctionMV(t_.n_, 1, column, D);
-    if (t_.kind_ == 'r' || printing_) UpperToLowerMatrix(t_.n_, D);
+    if (LowerTriangleRead()) UpperToLowerMatrix(t_.n_, D);
   }
+  // D of the rows of M (cols variables) by the resemblance code; Euclidean
+  // distances (code 3) get their lower triangle only when mirror is set.
+  void Distances(int cols, double** M, double** D, int code, bool mirror);
   // T = W Brnd scaled as the observed pass scales the observed T.
   void ScaleT(double** M) {
     if (in().opt_ro == 5)
