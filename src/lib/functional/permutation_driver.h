@@ -42,6 +42,7 @@ class PermutationTest {
   void Register(ScalarTallies& t, bool absolute);
   void InitialiseList();
   void ObservedPass();
+  void PrepareShared();
   void Shuffle();
   void Merge(const IterationOutcome& outcome);
   void Finish();
@@ -80,6 +81,10 @@ class PermutationTest {
   double observed_[kNumWorkStatistics] = {};  // the statistics of the data
   double count_[kNumWorkStatistics] = {};     // running counts, for the random-data file
   WeightedProductFactor uCheck_, qCheck_;     // U and Q as the pooled products see them
+  WeightedProductFactor bKnown_;              // B as the product T = W B sees it
+  // Read by every worker under the taxa shuffle, prepared once after the
+  // observed pass: the rows of W and W0 (without bootstrap resampling).
+  PreparedWeightRows wRows_, w0Rows_;
 };
 
 }  // namespace permutation_parts

@@ -70,6 +70,7 @@ PermutationTest::PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
   if (!Site()) {
     uCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nPFT, in_.U);
     if (Phylogeny()) qCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nTaxa, in_.Q);
+    bKnown_ = CheckWeightedProductFactor(in_.nOTUs, in_.nch, in_.B);
   }
 }
 
@@ -157,6 +158,14 @@ void PermutationTest::ObservedPass() {
   }
   for (int k = 0; k < kNumWorkStatistics; ++k) observed_[k] = work_.stat[k];
   StatisticsToOrderA(work_.stat, in_.ro);
+}
+
+void PermutationTest::PrepareShared() {
+  if (Site()) return;
+  if (!in_.doBootstrapOpt) {
+    wRows_.Prepare(n_, in_.nOTUs, in_.W, in_.weight_OTUs);
+    w0Rows_.Prepare(n_, in_.nOTUs, in_.W0, in_.weight_OTUs);
+  }
 }
 
 void PermutationTest::Shuffle() {
@@ -279,6 +288,7 @@ void PermutationTest::Run() {
   if (threads > iterations) threads = static_cast<int>(iterations);
   if (threads < 1) threads = 1;
 
+  PrepareShared();
   std::vector<std::unique_ptr<Worker>> workers;
   for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>(*this, printing));
 

@@ -10,7 +10,9 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
       printing_(printing),
       rec_(&test.in_),
       sample_(&test.work_),
-      current_(&test.recordTargets_) {
+      current_(&test.recordTargets_),
+      wRows_(&test.wRows_),
+      w0Rows_(&test.w0Rows_) {
   const PermTest_FunctionalPhyl_Correl_Input& in = test.in_;
   const int n = test.n_, nOTUs = in.nOTUs, nch = in.nch;
   if (in.doBootstrapOpt) {
@@ -18,6 +20,8 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     rec_ = &boot_->record();
     sample_ = &boot_->work();
     current_ = &boot_->targets();
+    wRows_ = &ownWRows_;
+    w0Rows_ = &ownW0Rows_;
   }
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
@@ -122,8 +126,8 @@ void PermutationTest::Worker::TraitPart(const int* l) {
   const int n = t_.n_, nch = in().nch;
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().B, Brnd_, l);
-    if (MatrixProdSelectMV_Adjust_Weight(n, in().nOTUs, in().nOTUs, nch, in().W, Brnd_, Trnd_,
-                                         in().chSelect, in().weight_OTUs) != 0)
+    if (MatrixProdSelectMV_Adjust_Weight(*wRows_, in().nOTUs, nch, Brnd_, Trnd_, in().chSelect,
+                                         t_.bKnown_) != 0)
       FillMatrix(n, nch, Trnd_, kNaN);
     ScaleT(Trnd_);
     if (t_.DistancesNeeded())

@@ -75,6 +75,10 @@ class PermutationTest::Worker {
       }
       if (in().oneMatrixPermPartialCorr) rSide_.Prepare(t_.n_, w.DR, kind, square);
     }
+    if (boot_ != nullptr && !t_.Site()) {
+      ownWRows_.Prepare(t_.n_, in().nOTUs, in().W, in().weight_OTUs);
+      ownW0Rows_.Prepare(t_.n_, in().nOTUs, in().W0, in().weight_OTUs);
+    }
     // The observed pass reads DE as NNCRD does, so it is always given.
     if (!t_.Site()) neighbours_.Prepare(t_.n_, in().DE);
   }
@@ -111,8 +115,7 @@ class PermutationTest::Worker {
   // X = W0 Urnd or P = W0 Qrnd; known: U or Q checked once for the test.
   void PooledProduct(int cols, double** belonging, double** result,
                      const WeightedProductFactor& known) {
-    if (MatrixProdSelectMV_Adjust_Weight(t_.n_, in().nOTUs, in().nOTUs, cols, in().W0,
-                                         belonging, result, nullptr, in().weight_OTUs,
+    if (MatrixProdSelectMV_Adjust_Weight(*w0Rows_, in().nOTUs, cols, belonging, result, nullptr,
                                          in().restrictRaoWithinOpt, sample_->poolColumnWeights,
                                          known) != 0)
       FillMatrix(t_.n_, cols, result, kNaN);
@@ -138,6 +141,11 @@ class PermutationTest::Worker {
   RaoWorkspace raoWork_;
   PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
   NearestNeighbours neighbours_;
+  // The rows of W and W0: the test's, or under bootstrap resampling the
+  // worker's own, prepared for every sample.
+  PreparedWeightRows ownWRows_, ownW0Rows_;
+  const PreparedWeightRows* wRows_;
+  const PreparedWeightRows* w0Rows_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
