@@ -19,6 +19,7 @@
 #include "lib/functional/null_tallies.h"
 #include "lib/functional/observed_statistics.h"
 #include "lib/functional/test_record.h"
+#include "lib/resemblance/matrix_correlation.h"
 
 namespace permutation_parts {
 
@@ -85,6 +86,7 @@ class PermutationTest {
   // Read by every worker under the taxa shuffle, prepared once after the
   // observed pass: the rows of W and W0 (without bootstrap resampling).
   PreparedWeightRows wRows_, w0Rows_;
+  PreparedSecondMatrix sbSide_;  // Sb, the fixed side of BF
 };
 
 }  // namespace permutation_parts

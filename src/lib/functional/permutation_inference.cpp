@@ -162,6 +162,8 @@ void PermutationTest::ObservedPass() {
 
 void PermutationTest::PrepareShared() {
   if (Site()) return;
+  if (CorrelationMeasure() && Phylogeny())
+    sbSide_.Prepare(in_.nOTUs, in_.Sb, kind_, in_.squareDistMatrixOpt);
   if (!in_.doBootstrapOpt) {
     wRows_.Prepare(n_, in_.nOTUs, in_.W, in_.weight_OTUs);
     w0Rows_.Prepare(n_, in_.nOTUs, in_.W0, in_.weight_OTUs);

@@ -221,40 +221,60 @@ void PermutationTest::Worker::CorrelationNulls() {
   double** DTc = om ? w.DT.get() : DTrnd_.get();
   double** Rc = om ? w.R.get() : R;
   double** DRc = om ? w.DR.get() : DRrnd_.get();
+  if (t_.DistancesNeeded()) {
+    // Each permuted matrix once for every correlation that reads it.
+    const int n = t_.n_;
+    const char kind = t_.kind_;
+    const bool square = in().squareDistMatrixOpt;
+    dx_.Prepare(n, DXrnd_, kind, square);
+    dt_.Prepare(n, DTrnd_, kind, square);
+    dr_.Prepare(n, DRrnd_, kind, square);
+    dv_.Prepare(n, DVn_, kind, square);
+    if (t_.Phylogeny()) {
+      dp_.Prepare(n, DPrnd_, kind, square);
+      drf_.Prepare(n, DRf_rnd_, kind, square);
+    }
+  }
 
-  s[kStatTE] = CorrE(nch, T, DTrnd_);
-  s[kStatTY] = CorrY(nch, T, DTrnd_);
-  s[kStatXE] = CorrE(nPFT, X, DXrnd_);
-  s[kStatXY] = CorrY(nPFT, X, DXrnd_);
+  s[kStatTE] = CorrE(nch, T, DTrnd_, dt_);
+  s[kStatTY] = CorrY(nch, T, DTrnd_, dt_);
+  s[kStatXE] = CorrE(nPFT, X, DXrnd_, dx_);
+  s[kStatXY] = CorrY(nPFT, X, DXrnd_, dx_);
   // Under OM the sample's T and R are the fixed sides.
-  s[kStatXT] = om ? Fixed(tSide_, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
-                  : Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
-  s[kStatXR] = om ? Fixed(rSide_, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
-                  : Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
-  s[kStatTR] = om ? Fixed(rSide_, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
-                  : Corr(nch, 1, T, Rc, DTrnd_, DRc);
-  s[kStatRE] = CorrE(1, R, DRrnd_);
-  s[kStatRY] = CorrY(1, R, DRrnd_);
-  s[kStatVE] = CorrE(1, Vn_, DVn_);
-  s[kStatVY] = CorrY(1, Vn_, DVn_);
+  s[kStatXT] = om ? Fixed(tSide_, DXrnd_, dx_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
+                  : Both(dx_, dt_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); });
+  s[kStatXR] = om ? Fixed(rSide_, DXrnd_, dx_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
+                  : Both(dx_, dr_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); });
+  s[kStatTR] = om ? Fixed(rSide_, DTrnd_, dt_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
+                  : Both(dt_, dr_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); });
+  s[kStatRE] = CorrE(1, R, DRrnd_, dr_);
+  s[kStatRY] = CorrY(1, R, DRrnd_, dr_);
+  s[kStatVE] = CorrE(1, Vn_, DVn_, dv_);
+  s[kStatVY] = CorrY(1, Vn_, DVn_, dv_);
   double pot = 0, pox = 0;
   if (t_.Phylogeny()) {
     double** P = Prnd_;
-    s[kStatPE] = CorrE(nTaxa, P, DPrnd_);
-    s[kStatPT] = Fixed(tSide_, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
-    s[kStatPX] = Fixed(xSide_, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
-    s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_);
+    s[kStatPE] = CorrE(nTaxa, P, DPrnd_, dp_);
+    s[kStatPT] =
+        Fixed(tSide_, DPrnd_, dp_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
+    s[kStatPX] =
+        Fixed(xSide_, DPrnd_, dp_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
+    s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_, drf_);
     if (t_.FirstOrderPartials()) {
       // The sample's P is the first matrix: the correlation is symmetric in
       // its two matrices, bit for bit, so its prepared side serves.
-      pot = Fixed(pSide_, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
-      pox = Fixed(pSide_, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
+      pot = Fixed(pSide_, DTrnd_, dt_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
+      pox = Fixed(pSide_, DXrnd_, dx_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
     }
     if (t_.Site()) {
       s[kStatBF] = kNaN;
     } else {
-      double bf = MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
-                                       Sf_rnd_, in().squareDistMatrixOpt, t_.kind_, corrWork_);
+      // Sb as the prepared side, by the same symmetry.
+      double bf = t_.sbSide_.Prepared()
+                      ? t_.sbSide_.Correlate(in().nOTUs, Sf_rnd_, corrWork_)
+                      : MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
+                                             Sf_rnd_, in().squareDistMatrixOpt, t_.kind_,
+                                             corrWork_);
       // The sign rule of the observed BF.
       if (in().SfIsDissimilarity && (t_.kind_ == 'm' || t_.kind_ == 'r')) bf = -bf;
       s[kStatBF] = bf;

@@ -41,22 +41,35 @@ class PermutationTest::Worker {
     return MatrixCorrelationLib(t_.n_, pA, pB, A, B, DA, DB, in().squareDistMatrixOpt, t_.kind_,
                                 corrWork_);
   }
+  // A prepared side with DA (prepA: DA prepared for the iteration, when its
+  // kind is).
+  double Side(const PreparedSecondMatrix& side, double** DA, const PreparedMatrix& prepA) {
+    return prepA.Prepared() ? side.Correlate(prepA, corrWork_)
+                            : side.Correlate(t_.n_, DA, corrWork_);
+  }
   // With E or Y as the second matrix, through its prepared form when the
   // correlation kind has one.
-  double CorrE(int pA, double** A, double** DA) {
+  double CorrE(int pA, double** A, double** DA, const PreparedMatrix& prepA) {
     if (in().nEnv == 0) return kNaN;
-    if (eSide_.Prepared()) return eSide_.Correlate(t_.n_, DA, corrWork_);
+    if (eSide_.Prepared()) return Side(eSide_, DA, prepA);
     return Corr(pA, in().nEnv, A, in().E, DA, in().DE);
   }
-  double CorrY(int pA, double** A, double** DA) {
-    if (ySide_.Prepared()) return ySide_.Correlate(t_.n_, DA, corrWork_);
+  double CorrY(int pA, double** A, double** DA, const PreparedMatrix& prepA) {
+    if (ySide_.Prepared()) return Side(ySide_, DA, prepA);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
   }
   // A correlation whose other matrix is fixed for the sample, through that
   // matrix's prepared side when it has one.
   template <class Full>
-  double Fixed(const PreparedSecondMatrix& side, double** D, Full full) {
-    return side.Prepared() ? side.Correlate(t_.n_, D, corrWork_) : full();
+  double Fixed(const PreparedSecondMatrix& side, double** D, const PreparedMatrix& prep,
+               Full full) {
+    return side.Prepared() ? Side(side, D, prep) : full();
+  }
+  // A correlation of two permuted matrices, through their prepared forms
+  // when both have one.
+  template <class Full>
+  double Both(const PreparedMatrix& A, const PreparedMatrix& B, Full full) {
+    return A.Prepared() && B.Prepared() ? CorrelatePrepared(A, B, corrWork_) : full();
   }
   // What the current sample fixes for every iteration: the side of DE, DY
   // and of the sample's own DT, DX, DP (and DR under OM) in the
@@ -140,6 +153,8 @@ class PermutationTest::Worker {
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
   PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
+  // The permuted DX, DT, DR, DV, DP and DRf of the iteration, prepared.
+  PreparedMatrix dx_, dt_, dr_, dv_, dp_, drf_;
   NearestNeighbours neighbours_;
   // The rows of W and W0: the test's, or under bootstrap resampling the
   // worker's own, prepared for every sample.
