@@ -20,6 +20,7 @@
 #include "lib/functional/observed_statistics.h"
 #include "lib/functional/test_record.h"
 #include "lib/resemblance/matrix_correlation.h"
+#include "lib/resemblance/rao.h"
 
 namespace permutation_parts {
 
@@ -44,6 +45,8 @@ class PermutationTest {
   void InitialiseList();
   void ObservedPass();
   void PrepareShared();
+  // Rao's entropy of Sb and (with the phylogeny) Sf: the resemblance parts.
+  void PrepareRaoResemblance(PreparedRao& b, PreparedRao& f) const;
   void Shuffle();
   void Merge(const IterationOutcome& outcome);
   void Finish();
@@ -87,6 +90,7 @@ class PermutationTest {
   // observed pass: the rows of W and W0 (without bootstrap resampling).
   PreparedWeightRows wRows_, w0Rows_;
   PreparedSecondMatrix sbSide_;  // Sb, the fixed side of BF
+  PreparedRao raoB_, raoF_;      // Sb and Sf with the communities of W (without bootstrap)
 };
 
 }  // namespace permutation_parts

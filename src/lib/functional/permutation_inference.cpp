@@ -167,7 +167,18 @@ void PermutationTest::PrepareShared() {
   if (!in_.doBootstrapOpt) {
     wRows_.Prepare(n_, in_.nOTUs, in_.W, in_.weight_OTUs);
     w0Rows_.Prepare(n_, in_.nOTUs, in_.W0, in_.weight_OTUs);
+    PrepareRaoResemblance(raoB_, raoF_);
+    raoB_.PrepareCommunities(n_, in_.W, work_.raoUnitSum);
+    if (Phylogeny()) raoF_.PrepareCommunities(n_, in_.W, work_.raoUnitSum);
   }
+}
+
+void PermutationTest::PrepareRaoResemblance(PreparedRao& b, PreparedRao& f) const {
+  b.PrepareResemblance(in_.nOTUs, in_.Sb, false, in_.sqrtDissimOpt_RaoTraits, in_.weight_OTUs,
+                       in_.restrictRaoWithinOpt);
+  if (Phylogeny())
+    f.PrepareResemblance(in_.nOTUs, in_.Sf, in_.SfIsDissimilarity, in_.sqrtDissimOpt_RaoPhyl,
+                         in_.weight_OTUs, in_.restrictRaoWithinOpt);
 }
 
 void PermutationTest::Shuffle() {

@@ -12,7 +12,9 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
       sample_(&test.work_),
       current_(&test.recordTargets_),
       wRows_(&test.wRows_),
-      w0Rows_(&test.w0Rows_) {
+      w0Rows_(&test.w0Rows_),
+      raoB_(&test.raoB_),
+      raoF_(&test.raoF_) {
   const PermTest_FunctionalPhyl_Correl_Input& in = test.in_;
   const int n = test.n_, nOTUs = in.nOTUs, nch = in.nch;
   if (in.doBootstrapOpt) {
@@ -22,11 +24,14 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing)
     current_ = &boot_->targets();
     wRows_ = &ownWRows_;
     w0Rows_ = &ownW0Rows_;
+    raoB_ = &ownRaoB_;
+    raoF_ = &ownRaoF_;
+    if (!test.Site()) test.PrepareRaoResemblance(ownRaoB_, ownRaoF_);
   }
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
     Urnd_.reset(nOTUs);
-    Srnd_.reset(nOTUs, nOTUs);
+    if (printing) Srnd_.reset(nOTUs, nOTUs);
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
@@ -173,17 +178,14 @@ void PermutationTest::Worker::RaoPart(const int* l) {
   const int n = t_.n_, nOTUs = in().nOTUs;
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
-    PermuteSquare(nOTUs, in().Sb, Srnd_, l);
-    RaoIndex_Weight_Matrix(n, nOTUs, in().W, Srnd_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
-                           in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
-                           raoWork_);
+    // The permuted Sb itself is read only by the random-data file.
+    if (printing_) PermuteSquare(nOTUs, in().Sb, Srnd_, l);
+    raoB_->Compute(l, raoVec_, raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
     if (phyl) {
       PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
       if (in().F != nullptr) PermuteRowViews(nOTUs, in().F, Frnd_, l);
-      RaoIndex_Weight_Matrix(n, nOTUs, in().W, Sf_rnd_, raoVec_, in().SfIsDissimilarity,
-                             in().sqrtDissimOpt_RaoPhyl, in().weight_OTUs,
-                             in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
+      raoF_->Compute(l, raoVec_, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
     neighbours_.Apply(n, DXrnd_, nncrdVec_);

@@ -91,6 +91,8 @@ class PermutationTest::Worker {
     if (boot_ != nullptr && !t_.Site()) {
       ownWRows_.Prepare(t_.n_, in().nOTUs, in().W, in().weight_OTUs);
       ownW0Rows_.Prepare(t_.n_, in().nOTUs, in().W0, in().weight_OTUs);
+      ownRaoB_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
+      if (t_.Phylogeny()) ownRaoF_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
     }
     // The observed pass reads DE as NNCRD does, so it is always given.
     if (!t_.Site()) neighbours_.Prepare(t_.n_, in().DE);
@@ -161,6 +163,10 @@ class PermutationTest::Worker {
   PreparedWeightRows ownWRows_, ownW0Rows_;
   const PreparedWeightRows* wRows_;
   const PreparedWeightRows* w0Rows_;
+  // Rao's entropy of Sb and Sf, likewise.
+  PreparedRao ownRaoB_, ownRaoF_;
+  const PreparedRao* raoB_;
+  const PreparedRao* raoF_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
