@@ -1,7 +1,6 @@
 #include "lib/functional/permutation_worker.h"
 
 #include "lib/resemblance/dispatcher.h"
-#include "lib/stats/regression.h"
 
 namespace permutation_parts {
 
@@ -190,7 +189,8 @@ void PermutationTest::Worker::RaoPart(const int* l) {
     }
     neighbours_.Apply(n, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
-    Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
+    Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr,
+                               regWork_);
     if (t_.DistancesNeeded()) {
       AbsoluteDifferences(Rrnd_, DRrnd_);
       AbsoluteDifferences(Vn_, DVn_);
@@ -363,8 +363,7 @@ void PermutationTest::Worker::RegressionNulls(IterationOutcome& out) {
     Trnd_[i][nch] = Rrnd_[i][0];
     if (t_.Phylogeny()) Trnd_[i][nch + 1] = Rf_rnd_[i][0];
   }
-  regression(n, nY, in().nEnv, Trnd_, in().E, coefN_, b0N_, fittedN_, r2N_, totalSSN_, false,
-             nullptr, 0, false);
+  regression(n, nY, in().nEnv, Trnd_, in().E, coefN_, b0N_, fittedN_, r2N_, totalSSN_, regWork_);
   for (int c = 0; c < nY; ++c) {
     out.Add(t_.tR2_.index(0, c), r2N_[c], cur.regrR2[c]);
     for (int v = 0; v < in().nEnv; ++v)

@@ -18,6 +18,7 @@
 #include "lib/resemblance/matrix_correlation.h"
 #include "lib/resemblance/rao.h"
 #include "lib/stats/covariance.h"
+#include "lib/stats/regression.h"
 
 namespace permutation_parts {
 
@@ -154,6 +155,7 @@ class PermutationTest::Worker {
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
+  RegressionWorkspace regWork_;
   PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
   // The permuted DX, DT, DR, DV, DP and DRf of the iteration, prepared.
   PreparedMatrix dx_, dt_, dr_, dv_, dp_, drf_;
