@@ -237,6 +237,20 @@ void PermutationTest::Worker::CorrelationNulls() {
       drf_.Prepare(n, DRf_rnd_, kind, square);
     }
   }
+  nBatched_ = 0;
+  if (dx_.Prepared()) {
+    const bool partials = t_.FirstOrderPartials() && t_.Phylogeny();
+    const PreparedSecondMatrix* none = nullptr;
+    Batch(dt_, {&eSide_, &ySide_, om ? &rSide_ : none, partials ? &pSide_ : none});
+    Batch(dx_, {&eSide_, &ySide_, om ? &tSide_ : none, om ? &rSide_ : none,
+                partials ? &pSide_ : none});
+    Batch(dr_, {&eSide_, &ySide_});
+    Batch(dv_, {&eSide_, &ySide_});
+    if (t_.Phylogeny()) {
+      Batch(dp_, {&eSide_, &tSide_, &xSide_});
+      Batch(drf_, {&eSide_});
+    }
+  }
 
   s[kStatTE] = CorrE(nch, T, DTrnd_, dt_);
   s[kStatTY] = CorrY(nch, T, DTrnd_, dt_);
@@ -327,6 +341,19 @@ void PermutationTest::Worker::CorrelationNulls() {
       s[kStatXE_TP] = PmcE(nPFT, X, tp);
     }
   }
+}
+
+void PermutationTest::Worker::Batch(const PreparedMatrix& A,
+                                    std::initializer_list<const PreparedSecondMatrix*> used) {
+  if (!A.Prepared()) return;
+  const PreparedSecondMatrix* sides[8] = {};
+  double r[8] = {};
+  int count = 0;
+  for (const PreparedSecondMatrix* side : used)
+    if (side != nullptr && side->Prepared() && count < 8 && nBatched_ + count < kMaxBatched)
+      sides[count++] = side;
+  CorrelateSides(A, sides, count, r, corrWork_);
+  for (int k = 0; k < count; ++k) batched_[nBatched_++] = {&A, sides[k], r[k]};
 }
 
 void PermutationTest::Worker::CountCorrelations(IterationOutcome& out) {

@@ -1,6 +1,7 @@
 // A thread's worker of the permutation test.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -45,9 +46,14 @@ class PermutationTest::Worker {
   // A prepared side with DA (prepA: DA prepared for the iteration, when its
   // kind is).
   double Side(const PreparedSecondMatrix& side, double** DA, const PreparedMatrix& prepA) {
+    for (int k = 0; k < nBatched_; ++k)
+      if (batched_[k].matrix == &prepA && batched_[k].side == &side) return batched_[k].r;
     return prepA.Prepared() ? side.Correlate(prepA, corrWork_)
                             : side.Correlate(t_.n_, DA, corrWork_);
   }
+  // The correlations of the prepared A with the sides that are prepared and
+  // used, found together (CorrelateSides) and kept for Side.
+  void Batch(const PreparedMatrix& A, std::initializer_list<const PreparedSecondMatrix*> used);
   // With E or Y as the second matrix, through its prepared form when the
   // correlation kind has one.
   double CorrE(int pA, double** A, double** DA, const PreparedMatrix& prepA) {
@@ -159,6 +165,15 @@ class PermutationTest::Worker {
   PreparedSecondMatrix eSide_, ySide_, tSide_, xSide_, pSide_, rSide_;
   // The permuted DX, DT, DR, DV, DP and DRf of the iteration, prepared.
   PreparedMatrix dx_, dt_, dr_, dv_, dp_, drf_;
+  // The correlations of the iteration found by Batch.
+  struct Batched {
+    const PreparedMatrix* matrix;
+    const PreparedSecondMatrix* side;
+    double r;
+  };
+  static constexpr int kMaxBatched = 32;
+  Batched batched_[kMaxBatched] = {};
+  int nBatched_ = 0;
   NearestNeighbours neighbours_;
   // The rows of W and W0: the test's, or under bootstrap resampling the
   // worker's own, prepared for every sample.
