@@ -20,6 +20,8 @@
 #include "lib/functional/null_tallies.h"
 #include "lib/functional/observed_statistics.h"
 #include "lib/functional/test_record.h"
+#include "lib/resemblance/matrix_correlation.h"
+#include "lib/resemblance/rao.h"
 
 namespace permutation_parts {
 
@@ -46,6 +48,9 @@ class PermutationTest {
   void Register(ScalarTallies& t, bool absolute);
   void InitialiseList();
   void ObservedPass();
+  void PrepareShared();
+  // Rao's entropy of Sb and (with the phylogeny) Sf: the resemblance parts.
+  void PrepareRaoResemblance(PreparedRao& b, PreparedRao& f) const;
   void Shuffle();
   void Merge(const IterationOutcome& outcome);
   void Finish();
@@ -87,6 +92,12 @@ class PermutationTest {
   // What the observed sample fixes for every iteration, shared by the
   // workers (prepared when the iterations start; none under bootstrap).
   std::unique_ptr<SampleSides> sides_;
+  WeightedProductFactor bKnown_;              // B as the product T = W B sees it
+  // Read by every worker under the taxa shuffle, prepared once after the
+  // observed pass: the rows of W and W0 (without bootstrap resampling).
+  PreparedWeightRows wRows_, w0Rows_;
+  PreparedSecondMatrix sbSide_;  // Sb, the fixed side of BF
+  PreparedRao raoB_, raoF_;      // Sb and Sf with the communities of W (without bootstrap)
 };
 
 }  // namespace permutation_parts

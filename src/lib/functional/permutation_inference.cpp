@@ -72,6 +72,7 @@ PermutationTest::PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
   if (!Site()) {
     uCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nPFT, in_.U);
     if (Phylogeny()) qCheck_ = CheckWeightedProductFactor(in_.nOTUs, in_.nTaxa, in_.Q);
+    bKnown_ = CheckWeightedProductFactor(in_.nOTUs, in_.nch, in_.B);
   }
 }
 
@@ -161,6 +162,27 @@ void PermutationTest::ObservedPass() {
   }
   for (int k = 0; k < kNumWorkStatistics; ++k) observed_[k] = work_.stat[k];
   StatisticsToOrderA(work_.stat, in_.ro);
+}
+
+void PermutationTest::PrepareShared() {
+  if (Site()) return;
+  if (CorrelationMeasure() && Phylogeny())
+    sbSide_.Prepare(in_.nOTUs, in_.Sb, kind_, in_.squareDistMatrixOpt);
+  if (!in_.doBootstrapOpt) {
+    wRows_.Prepare(n_, in_.nOTUs, in_.W, in_.weight_OTUs);
+    w0Rows_.Prepare(n_, in_.nOTUs, in_.W0, in_.weight_OTUs);
+    PrepareRaoResemblance(raoB_, raoF_);
+    raoB_.PrepareCommunities(n_, in_.W, work_.raoUnitSum);
+    if (Phylogeny()) raoF_.PrepareCommunities(n_, in_.W, work_.raoUnitSum);
+  }
+}
+
+void PermutationTest::PrepareRaoResemblance(PreparedRao& b, PreparedRao& f) const {
+  b.PrepareResemblance(in_.nOTUs, in_.Sb, false, in_.sqrtDissimOpt_RaoTraits, in_.weight_OTUs,
+                       in_.restrictRaoWithinOpt);
+  if (Phylogeny())
+    f.PrepareResemblance(in_.nOTUs, in_.Sf, in_.SfIsDissimilarity, in_.sqrtDissimOpt_RaoPhyl,
+                         in_.weight_OTUs, in_.restrictRaoWithinOpt);
 }
 
 void PermutationTest::Shuffle() {
@@ -292,6 +314,7 @@ void PermutationTest::Run() {
 
   sides_ = std::make_unique<SampleSides>();
   if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
+  PrepareShared();
   std::vector<std::unique_ptr<Worker>> workers;
   workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
 

@@ -1,7 +1,6 @@
 #include "lib/functional/permutation_worker.h"
 
 #include "lib/resemblance/dispatcher.h"
-#include "lib/stats/regression.h"
 
 namespace permutation_parts {
 
@@ -33,7 +32,11 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
       rec_(&test.in_),
       sample_(&test.work_),
       current_(&test.recordTargets_),
-      sides_(&shared) {
+      sides_(&shared),
+      wRows_(&test.wRows_),
+      w0Rows_(&test.w0Rows_),
+      raoB_(&test.raoB_),
+      raoF_(&test.raoF_) {
   const PermTest_FunctionalPhyl_Correl_Input& in = test.in_;
   const int n = test.n_, nOTUs = in.nOTUs, nch = in.nch;
   if (in.doBootstrapOpt) {
@@ -43,23 +46,20 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
     current_ = &boot_->targets();
     ownSides_ = std::make_unique<SampleSides>();
     sides_ = ownSides_.get();
+    wRows_ = &ownWRows_;
+    w0Rows_ = &ownW0Rows_;
+    raoB_ = &ownRaoB_;
+    raoF_ = &ownRaoF_;
+    if (!test.Site()) test.PrepareRaoResemblance(ownRaoB_, ownRaoF_);
   }
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
     Urnd_.reset(nOTUs);
+    if (printing) Srnd_.reset(nOTUs, nOTUs);
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
       Sf_rnd_.reset(nOTUs, nOTUs);
-    }
-    // The permuted trait similarities are read only by the Rao index that
-    // comes before the permuted phylogenetic ones are made, so the two share
-    // one matrix unless the random-data file prints both.
-    if (printing || !test.Phylogeny()) {
-      Srnd_.reset(nOTUs, nOTUs);
-      S_ = Srnd_;
-    } else {
-      S_ = Sf_rnd_;
     }
   }
   Trnd_.reset(n, nch + 2);
@@ -101,7 +101,7 @@ void PermutationTest::Worker::Evaluate(long long it, const int* list, const int*
     if (t_.CorrelationMeasure())
       for (const ReportedStatistic& s : kReportedStatistics)
         t_.bootRows_[s.orderB][it] = sample_->stat[s.slot];
-    PrepareSample(t_, *rec_, *sample_, *ownSides_);
+    PrepareOwnSample();
   }
   TraitPart(list);
   PooledPart(list);
@@ -141,16 +141,25 @@ RandomDataIteration PermutationTest::Worker::FileView(const int* list) const {
   return file;
 }
 
+void PermutationTest::Worker::Distances(int cols, double** M, double** D, int code, bool mirror) {
+  if (code == 3) {
+    EucliDistMVUpper(t_.n_, cols, M, D);
+    if (mirror) UpperToLowerMatrix(t_.n_, D);
+  } else {
+    ResemblanceLib(t_.n_, cols, M, D, 1, code, nullptr, 0.0, 0.0, 0, false);
+  }
+}
+
 void PermutationTest::Worker::TraitPart(const int* l) {
   const int n = t_.n_, nch = in().nch;
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().B, Brnd_, l);
-    if (MatrixProdSelectMV_Adjust_Weight(n, in().nOTUs, in().nOTUs, nch, in().W, Brnd_, Trnd_,
-                                         in().chSelect, in().weight_OTUs) != 0)
+    if (MatrixProdSelectMV_Adjust_Weight(*wRows_, in().nOTUs, nch, Brnd_, Trnd_, in().chSelect,
+                                         t_.bKnown_) != 0)
       FillMatrix(n, nch, Trnd_, kNaN);
     ScaleT(Trnd_);
     if (t_.DistancesNeeded())
-      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+      Distances(nch, Trnd_, DTrnd_, sample_->reseCodeT, LowerTriangleRead());
   } else {
     PermuteRows(n, nch, sample_->T, Trnd_, l);
     // Under the pseudo-F test the sample's DT ends holding single-trait
@@ -158,7 +167,7 @@ void PermutationTest::Worker::TraitPart(const int* l) {
     if (in().opt_ro == 1)
       PermuteSquare(n, sample_->DT, DTrnd_, l);
     else if (in().opt_ro == 5)
-      ResemblanceLib(n, nch, Trnd_, DTrnd_, 1, sample_->reseCodeT, nullptr, 0.0, 0.0, 0, false);
+      Distances(nch, Trnd_, DTrnd_, sample_->reseCodeT, LowerTriangleRead());
   }
 }
 
@@ -168,14 +177,13 @@ void PermutationTest::Worker::PooledPart(const int* l) {
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
     PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
-    ResemblanceLib(n, in().nPFT, Xrnd_, DXrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
-                   false);
+    // The nearest neighbours read both triangles of DX.
+    Distances(in().nPFT, Xrnd_, DXrnd_, sample_->reseCode, true);
     if (phyl) {
       PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
       PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
       if (t_.DistancesNeeded())
-        ResemblanceLib(n, in().nTaxa, Prnd_, DPrnd_, 1, sample_->reseCode, nullptr, 0.0, 0.0, 0,
-                       false);
+        Distances(in().nTaxa, Prnd_, DPrnd_, sample_->reseCode, LowerTriangleRead());
     }
   } else {
     // The resemblance between two permuted communities is that of the two
@@ -193,22 +201,20 @@ void PermutationTest::Worker::RaoPart(const int* l) {
   const int n = t_.n_, nOTUs = in().nOTUs;
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
-    PermuteSquare(nOTUs, in().Sb, S_, l);
-    RaoIndex_Weight_Matrix(n, nOTUs, in().W, S_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
-                           in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
-                           raoWork_);
+    // The permuted Sb itself is read only by the random-data file.
+    if (printing_) PermuteSquare(nOTUs, in().Sb, Srnd_, l);
+    raoB_->Compute(l, raoVec_, raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
     if (phyl) {
       PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
       if (in().F != nullptr) PermuteRowViews(nOTUs, in().F, Frnd_, l);
-      RaoIndex_Weight_Matrix(n, nOTUs, in().W, Sf_rnd_, raoVec_, in().SfIsDissimilarity,
-                             in().sqrtDissimOpt_RaoPhyl, in().weight_OTUs,
-                             in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
+      raoF_->Compute(l, raoVec_, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
     sides_->neighbours.Apply(n, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
-    Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr);
+    Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr,
+                               regWork_);
     if (t_.DistancesNeeded()) {
       AbsoluteDifferences(Rrnd_, DRrnd_);
       AbsoluteDifferences(Vn_, DVn_);
@@ -241,40 +247,74 @@ void PermutationTest::Worker::CorrelationNulls() {
   double** DTc = om ? w.DT.get() : DTrnd_.get();
   double** Rc = om ? w.R.get() : R;
   double** DRc = om ? w.DR.get() : DRrnd_.get();
+  if (t_.DistancesNeeded()) {
+    // Each permuted matrix once for every correlation that reads it.
+    const int n = t_.n_;
+    const char kind = t_.kind_;
+    const bool square = in().squareDistMatrixOpt;
+    dx_.Prepare(n, DXrnd_, kind, square);
+    dt_.Prepare(n, DTrnd_, kind, square);
+    dr_.Prepare(n, DRrnd_, kind, square);
+    dv_.Prepare(n, DVn_, kind, square);
+    if (t_.Phylogeny()) {
+      dp_.Prepare(n, DPrnd_, kind, square);
+      drf_.Prepare(n, DRf_rnd_, kind, square);
+    }
+  }
+  nBatched_ = 0;
+  if (dx_.Prepared()) {
+    const bool partials = t_.FirstOrderPartials() && t_.Phylogeny();
+    const PreparedSecondMatrix* none = nullptr;
+    Batch(dt_, {&sides_->e, &sides_->y, om ? &sides_->r : none, partials ? &sides_->p : none});
+    Batch(dx_, {&sides_->e, &sides_->y, om ? &sides_->t : none, om ? &sides_->r : none,
+                partials ? &sides_->p : none});
+    Batch(dr_, {&sides_->e, &sides_->y});
+    Batch(dv_, {&sides_->e, &sides_->y});
+    if (t_.Phylogeny()) {
+      Batch(dp_, {&sides_->e, &sides_->t, &sides_->x});
+      Batch(drf_, {&sides_->e});
+    }
+  }
 
-  s[kStatTE] = CorrE(nch, T, DTrnd_);
-  s[kStatTY] = CorrY(nch, T, DTrnd_);
-  s[kStatXE] = CorrE(nPFT, X, DXrnd_);
-  s[kStatXY] = CorrY(nPFT, X, DXrnd_);
+  s[kStatTE] = CorrE(nch, T, DTrnd_, dt_);
+  s[kStatTY] = CorrY(nch, T, DTrnd_, dt_);
+  s[kStatXE] = CorrE(nPFT, X, DXrnd_, dx_);
+  s[kStatXY] = CorrY(nPFT, X, DXrnd_, dx_);
   // Under OM the sample's T and R are the fixed sides.
-  s[kStatXT] = om ? Fixed(sides_->t, DXrnd_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
-                  : Corr(nPFT, nch, X, Tc, DXrnd_, DTc);
-  s[kStatXR] = om ? Fixed(sides_->r, DXrnd_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
-                  : Corr(nPFT, 1, X, Rc, DXrnd_, DRc);
-  s[kStatTR] = om ? Fixed(sides_->r, DTrnd_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
-                  : Corr(nch, 1, T, Rc, DTrnd_, DRc);
-  s[kStatRE] = CorrE(1, R, DRrnd_);
-  s[kStatRY] = CorrY(1, R, DRrnd_);
-  s[kStatVE] = CorrE(1, Vn_, DVn_);
-  s[kStatVY] = CorrY(1, Vn_, DVn_);
+  s[kStatXT] = om ? Fixed(sides_->t, DXrnd_, dx_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); })
+                  : Both(dx_, dt_, [&] { return Corr(nPFT, nch, X, Tc, DXrnd_, DTc); });
+  s[kStatXR] = om ? Fixed(sides_->r, DXrnd_, dx_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); })
+                  : Both(dx_, dr_, [&] { return Corr(nPFT, 1, X, Rc, DXrnd_, DRc); });
+  s[kStatTR] = om ? Fixed(sides_->r, DTrnd_, dt_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); })
+                  : Both(dt_, dr_, [&] { return Corr(nch, 1, T, Rc, DTrnd_, DRc); });
+  s[kStatRE] = CorrE(1, R, DRrnd_, dr_);
+  s[kStatRY] = CorrY(1, R, DRrnd_, dr_);
+  s[kStatVE] = CorrE(1, Vn_, DVn_, dv_);
+  s[kStatVY] = CorrY(1, Vn_, DVn_, dv_);
   double pot = 0, pox = 0;
   if (t_.Phylogeny()) {
     double** P = Prnd_;
-    s[kStatPE] = CorrE(nTaxa, P, DPrnd_);
-    s[kStatPT] = Fixed(sides_->t, DPrnd_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
-    s[kStatPX] = Fixed(sides_->x, DPrnd_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
-    s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_);
+    s[kStatPE] = CorrE(nTaxa, P, DPrnd_, dp_);
+    s[kStatPT] =
+        Fixed(sides_->t, DPrnd_, dp_, [&] { return Corr(nTaxa, nch, P, w.T, DPrnd_, w.DT); });
+    s[kStatPX] =
+        Fixed(sides_->x, DPrnd_, dp_, [&] { return Corr(nTaxa, nPFT, P, w.X, DPrnd_, w.DX); });
+    s[kStatFE] = CorrE(1, Rf_rnd_, DRf_rnd_, drf_);
     if (t_.FirstOrderPartials()) {
       // The sample's P is the first matrix: the correlation is symmetric in
       // its two matrices, bit for bit, so its prepared side serves.
-      pot = Fixed(sides_->p, DTrnd_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
-      pox = Fixed(sides_->p, DXrnd_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
+      pot = Fixed(sides_->p, DTrnd_, dt_, [&] { return Corr(nTaxa, nch, w.P, T, w.DP, DTrnd_); });
+      pox = Fixed(sides_->p, DXrnd_, dx_, [&] { return Corr(nTaxa, nPFT, w.P, X, w.DP, DXrnd_); });
     }
     if (t_.Site()) {
       s[kStatBF] = kNaN;
     } else {
-      double bf = MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
-                                       Sf_rnd_, in().squareDistMatrixOpt, t_.kind_, corrWork_);
+      // Sb as the prepared side, by the same symmetry.
+      double bf = t_.sbSide_.Prepared()
+                      ? t_.sbSide_.Correlate(in().nOTUs, Sf_rnd_, corrWork_)
+                      : MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
+                                             Sf_rnd_, in().squareDistMatrixOpt, t_.kind_,
+                                             corrWork_);
       // The sign rule of the observed BF.
       if (in().SfIsDissimilarity && (t_.kind_ == 'm' || t_.kind_ == 'r')) bf = -bf;
       s[kStatBF] = bf;
@@ -327,6 +367,19 @@ void PermutationTest::Worker::CorrelationNulls() {
   }
 }
 
+void PermutationTest::Worker::Batch(const PreparedMatrix& A,
+                                    std::initializer_list<const PreparedSecondMatrix*> used) {
+  if (!A.Prepared()) return;
+  const PreparedSecondMatrix* sides[8] = {};
+  double r[8] = {};
+  int count = 0;
+  for (const PreparedSecondMatrix* side : used)
+    if (side != nullptr && side->Prepared() && count < 8 && nBatched_ + count < kMaxBatched)
+      sides[count++] = side;
+  CorrelateSides(A, sides, count, r, corrWork_);
+  for (int k = 0; k < count; ++k) batched_[nBatched_++] = {&A, sides[k], r[k]};
+}
+
 void PermutationTest::Worker::CountCorrelations(IterationOutcome& out) {
   const double* cur = sample_->stat;
   for (const ReportedStatistic& s : kReportedStatistics)
@@ -361,8 +414,7 @@ void PermutationTest::Worker::RegressionNulls(IterationOutcome& out) {
     Trnd_[i][nch] = Rrnd_[i][0];
     if (t_.Phylogeny()) Trnd_[i][nch + 1] = Rf_rnd_[i][0];
   }
-  regression(n, nY, in().nEnv, Trnd_, in().E, coefN_, b0N_, fittedN_, r2N_, totalSSN_, false,
-             nullptr, 0, false);
+  regression(n, nY, in().nEnv, Trnd_, in().E, coefN_, b0N_, fittedN_, r2N_, totalSSN_, regWork_);
   for (int c = 0; c < nY; ++c) {
     out.Add(t_.tR2_.index(0, c), r2N_[c], cur.regrR2[c]);
     for (int v = 0; v < in().nEnv; ++v)

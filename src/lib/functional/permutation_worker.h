@@ -1,6 +1,7 @@
 // A thread's worker of the permutation test.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -18,6 +19,7 @@
 #include "lib/resemblance/matrix_correlation.h"
 #include "lib/resemblance/rao.h"
 #include "lib/stats/covariance.h"
+#include "lib/stats/regression.h"
 
 namespace permutation_parts {
 
@@ -56,22 +58,52 @@ class PermutationTest::Worker {
     return MatrixCorrelationLib(t_.n_, pA, pB, A, B, DA, DB, in().squareDistMatrixOpt, t_.kind_,
                                 corrWork_);
   }
+  // A prepared side with DA (prepA: DA prepared for the iteration, when its
+  // kind is).
+  double Side(const PreparedSecondMatrix& side, double** DA, const PreparedMatrix& prepA) {
+    for (int k = 0; k < nBatched_; ++k)
+      if (batched_[k].matrix == &prepA && batched_[k].side == &side) return batched_[k].r;
+    return prepA.Prepared() ? side.Correlate(prepA, corrWork_)
+                            : side.Correlate(t_.n_, DA, corrWork_);
+  }
+  // The correlations of the prepared A with the sides that are prepared and
+  // used, found together (CorrelateSides) and kept for Side.
+  void Batch(const PreparedMatrix& A, std::initializer_list<const PreparedSecondMatrix*> used);
   // With E or Y as the second matrix, through its prepared form when the
   // correlation kind has one.
-  double CorrE(int pA, double** A, double** DA) {
+  double CorrE(int pA, double** A, double** DA, const PreparedMatrix& prepA) {
     if (in().nEnv == 0) return kNaN;
-    if (sides_->e.Prepared()) return sides_->e.Correlate(t_.n_, DA, corrWork_);
+    if (sides_->e.Prepared()) return Side(sides_->e, DA, prepA);
     return Corr(pA, in().nEnv, A, in().E, DA, in().DE);
   }
-  double CorrY(int pA, double** A, double** DA) {
-    if (sides_->y.Prepared()) return sides_->y.Correlate(t_.n_, DA, corrWork_);
+  double CorrY(int pA, double** A, double** DA, const PreparedMatrix& prepA) {
+    if (sides_->y.Prepared()) return Side(sides_->y, DA, prepA);
     return Corr(pA, in().nOTUs, A, in().Y, DA, in().DY);
   }
   // A correlation whose other matrix is fixed for the sample, through that
   // matrix's prepared side when it has one.
   template <class Full>
-  double Fixed(const PreparedSecondMatrix& side, double** D, Full full) {
-    return side.Prepared() ? side.Correlate(t_.n_, D, corrWork_) : full();
+  double Fixed(const PreparedSecondMatrix& side, double** D, const PreparedMatrix& prep,
+               Full full) {
+    return side.Prepared() ? Side(side, D, prep) : full();
+  }
+  // A correlation of two permuted matrices, through their prepared forms
+  // when both have one.
+  template <class Full>
+  double Both(const PreparedMatrix& A, const PreparedMatrix& B, Full full) {
+    return A.Prepared() && B.Prepared() ? CorrelatePrepared(A, B, corrWork_) : full();
+  }
+  // Under bootstrap resampling, what the worker's own sample fixes for every
+  // iteration: its sides, and the rows of W and W0 and the communities of
+  // the Rao entropies.
+  void PrepareOwnSample() {
+    PrepareSample(t_, in(), *sample_, *ownSides_);
+    if (!t_.Site()) {
+      ownWRows_.Prepare(t_.n_, in().nOTUs, in().W, in().weight_OTUs);
+      ownW0Rows_.Prepare(t_.n_, in().nOTUs, in().W0, in().weight_OTUs);
+      ownRaoB_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
+      if (t_.Phylogeny()) ownRaoF_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
+    }
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
     return PartialMatrixCorrelation(t_.n_, pA, pB, A, B, 2, in().overfitFactorPCARegr, blocks,
@@ -88,10 +120,14 @@ class PermutationTest::Worker {
   }
   // The lower triangle is read only by the Rd correlation and the
   // random-data file; the other correlations and the pseudo-F read the upper.
+  bool LowerTriangleRead() const { return t_.kind_ == 'r' || printing_; }
   void AbsoluteDifferences(double** column, double** D) {
     AbsValFunctionMV(t_.n_, 1, column, D);
-    if (t_.kind_ == 'r' || printing_) UpperToLowerMatrix(t_.n_, D);
+    if (LowerTriangleRead()) UpperToLowerMatrix(t_.n_, D);
   }
+  // D of the rows of M (cols variables) by the resemblance code; Euclidean
+  // distances (code 3) get their lower triangle only when mirror is set.
+  void Distances(int cols, double** M, double** D, int code, bool mirror);
   // T = W Brnd scaled as the observed pass scales the observed T.
   void ScaleT(double** M) {
     if (in().opt_ro == 5)
@@ -102,8 +138,7 @@ class PermutationTest::Worker {
   // X = W0 Urnd or P = W0 Qrnd; known: U or Q checked once for the test.
   void PooledProduct(int cols, double** belonging, double** result,
                      const WeightedProductFactor& known) {
-    if (MatrixProdSelectMV_Adjust_Weight(t_.n_, in().nOTUs, in().nOTUs, cols, in().W0,
-                                         belonging, result, nullptr, in().weight_OTUs,
+    if (MatrixProdSelectMV_Adjust_Weight(*w0Rows_, in().nOTUs, cols, belonging, result, nullptr,
                                          in().restrictRaoWithinOpt, sample_->poolColumnWeights,
                                          known) != 0)
       FillMatrix(t_.n_, cols, result, kNaN);
@@ -127,15 +162,35 @@ class PermutationTest::Worker {
   MatrixCorrelationWorkspace corrWork_;
   PartialMatrixCorrelationWorkspace partialWork_;
   RaoWorkspace raoWork_;
+  RegressionWorkspace regWork_;
   // The sides of the current sample: the test's, shared by every worker, or
   // this worker's own under bootstrap resampling.
   const SampleSides* sides_;
   std::unique_ptr<SampleSides> ownSides_;
+  // The permuted DX, DT, DR, DV, DP and DRf of the iteration, prepared.
+  PreparedMatrix dx_, dt_, dr_, dv_, dp_, drf_;
+  // The correlations of the iteration found by Batch.
+  struct Batched {
+    const PreparedMatrix* matrix;
+    const PreparedSecondMatrix* side;
+    double r;
+  };
+  static constexpr int kMaxBatched = 32;
+  Batched batched_[kMaxBatched] = {};
+  int nBatched_ = 0;
+  // The rows of W and W0: the test's, or under bootstrap resampling the
+  // worker's own, prepared for every sample.
+  PreparedWeightRows ownWRows_, ownW0Rows_;
+  const PreparedWeightRows* wRows_;
+  const PreparedWeightRows* w0Rows_;
+  // Rao's entropy of Sb and Sf, likewise.
+  PreparedRao ownRaoB_, ownRaoF_;
+  const PreparedRao* raoB_;
+  const PreparedRao* raoF_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
   Dim2<double> Srnd_, Sf_rnd_, Trnd_, Xrnd_, Prnd_, Rrnd_, Rf_rnd_, Vn_;
-  double** S_ = nullptr;  // the permuted trait similarities: Srnd_ or Sf_rnd_
   Dim2<double> DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
   Dim1<double> raoVec_, nncrdVec_;
   Dim2<double> nncrdCol_;
