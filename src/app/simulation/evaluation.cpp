@@ -196,6 +196,7 @@ void Analyse(SimulationStudy& st) {
   choices.reseOpt = saved.rese_opt;
   CopyAnalysisSettings(t, choices);
   PermTest_FunctionalPhyl_Correl(&t);
+  st.eval.testThreads = t.teamThreads;
   Tally(st);
   if (analysis.printDetail == 1 || !st.answers.powerMode) WriteAnalysisResults(st, t);
 }

@@ -599,18 +599,26 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
   SetSessionVariables(st);
   AllocateEvaluation(st);
 
-  // One team for the whole study: its data sets' tests hand their
+  bool goOn = true;
+  auto nextDataSet = [&] {
+    GenerateDataSet(st);
+    FillRecord(st);
+    MetacommunitySimulation(&st.data.sim);
+    ClearLine();
+    goOn = EvaluateDataSet(st);
+    ++st.eval.dataSet;
+  };
+  auto more = [&] { return goOn && st.eval.dataSet <= st.answers.nDataSets; };
+  // The data sets whose tests are too short for a team run on this thread
+  // alone, with no team to wake and join.  From the first test that takes a
+  // team on, one team serves the rest of the study: their tests hand their
   // iterations to it, so the study waits for a team's end once, not once
   // per data set.
-  WorkPool::Run(omp_get_max_threads(), [&] {
-    bool goOn = true;
-    for (st.eval.dataSet = 1; goOn && st.eval.dataSet <= st.answers.nDataSets; ++st.eval.dataSet) {
-      GenerateDataSet(st);
-      FillRecord(st);
-      MetacommunitySimulation(&st.data.sim);
-      ClearLine();
-      goOn = EvaluateDataSet(st);
-    }
-  });
+  st.eval.dataSet = 1;
+  while (more() && st.eval.testThreads <= 1) nextDataSet();
+  if (more())
+    WorkPool::Run(omp_get_max_threads(), [&] {
+      while (more()) nextDataSet();
+    });
   FinishStudy(st);
 }

@@ -82,6 +82,7 @@ struct StudyMatrices {
 // besides the matrices, the analysis selection and the last test's results.
 struct StudyEvaluation {
   int dataSet = 0;
+  int testThreads = 0;  // the threads the last data set's test ran on
   double startTime = 0;
   Dim2<double> extrapolation;     // [nTraits][nSites]
   Dim1<double> siteMeanAge;       // [nSites]

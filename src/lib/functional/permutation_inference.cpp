@@ -299,6 +299,7 @@ void PermutationTest::Run() {
 
   const bool printing = in_.printIntermediate && in_.rndDataFile != nullptr;
   const long long iterations = static_cast<long long>(nNull_);
+  in_.teamThreads = 1;
   if (iterations == 0) {
     Finish();
     return;
@@ -353,6 +354,7 @@ void PermutationTest::Run() {
       }
       const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
       threads = TeamSizeForWork(unit, iterations - start - k0, limit, limit > 1 ? MachineLoad() : 0.0);
+      in_.teamThreads = threads;
       while (static_cast<int>(workers.size()) < threads)
         workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
     }

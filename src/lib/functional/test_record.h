@@ -240,6 +240,7 @@ struct PermTest_FunctionalPhyl_Correl_Input {
   double* R = nullptr;    // out: [nCommunities] Rao entropy from Sb
   double* Rf = nullptr;   // out: [nCommunities] Rao entropy from Sf
   double** V = nullptr;   // out: [2][nCommunities] NNCRD, its residual on richness
+  int teamThreads = 0;    // out: the threads the iterations ran on (1: the calling thread alone)
   int* richness = nullptr;     // [nCommunities] OTUs present in each community
   int* weight_OTUs = nullptr;  // [nOTUs] 1 = OTU used
   bool restrictRaoWithinOpt = false;
