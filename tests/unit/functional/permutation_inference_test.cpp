@@ -533,3 +533,34 @@ TEST(PermTest, BootstrapResamplesRichnessWithTheCommunitiesAndRestoresTheInputs)
 }
 
 }  // namespace
+
+// The record says how many threads the iterations ran on, which the
+// simulation study reads to decide whether a kept team pays: one on one
+// thread, all allowed when the teams take every thread, and one again when a
+// whole test is far shorter than a thread's share of work.
+TEST(PermTest, RecordsTheThreadsItsIterationsRanOn) {
+  SyntheticSizes sz;
+  sz.communities = 8;
+  sz.otus = 6;
+  SyntheticCommunityData d(sz);
+  d.in.niter = 40;
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  RunTest(d, 5);
+  EXPECT_EQ(d.in.teamThreads, 1);
+  omp_set_num_threads(3);
+  {
+    const TeamsOnSmallData teams;
+    RunTest(d, 5);
+    EXPECT_EQ(d.in.teamThreads, 3);
+  }
+  const double share = teamThreadSeconds;
+  teamThreadSeconds = 1e6;  // no test is this long
+  RunTest(d, 5);
+  EXPECT_EQ(d.in.teamThreads, 1);
+  teamThreadSeconds = share;
+  d.in.niter = 1;  // no null iteration: the calling thread alone
+  RunTest(d, 5);
+  EXPECT_EQ(d.in.teamThreads, 1);
+  omp_set_num_threads(saved);
+}
