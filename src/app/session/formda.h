@@ -74,3 +74,6 @@ void WriteFormda(zelcorInput* record);
 // the data set's (csm_Float, cadat, env, phylogenyRese, the labels, types and
 // maps), owned by the data set.
 void OpenFormda(zelcorInput* record, int mode);
+// Points the record's counts, matrices, labels, types and species maps at
+// those of the session data set (the OTU count and the file names are kept).
+void PointRecordAtDataSet(zelcorInput& z);

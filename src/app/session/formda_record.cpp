@@ -204,7 +204,10 @@ void OpenFormda(zelcorInput* record, int mode) {
   SetEnvTypeFlags();
   dataset.dirtyOrig = 0;
 
-  zelcorInput& z = *record;
+  PointRecordAtDataSet(*record);
+}
+
+void PointRecordAtDataSet(zelcorInput& z) {
   z.nTraits = dataset.nch;
   z.nCommunities = dataset.ncsm;
   z.nSpecies = dataset.nSpp;

@@ -19,23 +19,7 @@ zelcorInput RecordOfDataSet() {
   z.compositionName = "comp.txt";
   z.environmentName = "env.txt";
   z.nOTUs = dataset.tcst;
-  z.nTraits = dataset.nch;
-  z.nCommunities = dataset.ncsm;
-  z.nSpecies = dataset.nSpp;
-  z.nEnvVars = dataset.nenv;
-  z.B = dataset.csm_Float;
-  z.W = dataset.cadat;
-  z.E = dataset.env;
-  z.phylogeny = dataset.phylogenyRese;
-  z.speciesLabels = dataset.spp;
-  z.traitLabels = dataset.chLabel;
-  z.communityLabels = dataset.reLabel;
-  z.envLabels = dataset.envLabel;
-  z.traitTypes = dataset.chtype;
-  z.envTypes = dataset.envVarType;
-  z.envKind = dataset.optEnvVarType;
-  z.sppRelMap = dataset.sppRelMap;
-  z.cstSppMap = dataset.cstSppMap;
+  PointRecordAtDataSet(z);
   return z;
 }
 
