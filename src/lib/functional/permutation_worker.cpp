@@ -48,14 +48,11 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
     sides_ = ownSides_.get();
     wRows_ = &ownWRows_;
     w0Rows_ = &ownW0Rows_;
-    raoB_ = &ownRaoB_;
-    raoF_ = &ownRaoF_;
-    if (!test.Site()) test.PrepareRaoResemblance(ownRaoB_, ownRaoF_);
   }
   if (!test.Site()) {
     Brnd_.reset(nOTUs);
     Urnd_.reset(nOTUs);
-    if (printing) Srnd_.reset(nOTUs, nOTUs);
+    if (printing || in.doBootstrapOpt) Srnd_.reset(nOTUs, nOTUs);
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
@@ -201,14 +198,29 @@ void PermutationTest::Worker::RaoPart(const int* l) {
   const int n = t_.n_, nOTUs = in().nOTUs;
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
-    // The permuted Sb itself is read only by the random-data file.
-    if (printing_) PermuteSquare(nOTUs, in().Sb, Srnd_, l);
-    raoB_->Compute(l, raoVec_, raoWork_);
+    // Under bootstrap resampling every iteration has a sample of its own, so
+    // preparing its communities for the Rao entropy costs more than the
+    // entropy from the permuted similarities itself (the same bits either
+    // way); otherwise the prepared form, and the permuted Sb only for the
+    // random-data file.
+    const bool direct = boot_ != nullptr;
+    if (printing_ || direct) PermuteSquare(nOTUs, in().Sb, Srnd_, l);
+    if (direct)
+      RaoIndex_Weight_Matrix(n, nOTUs, in().W, Srnd_, raoVec_, false, in().sqrtDissimOpt_RaoTraits,
+                             in().weight_OTUs, in().restrictRaoWithinOpt, sample_->raoUnitSum,
+                             raoWork_);
+    else
+      raoB_->Compute(l, raoVec_, raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
     if (phyl) {
       PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
       if (in().F != nullptr) PermuteRowViews(nOTUs, in().F, Frnd_, l);
-      raoF_->Compute(l, raoVec_, raoWork_);
+      if (direct)
+        RaoIndex_Weight_Matrix(n, nOTUs, in().W, Sf_rnd_, raoVec_, in().SfIsDissimilarity,
+                               in().sqrtDissimOpt_RaoPhyl, in().weight_OTUs,
+                               in().restrictRaoWithinOpt, sample_->raoUnitSum, raoWork_);
+      else
+        raoF_->Compute(l, raoVec_, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
     sides_->neighbours.Apply(n, DXrnd_, nncrdVec_);

@@ -94,15 +94,12 @@ class PermutationTest::Worker {
     return A.Prepared() && B.Prepared() ? CorrelatePrepared(A, B, corrWork_) : full();
   }
   // Under bootstrap resampling, what the worker's own sample fixes for every
-  // iteration: its sides, and the rows of W and W0 and the communities of
-  // the Rao entropies.
+  // iteration: its sides and the rows of W and W0.
   void PrepareOwnSample() {
     PrepareSample(t_, in(), *sample_, *ownSides_);
     if (!t_.Site()) {
       ownWRows_.Prepare(t_.n_, in().nOTUs, in().W, in().weight_OTUs);
       ownW0Rows_.Prepare(t_.n_, in().nOTUs, in().W0, in().weight_OTUs);
-      ownRaoB_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
-      if (t_.Phylogeny()) ownRaoF_.PrepareCommunities(t_.n_, in().W, sample_->raoUnitSum);
     }
   }
   double Pmc(int pA, int pB, double** A, double** B, std::span<const CovariateBlock> blocks) {
@@ -183,8 +180,8 @@ class PermutationTest::Worker {
   PreparedWeightRows ownWRows_, ownW0Rows_;
   const PreparedWeightRows* wRows_;
   const PreparedWeightRows* w0Rows_;
-  // Rao's entropy of Sb and Sf, likewise.
-  PreparedRao ownRaoB_, ownRaoF_;
+  // Rao's entropy of Sb and Sf prepared for the test's sample (not read
+  // under bootstrap resampling, where each iteration has its own sample).
   const PreparedRao* raoB_;
   const PreparedRao* raoF_;
 
