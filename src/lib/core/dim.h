@@ -274,3 +274,48 @@ template <class T>
 using Dim2 = DimArray<T, 2>;
 template <class T>
 using Dim3 = DimArray<T, 3>;
+
+// Owner of a square n x n matrix of which only the diagonal and the upper
+// triangle are kept, for routines that write and read those cells alone (the
+// Euclidean and absolute-difference distances, the Mantel correlation, the
+// pseudo-F): one zero-filled block of n (n + 1) / 2 elements and n row
+// pointers into it, row i holding columns i .. n - 1, so M[i][j] is a cell of
+// the matrix for j >= i only.  M[i][j] with j < i reads a cell of an earlier
+// row: a routine that reads the lower triangle must be given a full matrix.
+template <class T>
+class UpperTriangle {
+ public:
+  UpperTriangle() = default;
+  explicit UpperTriangle(DimExtent n) { reset(n); }
+  UpperTriangle(const UpperTriangle&) = delete;
+  UpperTriangle& operator=(const UpperTriangle&) = delete;
+  UpperTriangle(UpperTriangle&&) noexcept = default;
+  UpperTriangle& operator=(UpperTriangle&&) noexcept = default;
+
+  void reset(DimExtent n) {
+    // n (n + 1) stays within the extent type up to n of about 3e9; beyond it,
+    // and for a negative n, the allocation fails as any other would.
+    if (n < 0 || n > 3037000000LL) dim_detail::AllocationFailed();
+    const DimExtent cells = n * (n + 1) / 2;
+    Dim1<T> block(cells);
+    Dim1<T*> rows(n);
+    // Row i starts at sum over k < i of (n - k) cells, and its column i is
+    // its first: rows[i] + i is that start, never before the block.
+    DimExtent start = 0;
+    for (DimExtent i = 0; i < n; ++i) {
+      rows[i] = block.get() + (start - i);
+      start += n - i;
+    }
+    block_ = std::move(block);
+    rows_ = std::move(rows);
+    n_ = n;
+  }
+  T** get() const { return rows_.get(); }
+  operator T**() const { return rows_.get(); }
+  DimExtent size() const { return n_; }
+
+ private:
+  Dim1<T> block_;
+  Dim1<T*> rows_;
+  DimExtent n_ = 0;
+};

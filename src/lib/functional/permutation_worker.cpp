@@ -56,7 +56,10 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
     if (test.Phylogeny()) {
       Qrnd_.reset(nOTUs);
       Frnd_.reset(nOTUs);
-      Sf_rnd_.reset(nOTUs, nOTUs);
+      // The correlation of BF reads Sf through the permutation; the
+      // permuted copy is made for the random-data file and for the Rao
+      // entropy of a bootstrap sample.
+      if (printing || in.doBootstrapOpt) Sf_rnd_.reset(nOTUs, nOTUs);
     }
   }
   Trnd_.reset(n, nch + 2);
@@ -66,18 +69,24 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
   raoVec_.reset(n);
   nncrdVec_.reset(n);
   nncrdCol_.reset(n, 1);
-  DXrnd_.reset(n, n);
+  // A distance matrix keeps only its upper triangle when nothing reads the
+  // lower one and it is written by a routine that writes the upper alone:
+  // the Euclidean distances (DT always, DX and DP with code 3), the absolute
+  // differences, and the permuted copies of the site shuffle.
+  const bool upper = !LowerTriangleRead();
+  const bool upperX = upper && (test.Site() || test.work_.reseCode == 3);
+  DXrnd_.reset(n, upperX);
   if (test.DistancesNeeded()) {
-    DTrnd_.reset(n, n);
-    DRrnd_.reset(n, n);
-    DVn_.reset(n, n);
+    DTrnd_.reset(n, upper);
+    DRrnd_.reset(n, upper);
+    DVn_.reset(n, upper);
   }
   if (test.Phylogeny()) {
     Prnd_.reset(n, in.nTaxa);
     Rf_rnd_.reset(n, 1);
     if (test.DistancesNeeded()) {
-      DPrnd_.reset(n, n);
-      DRf_rnd_.reset(n, n);
+      DPrnd_.reset(n, upperX);
+      DRf_rnd_.reset(n, upper);
     }
   }
   if (in.opt_ro == 4) {
@@ -104,7 +113,7 @@ void PermutationTest::Worker::Evaluate(long long it, const int* list, const int*
   PooledPart(list);
   RaoPart(list);
   if (t_.CorrelationMeasure()) {
-    CorrelationNulls();
+    CorrelationNulls(list);
     CountCorrelations(out);
   } else if (in().opt_ro == 5) {
     PseudoFNulls(out);
@@ -162,7 +171,7 @@ void PermutationTest::Worker::TraitPart(const int* l) {
     // Under the pseudo-F test the sample's DT ends holding single-trait
     // distances; there the permuted distances are computed afresh.
     if (in().opt_ro == 1)
-      PermuteSquare(n, sample_->DT, DTrnd_, l);
+      PermuteDistances(n, sample_->DT, DTrnd_, l);
     else if (in().opt_ro == 5)
       Distances(nch, Trnd_, DTrnd_, sample_->reseCodeT, LowerTriangleRead());
   }
@@ -174,8 +183,7 @@ void PermutationTest::Worker::PooledPart(const int* l) {
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
     PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
-    // The nearest neighbours read both triangles of DX.
-    Distances(in().nPFT, Xrnd_, DXrnd_, sample_->reseCode, true);
+    Distances(in().nPFT, Xrnd_, DXrnd_, sample_->reseCode, LowerTriangleRead());
     if (phyl) {
       PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
       PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
@@ -186,10 +194,10 @@ void PermutationTest::Worker::PooledPart(const int* l) {
     // The resemblance between two permuted communities is that of the two
     // communities themselves.
     PermuteRows(n, in().nPFT, sample_->X, Xrnd_, l);
-    PermuteSquare(n, sample_->DX, DXrnd_, l);
+    PermuteDistances(n, sample_->DX, DXrnd_, l);
     if (phyl) {
       PermuteRows(n, in().nTaxa, sample_->P, Prnd_, l);
-      if (t_.DistancesNeeded()) PermuteSquare(n, sample_->DP, DPrnd_, l);
+      if (t_.DistancesNeeded()) PermuteDistances(n, sample_->DP, DPrnd_, l);
     }
   }
 }
@@ -213,7 +221,7 @@ void PermutationTest::Worker::RaoPart(const int* l) {
       raoB_->Compute(l, raoVec_, raoWork_);
     for (int i = 0; i < n; ++i) Rrnd_[i][0] = raoVec_[i];
     if (phyl) {
-      PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
+      if (printing_ || direct) PermuteSquare(nOTUs, in().Sf, Sf_rnd_, l);
       if (in().F != nullptr) PermuteRowViews(nOTUs, in().F, Frnd_, l);
       if (direct)
         RaoIndex_Weight_Matrix(n, nOTUs, in().W, Sf_rnd_, raoVec_, in().SfIsDissimilarity,
@@ -223,7 +231,10 @@ void PermutationTest::Worker::RaoPart(const int* l) {
         raoF_->Compute(l, raoVec_, raoWork_);
       for (int i = 0; i < n; ++i) Rf_rnd_[i][0] = raoVec_[i];
     }
-    sides_->neighbours.Apply(n, DXrnd_, nncrdVec_);
+    if (DXrnd_.upperOnly())
+      sides_->neighbours.ApplyUpper(n, DXrnd_, nncrdVec_);
+    else
+      sides_->neighbours.Apply(n, DXrnd_, nncrdVec_);
     for (int i = 0; i < n; ++i) nncrdCol_[i][0] = nncrdVec_[i];
     Regression_ResidualsSelect(n, 1, 1, nncrdCol_, sample_->richnessColumn, Vn_, nullptr,
                                regWork_);
@@ -239,14 +250,14 @@ void PermutationTest::Worker::RaoPart(const int* l) {
       if (phyl) Rf_rnd_[i][0] = sample_->Rf[l[i] - 1][0];
     }
     if (t_.DistancesNeeded()) {
-      PermuteSquare(n, sample_->DR, DRrnd_, l);
-      PermuteSquare(n, sample_->DV, DVn_, l);
-      if (phyl) PermuteSquare(n, sample_->DRf, DRf_rnd_, l);
+      PermuteDistances(n, sample_->DR, DRrnd_, l);
+      PermuteDistances(n, sample_->DV, DVn_, l);
+      if (phyl) PermuteDistances(n, sample_->DRf, DRf_rnd_, l);
     }
   }
 }
 
-void PermutationTest::Worker::CorrelationNulls() {
+void PermutationTest::Worker::CorrelationNulls(const int* l) {
   const int nch = in().nch, nPFT = in().nPFT, nTaxa = in().nTaxa;
   const bool om = in().oneMatrixPermPartialCorr;
   const FunctionalPhyl_Stats_Lib_Input& w = *sample_;
@@ -323,7 +334,7 @@ void PermutationTest::Worker::CorrelationNulls() {
     } else {
       // Sb as the prepared side, by the same symmetry.
       double bf = t_.sbSide_.Prepared()
-                      ? t_.sbSide_.Correlate(in().nOTUs, Sf_rnd_, corrWork_)
+                      ? t_.sbSide_.CorrelatePermuted(in().nOTUs, in().Sf, l, corrWork_)
                       : MatrixCorrelationLib(in().nOTUs, nch, in().nDims, w.Bn, Frnd_, in().Sb,
                                              Sf_rnd_, in().squareDistMatrixOpt, t_.kind_,
                                              corrWork_);

@@ -144,7 +144,7 @@ class PermutationTest::Worker {
   void TraitPart(const int* l);
   void PooledPart(const int* l);
   void RaoPart(const int* l);
-  void CorrelationNulls();
+  void CorrelationNulls(const int* l);
   void CountCorrelations(IterationOutcome& out);
   void PseudoFNulls(IterationOutcome& out);
   void RegressionNulls(IterationOutcome& out);
@@ -188,7 +188,7 @@ class PermutationTest::Worker {
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F
   Dim2<double> Srnd_, Sf_rnd_, Trnd_, Xrnd_, Prnd_, Rrnd_, Rf_rnd_, Vn_;
-  Dim2<double> DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
+  IterationDistances DTrnd_, DXrnd_, DPrnd_, DRrnd_, DRf_rnd_, DVn_;
   Dim1<double> raoVec_, nncrdVec_;
   Dim2<double> nncrdCol_;
   // Null regression.

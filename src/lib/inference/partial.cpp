@@ -123,18 +123,27 @@ void NearestNeighbours::Prepare(int n, double** D) {
   first_[n] = at;
 }
 
-void NearestNeighbours::Apply(int n, double** T, double* out) const {
+template <class Cell>
+void NearestNeighbours::ApplyWith(int n, double* out, Cell cell) const {
   for (int i = 0; i < n && i < n_; ++i) {
     double sum = 0.0;
     int count = 0;
     for (int u = first_[i]; u < first_[i + 1]; ++u) {
-      const int k = list_[u];
-      if (IsMissing(T[i][k])) continue;
-      sum += T[i][k];
+      const double t = cell(i, list_[u]);
+      if (IsMissing(t)) continue;
+      sum += t;
       ++count;
     }
     out[i] = count > 0 ? sum / count : MissingValue;
   }
+}
+
+void NearestNeighbours::Apply(int n, double** T, double* out) const {
+  ApplyWith(n, out, [T](int i, int k) { return T[i][k]; });
+}
+
+void NearestNeighbours::ApplyUpper(int n, double** T, double* out) const {
+  ApplyWith(n, out, [T](int i, int k) { return k > i ? T[i][k] : T[k][i]; });
 }
 
 // --- general partial correlation ---------------------------------------------------

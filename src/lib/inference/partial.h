@@ -67,8 +67,14 @@ class NearestNeighbours {
  public:
   void Prepare(int n, double** D);
   void Apply(int n, double** T, double* out) const;
+  // The same for a symmetric T read through its upper triangle alone (T[i][k]
+  // taken from T[k][i] when k < i): the bits of Apply for a T whose lower
+  // triangle mirrors the upper, so T may be an UpperTriangle.
+  void ApplyUpper(int n, double** T, double* out) const;
 
  private:
+  template <class Cell>
+  void ApplyWith(int n, double* out, Cell cell) const;
   int n_ = 0;
   Dim1<int> first_;      // [n + 1]: neighbours of i are list_[first_[i] .. first_[i + 1] - 1]
   Dim1<int> list_;       // neighbours in ascending order

@@ -251,20 +251,17 @@ void PreparedSecondMatrix::Prepare(int n, double** DY, char kind, bool squareFir
   prepared_ = true;
 }
 
-double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWorkspace& work) const {
-  auto full = [&] {
-    return kind_ == 'm' ? MatrixCorr(n, DX, DY_) : RdMatrixCorr(n, DX, DY_, squareFirst_, work);
+template <class Cell, class Full>
+double PreparedSecondMatrix::CorrelateCells(int n, Cell cell, Full full) const {
+  // The cells of the first matrix that the kind visits, in its order.
+  auto visit = [&](auto f) {
+    for (int i = 0; i < n; ++i)
+      for (int j = kind_ == 'm' ? i + 1 : 0; j < n; ++j) f(cell(i, j));
   };
-  if (!prepared_ || n != n_) return full();
-  double** A = DX;
-  if (kind_ == 'r') {
-    A = work.Matrix(0, n, n);
-    GowerMatrixCentering(n, DX, A, squareFirst_);
-  }
   double sumA = 0.0, firstA = 0.0;
   long long m = 0, k = 0;
   bool constantA = true, complete = true;
-  ForVisitedCells(n, kind_, A, [&](double a) {
+  visit([&](double a) {
     if (!present_[k++]) return;
     if (IsMissing(a)) complete = false;
     if (m == 0)
@@ -279,7 +276,7 @@ double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWork
   const double meanA = sumA / static_cast<double>(m);
   double sab = 0.0, saa = 0.0;
   k = 0;
-  ForVisitedCells(n, kind_, A, [&](double a) {
+  visit([&](double a) {
     const long long c = k++;
     if (!present_[c]) return;
     const double da = a - meanA;
@@ -290,6 +287,34 @@ double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWork
   return sab / std::sqrt(saa * sumOfSquares_);
 }
 
+double PreparedSecondMatrix::Correlate(int n, double** DX, MatrixCorrelationWorkspace& work) const {
+  auto full = [&] {
+    return kind_ == 'm' ? MatrixCorr(n, DX, DY_) : RdMatrixCorr(n, DX, DY_, squareFirst_, work);
+  };
+  if (!prepared_ || n != n_) return full();
+  double** A = DX;
+  if (kind_ == 'r') {
+    A = work.Matrix(0, n, n);
+    GowerMatrixCentering(n, DX, A, squareFirst_);
+  }
+  return CorrelateCells(n, [A](int i, int j) { return A[i][j]; }, full);
+}
+
+double PreparedSecondMatrix::CorrelatePermuted(int n, double** S, const int* list,
+                                               MatrixCorrelationWorkspace& work) const {
+  auto copied = [&] {
+    double** M = work.Matrix(kPermutedSlot, n, n);
+    for (int i = 0; i < n; ++i) {
+      const double* row = S[list[i] - 1];
+      for (int j = 0; j < n; ++j) M[i][j] = row[list[j] - 1];
+    }
+    return Correlate(n, M, work);
+  };
+  if (!prepared_ || n != n_ || kind_ != 'm') return copied();
+  return CorrelateCells(
+      n, [S, list](int i, int j) { return S[list[i] - 1][list[j] - 1]; }, copied);
+}
+
 void PreparedMatrix::Prepare(int n, double** D, char kind, bool squareFirst) {
   prepared_ = false;
   if ((kind != 'm' && kind != 'r') || n <= 0 || D == nullptr) return;
@@ -297,45 +322,42 @@ void PreparedMatrix::Prepare(int n, double** D, char kind, bool squareFirst) {
   kind_ = kind;
   squareFirst_ = squareFirst;
   D_ = D;
-  const DimExtent cells = static_cast<DimExtent>(n) * n;
-  if (deviation_.size() != cells) deviation_.reset(cells);
-  double** A = D;
   if (kind == 'r') {
     if (centred_.rows() != static_cast<DimExtent>(n)) centred_.reset(n, n);
     GowerMatrixCentering(n, D, centred_, squareFirst);
-    A = centred_;
   }
   // The sums of the full routine over the visited cells, in its order; the
-  // deviations only when no cell is missing (the correlations fall back on
-  // the full routine otherwise).
+  // sum of the squared deviations only when no cell is missing (the
+  // correlations fall back on the full routine otherwise).
   double sum = 0.0, first = 0.0;
   long long m = 0;
   complete_ = true;
   constant_ = true;
-  double* dev = deviation_;
-  for (int i = 0; i < n; ++i) {
-    const double* row = A[i];
-    for (int j = kind == 'm' ? i + 1 : 0; j < n; ++j) {
-      const double a = row[j];
+  mean_ = 0.0;
+  ForRowSegments([&](const double* row, int length, long long) {
+    for (int t = 0; t < length; ++t) {
+      const double a = row[t];
       if (IsMissing(a)) complete_ = false;
       if (m == 0)
         first = a;
       else if (a != first)
         constant_ = false;
       sum += a;
-      dev[m++] = a;
+      ++m;
     }
-  }
+  });
   count_ = m;
   prepared_ = true;
   if (!complete_) return;
-  mean_ = m > 0 ? sum / static_cast<double>(m) : 0.0;
+  const double mean = m > 0 ? sum / static_cast<double>(m) : 0.0;
+  mean_ = mean;
   double ss = 0.0;
-  for (long long c = 0; c < m; ++c) {
-    const double d = dev[c] - mean_;
-    dev[c] = d;
-    ss += d * d;
-  }
+  ForRowSegments([&](const double* row, int length, long long) {
+    for (int t = 0; t < length; ++t) {
+      const double d = row[t] - mean;
+      ss += d * d;
+    }
+  });
   sumOfSquares_ = ss;
 }
 
@@ -355,10 +377,13 @@ double PreparedSecondMatrix::Correlate(const PreparedMatrix& A,
   // Every visited cell is present on both sides: the pairs of the full pass,
   // in its order, the first side's sums those of its own preparation.
   if (A.count_ == 0 || A.constant_ || constant_) return 0.0;
-  const double* da = A.deviation_;
   const double* db = deviation_;
+  const double mean = A.mean_;
   double sab = 0.0;
-  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  A.ForRowSegments([&](const double* row, int length, long long c) {
+    const double* b = db + c;
+    for (int t = 0; t < length; ++t) sab += (row[t] - mean) * b[t];
+  });
   return FromProducts(A, sab);
 }
 
@@ -366,36 +391,46 @@ void CorrelateSides(const PreparedMatrix& A, const PreparedSecondMatrix* const* 
                     double* r, MatrixCorrelationWorkspace& work) {
   int group[4];
   int grouped = 0;
+  const double mean = A.mean_;
   auto flush = [&] {
-    const double* da = A.deviation_;
-    const long long cells = A.count_;
     double s[4] = {0.0, 0.0, 0.0, 0.0};
     if (grouped == 4) {
       const double *b0 = sides[group[0]]->deviation_, *b1 = sides[group[1]]->deviation_;
       const double *b2 = sides[group[2]]->deviation_, *b3 = sides[group[3]]->deviation_;
       double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-      for (long long c = 0; c < cells; ++c) {
-        const double a = da[c];
-        s0 += a * b0[c];
-        s1 += a * b1[c];
-        s2 += a * b2[c];
-        s3 += a * b3[c];
-      }
+      A.ForRowSegments([&](const double* row, int length, long long c) {
+        const double *p0 = b0 + c, *p1 = b1 + c, *p2 = b2 + c, *p3 = b3 + c;
+        for (int t = 0; t < length; ++t) {
+          const double a = row[t] - mean;
+          s0 += a * p0[t];
+          s1 += a * p1[t];
+          s2 += a * p2[t];
+          s3 += a * p3[t];
+        }
+      });
       s[0] = s0, s[1] = s1, s[2] = s2, s[3] = s3;
     } else if (grouped == 2 || grouped == 3) {
       const double *b0 = sides[group[0]]->deviation_, *b1 = sides[group[1]]->deviation_;
       const double* b2 = grouped == 3 ? sides[group[2]]->deviation_ : b1;
       double s0 = 0.0, s1 = 0.0, s2 = 0.0;
-      for (long long c = 0; c < cells; ++c) {
-        const double a = da[c];
-        s0 += a * b0[c];
-        s1 += a * b1[c];
-        s2 += a * b2[c];
-      }
+      A.ForRowSegments([&](const double* row, int length, long long c) {
+        const double *p0 = b0 + c, *p1 = b1 + c, *p2 = b2 + c;
+        for (int t = 0; t < length; ++t) {
+          const double a = row[t] - mean;
+          s0 += a * p0[t];
+          s1 += a * p1[t];
+          s2 += a * p2[t];
+        }
+      });
       s[0] = s0, s[1] = s1, s[2] = s2;
     } else if (grouped == 1) {
       const double* b0 = sides[group[0]]->deviation_;
-      for (long long c = 0; c < cells; ++c) s[0] += da[c] * b0[c];
+      double s0 = 0.0;
+      A.ForRowSegments([&](const double* row, int length, long long c) {
+        const double* p0 = b0 + c;
+        for (int t = 0; t < length; ++t) s0 += (row[t] - mean) * p0[t];
+      });
+      s[0] = s0;
     }
     for (int g = 0; g < grouped; ++g) r[group[g]] = sides[group[g]]->FromProducts(A, s[g]);
     grouped = 0;
@@ -421,10 +456,18 @@ double CorrelatePrepared(const PreparedMatrix& A, const PreparedMatrix& B,
     return MatrixCorrelationLib(A.n_, 0, 0, nullptr, nullptr, A.D_, B.D_, A.squareFirst_,
                                 A.kind_, work);
   if (A.count_ == 0 || A.constant_ || B.constant_) return 0.0;
-  const double* da = A.deviation_;
-  const double* db = B.deviation_;
+  // Both have the same visited cells, row by row.
+  double** cellsA = A.Cells();
+  double** cellsB = B.Cells();
+  const double ma = A.mean_, mb = B.mean_;
+  const int n = A.n_;
   double sab = 0.0;
-  for (long long c = 0; c < A.count_; ++c) sab += da[c] * db[c];
+  for (int i = 0; i < n; ++i) {
+    const int j0 = A.kind_ == 'm' ? i + 1 : 0;
+    const double* a = cellsA[i];
+    const double* b = cellsB[i];
+    for (int j = j0; j < n; ++j) sab += (a[j] - ma) * (b[j] - mb);
+  }
   if (A.sumOfSquares_ == 0.0 || B.sumOfSquares_ == 0.0) return 0.0;
   return sab / std::sqrt(A.sumOfSquares_ * B.sumOfSquares_);
 }

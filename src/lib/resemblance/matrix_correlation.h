@@ -53,10 +53,23 @@ class PreparedSecondMatrix {
   // work).  When neither side has a missing cell, one pass over the
   // deviations; otherwise Correlate(n, DX, work) itself.
   double Correlate(const PreparedMatrix& A, MatrixCorrelationWorkspace& work) const;
+  // Correlate(n, M, work) for the matrix M[i][j] = S[list[i] - 1][list[j] -
+  // 1] (list 1-based), with the same bits: under 'm' read through the list,
+  // with no copy, unless a visited cell of M is missing; otherwise M is
+  // copied into a matrix of work (a slot no other routine of the workspace
+  // uses) and correlated from there.
+  double CorrelatePermuted(int n, double** S, const int* list,
+                           MatrixCorrelationWorkspace& work) const;
 
  private:
   friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
                              double*, MatrixCorrelationWorkspace&);
+  static constexpr int kPermutedSlot = MatrixCorrelationWorkspace::kSlots - 1;
+  // The correlation with the first matrix's cells cell(i, j) (the cells the
+  // kind visits, in its order); full() when one of them is missing where
+  // this side is present.
+  template <class Cell, class Full>
+  double CorrelateCells(int n, Cell cell, Full full) const;
   // Whether Correlate(A, work) takes the one pass over the deviations.
   bool Fast(const PreparedMatrix& A) const;
   // The value from sab, the sum of the products of the deviations.
@@ -75,14 +88,16 @@ class PreparedSecondMatrix {
 };
 
 // A resemblance matrix of one iteration prepared once for every Mantel ('m')
-// or Rd ('r') correlation that reads it: the cells the kind visits (as
-// PreparedSecondMatrix), whether one is missing, and, when none is, their
-// mean, deviations from it, the sum of their squares and whether they are
-// constant, each summed in the order the full routine sums them.  The
-// matrix is read by Prepare and, when a side has missing cells, again by the
-// correlations, so it must not change in between.  Other kinds are not
-// prepared (Prepared() is false).  Nothing is allocated once the buffers
-// have the size of n.
+// or Rd ('r') correlation that reads it: whether a cell the kind visits (as
+// PreparedSecondMatrix) is missing, and, when none is, their mean, the sum of
+// their squared deviations from it and whether they are constant, each
+// summed in the order the full routine sums them.  No copy of the cells is
+// kept: every correlation reads them again and forms each deviation as it
+// reads it, the bits of a stored one, so the matrix must not change between
+// Prepare and the correlations.  Under 'm' only the strict upper triangle is
+// read, so D may be an UpperTriangle.  Other kinds are not prepared
+// (Prepared() is false).  Nothing is allocated under 'm'; under 'r' once the
+// centred matrix has the size of n.
 class PreparedMatrix {
  public:
   void Prepare(int n, double** D, char kind, bool squareFirst);
@@ -98,13 +113,26 @@ class PreparedMatrix {
                                   MatrixCorrelationWorkspace&);
   friend void CorrelateSides(const PreparedMatrix&, const PreparedSecondMatrix* const*, int,
                              double*, MatrixCorrelationWorkspace&);
+  // The matrix whose cells the kind visits: D, or under 'r' D centred.
+  double** Cells() const { return kind_ == 'r' ? centred_.get() : D_; }
+  // segment(row, length, c) for the visited cells of each row in order: the
+  // length cells from row[0] on, c the number of visited cells before them.
+  template <class Segment>
+  void ForRowSegments(Segment segment) const {
+    double** cells = Cells();
+    long long c = 0;
+    for (int i = 0; i < n_; ++i) {
+      const int j0 = kind_ == 'm' ? i + 1 : 0;
+      segment(static_cast<const double*>(cells[i] + j0), n_ - j0, c);
+      c += n_ - j0;
+    }
+  }
   bool prepared_ = false, complete_ = false, constant_ = true;
   int n_ = 0;
   char kind_ = 0;
   bool squareFirst_ = false;
   double** D_ = nullptr;
   Dim2<double> centred_;    // 'r': D centred
-  Dim1<double> deviation_;  // per visited cell: value - mean (complete only)
   long long count_ = 0;     // visited cells
   double mean_ = 0, sumOfSquares_ = 0;
 };
