@@ -382,6 +382,35 @@ bool AllSelected(int c2, const int* sel) {
 
 }  // namespace
 
+static_assert(PreparedWeightRows::kColumnBlock == kTile, "a block of columns is one tile");
+
+bool PreparedWeightRows::ColumnsApply(int r2, const int* wColumns,
+                                      const WeightedProductFactor& known) const {
+  if (c1_ != r2 || wColumns == nullptr || !known.complete) return false;
+  for (int i = 0; i < r1_; ++i)
+    if (anyPresent_[i] == 0) return false;
+  return true;
+}
+
+void PreparedWeightRows::ProductColumns(double** U, bool restrictWithin, const int* wColumns,
+                                        int j0, int width, double* columns) const {
+  // The tile of PreparedProduct for each row, and its cells as it writes them.
+  double sum[kTile];
+  const std::size_t stride = static_cast<std::size_t>(r1_);
+  for (int i = 0; i < r1_; ++i) {
+    const Term* terms = terms_.get() + first_[i];
+    const int count = first_[i + 1] - first_[i];
+    if (restrictWithin)
+      PreparedTile<TermWeight::kProduct>(terms, count, U, j0, width, wColumns, sum);
+    else
+      PreparedTile<TermWeight::kEither>(terms, count, U, j0, width, wColumns, sum);
+    const double weight = rowWeight_[i];
+    for (int t = 0; t < width; ++t)
+      columns[static_cast<std::size_t>(t) * stride + i] =
+          weight > 0.0 ? sum[t] / (weight / weight) : sum[t];
+  }
+}
+
 int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
                                      double** X, int* sel, const WeightedProductFactor& known) {
   if (W.c1_ != r2) return 1;

@@ -72,6 +72,19 @@ class PreparedWeightRows {
   int rows() const { return r1_; }
   int cols() const { return c1_; }
 
+  // The product with column weights below (every column selected) a block of
+  // columns at a time, for a caller that need not hold it whole.
+  // ColumnsApply says whether that product of U (known: its check) sums the
+  // prepared terms and has a present weight in every row, so that no cell is
+  // missing by construction; then ProductColumns writes its columns j0 .. j0
+  // + width - 1, cell (i, j) at columns[(j - j0) * rows() + i], with the
+  // bits of the product's X[i][j].  j0 must be a multiple of kColumnBlock
+  // and width at most kColumnBlock.
+  static constexpr int kColumnBlock = 64;
+  bool ColumnsApply(int r2, const int* wColumns, const WeightedProductFactor& known) const;
+  void ProductColumns(double** U, bool restrictWithin, const int* wColumns, int j0, int width,
+                      double* columns) const;
+
  private:
   friend int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows&, int, int, double**,
                                               double**, int*, bool, const int*,

@@ -1,5 +1,6 @@
 #include "lib/functional/permutation_worker.h"
 
+#include "lib/core/missing.h"
 #include "lib/resemblance/dispatcher.h"
 
 namespace permutation_parts {
@@ -63,7 +64,14 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
     }
   }
   Trnd_.reset(n, nch + 2);
-  Xrnd_.reset(n, in.nPFT);
+  // Without a reader of X or P themselves, the taxa shuffle builds DX and DP
+  // a block of columns at a time and holds neither product whole (it is
+  // made whole only for an iteration the blocks cannot serve).
+  blockDistances_ = !test.Site() && !RawProductsRead() && test.work_.reseCode == 3;
+  if (blockDistances_)
+    blockColumns_.reset(static_cast<DimExtent>(n) * PreparedWeightRows::kColumnBlock);
+  else
+    Xrnd_.reset(n, in.nPFT);
   Rrnd_.reset(n, 1);
   Vn_.reset(n, 1);
   raoVec_.reset(n);
@@ -82,7 +90,7 @@ PermutationTest::Worker::Worker(const PermutationTest& test, bool printing,
     DVn_.reset(n, upper);
   }
   if (test.Phylogeny()) {
-    Prnd_.reset(n, in.nTaxa);
+    if (!blockDistances_ || !test.DistancesNeeded()) Prnd_.reset(n, in.nTaxa);
     Rf_rnd_.reset(n, 1);
     if (test.DistancesNeeded()) {
       DPrnd_.reset(n, upperX);
@@ -156,6 +164,40 @@ void PermutationTest::Worker::Distances(int cols, double** M, double** D, int co
   }
 }
 
+void PermutationTest::Worker::PooledDistances(int cols, double** belonging, Dim2<double>& whole,
+                                              const IterationDistances& D,
+                                              const WeightedProductFactor& known, bool distances) {
+  if (distances && blockDistances_ &&
+      w0Rows_->ColumnsApply(in().nOTUs, sample_->poolColumnWeights, known) &&
+      BlockDistances(cols, belonging, D))
+    return;
+  if (whole.get() == nullptr) whole.reset(t_.n_, cols);
+  PooledProduct(cols, belonging, whole, known);
+  if (distances) Distances(cols, whole, D, sample_->reseCode, LowerTriangleRead());
+}
+
+bool PermutationTest::Worker::BlockDistances(int cols, double** belonging,
+                                             const IterationDistances& D) {
+  const int n = t_.n_;
+  constexpr int kBlock = PreparedWeightRows::kColumnBlock;
+  double* columns = blockColumns_;
+  EuclideanBlocksStart(n, D);
+  for (int j0 = 0; j0 < cols; j0 += kBlock) {
+    const int width = cols - j0 < kBlock ? cols - j0 : kBlock;
+    w0Rows_->ProductColumns(belonging, in().restrictRaoWithinOpt, sample_->poolColumnWeights, j0,
+                            width, columns);
+    // A product cell equal to the missing-value code would be left out of
+    // the distances: the whole product then takes the general form.
+    const long long cells = static_cast<long long>(width) * n;
+    for (long long c = 0; c < cells; ++c)
+      if (columns[c] == MissingValue) return false;
+    EuclideanBlocksAdd(n, width, columns, D);
+  }
+  EuclideanBlocksFinish(n, D);
+  if (LowerTriangleRead()) UpperToLowerMatrix(n, D);
+  return true;
+}
+
 void PermutationTest::Worker::TraitPart(const int* l) {
   const int n = t_.n_, nch = in().nch;
   if (!t_.Site()) {
@@ -182,13 +224,10 @@ void PermutationTest::Worker::PooledPart(const int* l) {
   const bool phyl = t_.Phylogeny();
   if (!t_.Site()) {
     PermuteRowViews(in().nOTUs, in().U, Urnd_, l);
-    PooledProduct(in().nPFT, Urnd_, Xrnd_, t_.uCheck_);
-    Distances(in().nPFT, Xrnd_, DXrnd_, sample_->reseCode, LowerTriangleRead());
+    PooledDistances(in().nPFT, Urnd_, Xrnd_, DXrnd_, t_.uCheck_, true);
     if (phyl) {
       PermuteRowViews(in().nOTUs, in().Q, Qrnd_, l);
-      PooledProduct(in().nTaxa, Qrnd_, Prnd_, t_.qCheck_);
-      if (t_.DistancesNeeded())
-        Distances(in().nTaxa, Prnd_, DPrnd_, sample_->reseCode, LowerTriangleRead());
+      PooledDistances(in().nTaxa, Qrnd_, Prnd_, DPrnd_, t_.qCheck_, t_.DistancesNeeded());
     }
   } else {
     // The resemblance between two permuted communities is that of the two

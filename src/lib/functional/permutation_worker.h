@@ -132,6 +132,21 @@ class PermutationTest::Worker {
     else
       NormalizeColsMV(t_.n_, in().nch, M, M);
   }
+  // Whether an iteration reads X or P themselves, not only their distances:
+  // the random-data file, Procrustes and RV.
+  bool RawProductsRead() const {
+    const int ro = in().opt_ro;
+    return printing_ || ro == 2 || ro == 3 || (ro == 1 && t_.kind_ != 'm' && t_.kind_ != 'r');
+  }
+  // The product of the rows of W0 with belonging (X or P, cols columns) and,
+  // when distances is set, its distances D: through the blocks when they
+  // serve, else into whole (made the first time it is needed).
+  void PooledDistances(int cols, double** belonging, Dim2<double>& whole,
+                       const IterationDistances& D, const WeightedProductFactor& known,
+                       bool distances);
+  // The Euclidean distances D of the product built a block of columns at a
+  // time; false (D to be made anew) when a cell equals the missing-value code.
+  bool BlockDistances(int cols, double** belonging, const IterationDistances& D);
   // X = W0 Urnd or P = W0 Qrnd; known: U or Q checked once for the test.
   void PooledProduct(int cols, double** belonging, double** result,
                      const WeightedProductFactor& known) {
@@ -184,6 +199,11 @@ class PermutationTest::Worker {
   // under bootstrap resampling, where each iteration has its own sample).
   const PreparedRao* raoB_;
   const PreparedRao* raoF_;
+
+  // DX and DP built by blocks of columns, and the block (n x kColumnBlock,
+  // column after column).
+  bool blockDistances_ = false;
+  Dim1<double> blockColumns_;
 
   // Null matrices.
   Dim1<double*> Brnd_, Urnd_, Qrnd_, Frnd_;  // row views of B, U, Q, F

@@ -40,18 +40,18 @@ void EuclideanUpper(int n, double** D, PairSum pairSum) {
   }
 }
 
-// One row i of the distances from the column layout: d[j] (j > i) receives
-// the sum over k ascending of (col_k[i] - col_k[j])^2, starting from 0.
+// One row i of the squared distances from the column layout: d[j] (j > i)
+// gains the terms (col_k[i] - col_k[j])^2 of the p columns, k ascending.
 // Four variables go through each pass over the row's cells, every cell still
 // adding its terms one by one in ascending k, so the bits are those of a
-// one-variable-per-pass loop.  The loop over the cells is built for AVX2 as
-// well as for the baseline, chosen when the program starts; without
-// contraction (-ffp-contract=off) neither clone fuses a multiply and an add.
-__attribute__((target_clones("avx2", "default"))) void EuclideanRow(int n, int p,
-                                                                      const double* columns,
-                                                                      int i, double* d) {
+// one-variable-per-pass loop, and a row's variables may come in blocks.  The
+// loop over the cells is built for AVX2 as well as for the baseline, chosen
+// when the program starts; without contraction (-ffp-contract=off) neither
+// clone fuses a multiply and an add.
+__attribute__((target_clones("avx2", "default"))) void EuclideanRowAdd(int n, int p,
+                                                                         const double* columns,
+                                                                         int i, double* d) {
   const std::size_t stride = static_cast<std::size_t>(n);
-  for (int j = i + 1; j < n; ++j) d[j] = 0.0;
   int k = 0;
   for (; k + 4 <= p; k += 4) {
     const double* c0 = columns + static_cast<std::size_t>(k) * stride;
@@ -77,7 +77,17 @@ __attribute__((target_clones("avx2", "default"))) void EuclideanRow(int n, int p
       d[j] += e0 * e0;
     }
   }
-  for (int j = i + 1; j < n; ++j) d[j] = d[j] > 0 ? std::sqrt(d[j]) : 0.0;
+}
+
+// The distance from a sum of squares, as every Euclidean form takes it.
+inline double RootOfSum(double sum) { return sum > 0 ? std::sqrt(sum) : 0.0; }
+
+// One row i of the distances from the column layout: d[j] (j > i) receives
+// the square root of the sum over k ascending of (col_k[i] - col_k[j])^2.
+void EuclideanRow(int n, int p, const double* columns, int i, double* d) {
+  for (int j = i + 1; j < n; ++j) d[j] = 0.0;
+  EuclideanRowAdd(n, p, columns, i, d);
+  for (int j = i + 1; j < n; ++j) d[j] = RootOfSum(d[j]);
 }
 
 // The cells of EuclideanUpper from the columns of A laid out one after
@@ -180,6 +190,20 @@ void EucliDistMVUpper(int n, int p, double** A, double** D) {
     }
     return sum;
   });
+}
+
+void EuclideanBlocksStart(int n, double** D) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) D[i][j] = 0.0;
+}
+
+void EuclideanBlocksAdd(int n, int p, const double* columns, double** D) {
+  for (int i = 0; i < n; ++i) EuclideanRowAdd(n, p, columns, i, D[i]);
+}
+
+void EuclideanBlocksFinish(int n, double** D) {
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) D[i][j] = RootOfSum(D[i][j]);
 }
 
 void EucliDistMVSelect(int n, int p, double** A, double** D, int* varSel) {

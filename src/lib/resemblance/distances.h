@@ -14,6 +14,16 @@ void EucliDistMV(int n, int p, double** A, double** D);
 // the same bits there (the lower triangle is not written).  For callers that
 // read the upper triangle alone.
 void EucliDistMVUpper(int n, int p, double** A, double** D);
+// The same for data without missing values handed over a block of variables
+// at a time, so that the data need never be held whole: EuclideanBlocksStart
+// zeroes the diagonal and the upper triangle of D, each EuclideanBlocksAdd
+// adds the squared differences of p more variables laid out one after
+// another (columns[k * n + i] the value of object i), and
+// EuclideanBlocksFinish takes the roots.  Blocks covering the variables in
+// ascending order give the bits of EucliDistMVUpper on the whole data.
+void EuclideanBlocksStart(int n, double** D);
+void EuclideanBlocksAdd(int n, int p, const double* columns, double** D);
+void EuclideanBlocksFinish(int n, double** D);
 // The same over the variables with varSel[k] != 0 where both values are
 // present; upper triangle only (the lower triangle is not written).
 void EucliDistMVSelect(int n, int p, double** A, double** D, int* varSel);
