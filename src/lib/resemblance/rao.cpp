@@ -141,7 +141,13 @@ void RaoWorkspace::Reserve(int nOTU) {
   kind.reset(nOTU, nOTU);
   scaled.reset(nOTU);
   index.reset(nOTU);
-  capacity_ = nOTU;
+  capacity_ = indexCapacity_ = nOTU;
+}
+
+void RaoWorkspace::ReserveIndex(int nOTU) {
+  if (nOTU <= indexCapacity_) return;
+  index.reset(nOTU);
+  indexCapacity_ = nOTU;
 }
 
 bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double* R,
@@ -317,7 +323,7 @@ void PreparedRao::Compute(const int* list, double* R, RaoWorkspace& work) const 
         }
       }
   }
-  work.Reserve(nOTU_);
+  work.ReserveIndex(nOTU_);
   int* mapped = work.index;
   for (int i = 0; i < nComm_; ++i) {
     // The nonzero abundances when the routine would take them alone, else

@@ -41,7 +41,10 @@ bool RaoIndex_Weight_Matrix(int nComm, int nOTU, double** W, double** D, double*
 // row of abundances.
 class RaoWorkspace {
  public:
+  // Every array for nOTU OTUs (the direct computation).
   void Reserve(int nOTU);
+  // The index alone (the prepared computation reads nothing else).
+  void ReserveIndex(int nOTU);
 
   Dim2<double> factor;      // factor[j][k], j < k: pair weight times dissimilarity
   Dim2<signed char> kind;   // kind[j][k], j < k: whether the pair has a resemblance
@@ -49,7 +52,7 @@ class RaoWorkspace {
   Dim1<int> index;          // columns of the nonzero present abundances
 
  private:
-  int capacity_ = 0;
+  int capacity_ = 0, indexCapacity_ = 0;
 };
 
 // As above, with the work arrays of the caller (nothing is allocated once
