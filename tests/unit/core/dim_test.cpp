@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "lib/core/dim.h"
 #include "lib/core/fatal.h"
@@ -112,6 +115,64 @@ TEST(Dim, RowsAreSeparateBlocksThatMayBeSwapped) {
   std::swap(m[0], m[1]);
   EXPECT_EQ(m[0][0], 2);
   EXPECT_EQ(m[1][0], 1);
+}
+
+// The upper-triangle owner: for each n, the n (n + 1) / 2 cells (i, j >= i)
+// have distinct addresses that together fill one block of that many
+// elements, start at zero, and keep distinct values written to all of them.
+TEST(UpperTriangle, CellsFillOneZeroedBlockAndKeepWhatIsWritten) {
+  for (int n : {0, 1, 2, 5}) {
+    SCOPED_TRACE(n);
+    UpperTriangle<double> m(n);
+    EXPECT_EQ(m.size(), n);
+    ASSERT_NE(m.get(), nullptr);
+    const std::size_t cells = static_cast<std::size_t>(n) * (n + 1) / 2;
+    std::vector<const double*> at;
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        EXPECT_EQ(m[i][j], 0.0) << i << "," << j;
+        at.push_back(&m[i][j]);
+      }
+    ASSERT_EQ(at.size(), cells);
+    std::sort(at.begin(), at.end(), std::less<const double*>());
+    EXPECT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << "two cells share an address";
+    // Distinct addresses, the first and the last cells - 1 apart: one block.
+    if (!at.empty()) {
+      EXPECT_EQ(at.back() - at.front(), static_cast<std::ptrdiff_t>(cells) - 1);
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) m[i][j] = 100.0 * i + j + 0.5;
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) EXPECT_EQ(m[i][j], 100.0 * i + j + 0.5) << i << "," << j;
+  }
+  // A reset gives a new zeroed block of the new size.
+  UpperTriangle<int> t(4);
+  t[1][3] = 7;
+  t.reset(3);
+  EXPECT_EQ(t.size(), 3);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i; j < 3; ++j) EXPECT_EQ(t[i][j], 0);
+  // Moved, the rows go with the block.
+  t[0][2] = 9;
+  UpperTriangle<int> moved(std::move(t));
+  EXPECT_EQ(moved[0][2], 9);
+  EXPECT_EQ(moved.size(), 3);
+}
+
+// A negative size, a size whose cell count overflows and one whose block
+// cannot be had end as every other allocation of the family does.
+TEST(UpperTriangle, BadSizesAreFatalCode1) {
+  const DimExtent sizes[] = {-1,           -3037000000LL, 4000000000LL,
+                             3037000000LL, 3037000001LL,  1000000000LL};
+  for (DimExtent n : sizes) {
+    EXPECT_EQ(FatalCodeOf([n] { UpperTriangle<double> m(n); }), 1) << n;
+    EXPECT_EQ(FatalCodeOf([n] {
+                UpperTriangle<double> m(2);
+                m.reset(n);
+              }),
+              1)
+        << n;
+  }
 }
 
 TEST(MatrixCopiers, TransposeCopyAndSquareTranspose) {

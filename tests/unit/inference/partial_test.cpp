@@ -211,6 +211,69 @@ TEST(NearestNeighbours, PreparedOnceGivesTheValuesOfNNCRD) {
   }
 }
 
+// A symmetric target read through its upper triangle alone: kept once as a
+// full matrix and once as an UpperTriangle holding only its upper cells, it
+// gives through ApplyUpper the bits of Apply and NNCRD on the full matrix,
+// for distances with ties and missing cells and targets with missing cells.
+// By hand (3 objects): 0 has the tied neighbours 1 and 2 (targets 4 and 8),
+// 1 has 0 and 2 (targets 4 and missing), 2 has 0 and 1 (8 and missing).
+TEST(NearestNeighbours, UpperTriangleOfASymmetricTargetGivesTheBitsOfTheFullOne) {
+  auto upperOf = [](int n, double** T) {
+    UpperTriangle<double> U(n);
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) U[i][j] = T[i][j];
+    return U;
+  };
+  NearestNeighbours nn;
+  {
+    Dim2<double> D = MatrixOf(3, 3, {0, 1, 1, 1, 0, 1, 1, 1, 0});
+    Dim2<double> T = MatrixOf(3, 3, {0, 4, 8, 4, 0, -999, 8, -999, 0});
+    UpperTriangle<double> U = upperOf(3, T);
+    nn.Prepare(3, D);
+    double out[3];
+    nn.ApplyUpper(3, U, out);
+    EXPECT_EQ(out[0], 6.0);
+    EXPECT_EQ(out[1], 4.0);
+    EXPECT_EQ(out[2], 8.0);
+  }
+  struct Case {
+    int n;
+    int distanceTies;  // distances take this many values (fewer: more ties)
+    bool missingDistances, missingTargets;
+  };
+  const Case cases[] = {{1, 1, false, false}, {2, 1, false, true}, {5, 2, true, true},
+                        {7, 3, true, true},   {9, 4, false, true}, {12, 3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "n=" << c.n);
+    const int n = c.n;
+    Dim2<double> D(n, n), T(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const bool missing = c.missingDistances && (i * 7 + j * 3) % 5 == 0;
+        D[i][j] = D[j][i] = missing ? -999 : 1.0 + (i + 2 * j) % c.distanceTies;
+      }
+    nn.Prepare(n, D);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < n; ++i)
+        for (int j = i; j < n; ++j) {
+          const bool missing = c.missingTargets && i != j && (i * j + round) % 4 == 3;
+          T[i][j] = T[j][i] = missing ? -999 : std::sin(0.3 * i + 0.7 * j + round) / 3.0;
+        }
+      UpperTriangle<double> U = upperOf(n, T);
+      std::vector<double> want(n), full(n), upper(n), upperOfFull(n);
+      NNCRD(n, D, T, want.data());
+      nn.Apply(n, T, full.data());
+      nn.ApplyUpper(n, U, upper.data());
+      nn.ApplyUpper(n, T, upperOfFull.data());
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(full[i], want[i]) << "round " << round << " object " << i;
+        EXPECT_EQ(upper[i], want[i]) << "round " << round << " object " << i;
+        EXPECT_EQ(upperOfFull[i], want[i]) << "round " << round << " object " << i;
+      }
+    }
+  }
+}
+
 // --- general partial correlation ----------------------------------------------------
 
 TEST(PartialCorrelation_GeneralProc, OneControlTwoControlsAndSingular) {
