@@ -383,6 +383,15 @@ namespace {
 
 bool SameBitsAs(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// The diagonal and upper triangle of A (n x n) in an UpperTriangle: a
+// routine that reads a lower cell of it reads another cell of the matrix.
+UpperTriangle<double> UpperOf(int n, double** A) {
+  UpperTriangle<double> U(n);
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) U[i][j] = A[i][j];
+  return U;
+}
+
 struct PreparedCase {
   const char* name;
   char kind;
@@ -483,6 +492,25 @@ TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
     // Prepared again over the same buffers (a new iteration).
     a.Prepare(5, DX, c.kind, c.squareFirst);
     EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, b, work), want)) << want;
+    // Under 'm' the matrices may keep their upper triangle alone, on either
+    // side or both, for the one pass and for the fallback alike.
+    if (c.kind != 'm') continue;
+    UpperTriangle<double> UX = UpperOf(5, DX), UY = UpperOf(5, DY);
+    PreparedMatrix au, bu;
+    au.Prepare(5, UX, c.kind, c.squareFirst);
+    bu.Prepare(5, UY, c.kind, c.squareFirst);
+    EXPECT_EQ(au.Complete(), a.Complete());
+    EXPECT_EQ(bu.Complete(), b.Complete());
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(au, bu, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(bu, au, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(au, b, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(CorrelatePrepared(a, bu, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(side.Correlate(au, work), want)) << want;
+    PreparedSecondMatrix sideU;
+    sideU.Prepare(5, UY, c.kind, c.squareFirst);
+    EXPECT_TRUE(SameBitsAs(sideU.Correlate(au, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(sideU.Correlate(a, work), want)) << want;
+    EXPECT_TRUE(SameBitsAs(sideU.Correlate(5, UX, work), want)) << want;
   }
   // By hand: upper triangles (1, 2, 3) and (3, 2, 1) correlate at -1; a
   // single object has no pair and correlates at 0.
@@ -504,12 +532,31 @@ TEST(PreparedMatrix, SameBitsAsTheFullCorrelation) {
 
 // Several fixed sides of one prepared matrix at once, one to six of them
 // (groups of four, three, two and one), some with missing cells, one
-// constant: each value has the bits of the side's own correlation.
+// constant: each value has the bits of the side's own correlation and of the
+// full routine on the two matrices.  The first matrix plain, with a missing
+// cell (every side falls back) or constant; under 'm' both it and the sides
+// also kept as upper triangles alone.
 TEST(PreparedMatrix, SeveralSidesAtOnceGiveTheBitsOfEachSide) {
   Dim2<double> X = DataX(), Y = DataY();
-  for (char kind : {'m', 'r'}) {
-    SCOPED_TRACE(kind);
+  struct Case {
+    char kind;
+    bool squareFirst, upper;
+    const char* first;  // "plain", "missing" or "constant"
+  };
+  std::vector<Case> cases;
+  for (const char* first : {"plain", "missing", "constant"}) {
+    for (bool upper : {false, true}) cases.push_back({'m', false, upper, first});
+    for (bool squareFirst : {false, true}) cases.push_back({'r', squareFirst, false, first});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " squareFirst " << c.squareFirst << " upper "
+                                    << c.upper << " " << c.first);
+    const char kind = c.kind;
     Dim2<double> DX = Distances(5, 2, X);
+    if (std::strcmp(c.first, "missing") == 0) DX[1][4] = DX[4][1] = -999;
+    if (std::strcmp(c.first, "constant") == 0)
+      for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) DX[i][j] = i == j ? 0 : 0.7;
     std::vector<Dim2<double>> fixed;
     for (int s = 0; s < 6; ++s) {
       Dim2<double> D = Distances(5, 3, Y);
@@ -519,22 +566,96 @@ TEST(PreparedMatrix, SeveralSidesAtOnceGiveTheBitsOfEachSide) {
       if (s == 2) D[1][3] = D[3][1] = -999;
       fixed.push_back(std::move(D));
     }
+    std::vector<UpperTriangle<double>> fixedUpper;
+    for (int s = 0; s < 6; ++s) fixedUpper.push_back(UpperOf(5, fixed[s]));
+    UpperTriangle<double> UX = UpperOf(5, DX);
     PreparedSecondMatrix sides[6];
     const PreparedSecondMatrix* list[6];
     for (int s = 0; s < 6; ++s) {
-      sides[s].Prepare(5, fixed[s], kind, false);
+      sides[s].Prepare(5, c.upper ? fixedUpper[s].get() : fixed[s].get(), kind, c.squareFirst);
       list[s] = &sides[s];
     }
     PreparedMatrix a;
-    a.Prepare(5, DX, kind, false);
+    a.Prepare(5, c.upper ? UX.get() : DX.get(), kind, c.squareFirst);
     MatrixCorrelationWorkspace work;
     for (int count = 1; count <= 6; ++count) {
       double r[6];
       CorrelateSides(a, list, count, r, work);
-      for (int s = 0; s < count; ++s)
+      for (int s = 0; s < count; ++s) {
+        const double want =
+            MatrixCorrelationLib(5, 0, 0, nullptr, nullptr, DX, fixed[s], c.squareFirst, kind);
         EXPECT_TRUE(SameBitsAs(r[s], sides[s].Correlate(5, DX, work))) << count << " " << s;
+        EXPECT_TRUE(SameBitsAs(r[s], want)) << count << " " << s << ": " << r[s] << " " << want;
+      }
     }
   }
+}
+
+// A fixed side correlated with a matrix read through a permutation of its
+// objects gives the bits of the full routine on the permuted copy made by
+// hand, for both kinds, both squarings, permutations of every sort, missing
+// cells in either matrix (off the diagonal, and on it, where 'm' does not
+// look) and one workspace kept across all calls.
+TEST(PreparedSecondMatrix, PermutedMatrixGivesTheBitsOfItsCopy) {
+  const int n = 6;
+  const std::vector<std::vector<int>> permutations = {
+      {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {3, 6, 1, 5, 2, 4}};
+  enum Missing { kNone, kOffDiagonal, kOnDiagonal };
+  auto makeS = [n](Missing missing) {
+    Dim2<double> S(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        S[i][j] = S[j][i] = 1.0 + std::fmod(0.37 * (i + 1) * (j + 2) + 0.11 * (i + j), 2.3);
+    if (missing == kOffDiagonal) S[1][4] = S[4][1] = -999;
+    if (missing == kOnDiagonal) S[2][2] = -999;
+    return S;
+  };
+  auto makeDY = [n](bool missing) {
+    Dim2<double> D(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j)
+        D[i][j] = D[j][i] = std::fabs(std::sin(1.3 * i) - std::cos(0.8 * j)) + 0.1 * j;
+    if (missing) D[0][3] = D[3][0] = -999;
+    return D;
+  };
+  MatrixCorrelationWorkspace work;
+  for (char kind : {'m', 'r'})
+    for (bool squareFirst : {false, true})
+      for (Missing missingS : {kNone, kOffDiagonal, kOnDiagonal})
+        for (bool missingDY : {false, true}) {
+          SCOPED_TRACE(testing::Message() << kind << " squareFirst " << squareFirst << " S "
+                                          << missingS << " DY " << missingDY);
+          Dim2<double> S = makeS(missingS), DY = makeDY(missingDY);
+          PreparedSecondMatrix side;
+          side.Prepare(n, DY, kind, squareFirst);
+          for (const std::vector<int>& list : permutations) {
+            Dim2<double> M(n, n);
+            for (int i = 0; i < n; ++i)
+              for (int j = 0; j < n; ++j) M[i][j] = S[list[i] - 1][list[j] - 1];
+            const double want =
+                MatrixCorrelationLib(n, 0, 0, nullptr, nullptr, M, DY, squareFirst, kind);
+            const double got = side.CorrelatePermuted(n, S, list.data(), work);
+            EXPECT_TRUE(SameBitsAs(got, want)) << list[0] << list[1] << ": " << got << " " << want;
+          }
+        }
+  // By hand: objects 2, 4, 1, 3 of S turn its upper triangle (1, 2, 4, 3, 5,
+  // 6) into (5, 1, 3, 4, 6, 2); against (1, 2, 3, 4, 5, 6) the deviations
+  // give S(ab) = 0.5 and S(aa) = S(bb) = 17.5, so r = 1 / 35.
+  Dim2<double> S = MatrixOf(4, 4, {0, 1, 2, 4, 1, 0, 3, 5, 2, 3, 0, 6, 4, 5, 6, 0});
+  Dim2<double> DY = MatrixOf(4, 4, {0, 1, 2, 3, 1, 0, 4, 5, 2, 4, 0, 6, 3, 5, 6, 0});
+  const int list[4] = {2, 4, 1, 3};
+  PreparedSecondMatrix side;
+  side.Prepare(4, DY, 'm', false);
+  const double r = side.CorrelatePermuted(4, S, list, work);
+  EXPECT_NEAR(r, 1.0 / 35.0, 1e-15);
+  std::vector<double> a, b;
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j) {
+      a.push_back(S[list[i] - 1][list[j] - 1]);
+      b.push_back(DY[i][j]);
+    }
+  EXPECT_EQ(a, (std::vector<double>{5, 1, 3, 4, 6, 2}));
+  EXPECT_NEAR(r, Pearson(a, b), 1e-15);
 }
 
 TEST(PreparedSecondMatrix, OnlyMantelAndRdArePrepared) {
