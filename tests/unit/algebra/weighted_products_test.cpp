@@ -423,3 +423,118 @@ TEST(WeightedProduct, PreparedRowsGiveTheBitsOfThePlainForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The product with column weights a block of columns at a time: with zero
+// weights, a row of zeros, missing weights in a row that keeps a present
+// one, OTU weights of 0, 1 and 2 and column weights of 0, 1 and 2, for both
+// rules and for one, one tile and more than two tiles of columns, every
+// block holds, column after column, the bits of the prepared product whole
+// and of the plain cell-by-cell rule.
+TEST(WeightedProduct, ColumnBlocksGiveTheBitsOfTheWholeProduct) {
+  const int r1 = 7, c1 = 11;
+  Dim2<double> W(r1, c1);
+  for (int i = 0; i < r1; ++i)
+    for (int k = 0; k < c1; ++k) W[i][k] = 0.25 + std::fmod(0.37 * (i + 1) * (k + 3), 1.9);
+  for (int k = 0; k < c1; k += 3) W[1][k] = 0.0;
+  for (int k = 0; k < c1; ++k) W[2][k] = 0.0;  // present, summing to 0
+  for (int k = 1; k < c1; ++k) W[3][k] = M;    // one present weight left
+  W[4][2] = M;
+  W[5][6] = -0.0;
+  std::vector<int> w(c1);
+  for (int k = 0; k < c1; ++k) w[k] = k % 4 == 0 ? 0 : k % 4 == 1 ? 2 : 1;
+  PreparedWeightRows rows;
+  rows.Prepare(r1, c1, W, w.data());
+  for (int c2 : {1, 64, 130}) {
+    Dim2<double> U(c1, c2);
+    for (int k = 0; k < c1; ++k)
+      for (int j = 0; j < c2; ++j) U[k][j] = std::fmod(0.91 * (k + 2) * (j + 1), 1.3) - 0.4;
+    std::vector<int> wColumns(c2);
+    for (int j = 0; j < c2; ++j) wColumns[j] = (j * 7 + 1) % 3;  // 1, 2, 0, 1, ...
+    const WeightedProductFactor known = CheckWeightedProductFactor(c1, c2, U);
+    ASSERT_TRUE(rows.ColumnsApply(c1, wColumns.data(), known));
+    for (bool restrictWithin : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "c2=" << c2 << " restrictWithin " << restrictWithin);
+      Dim2<double> X(r1, c2), plain(r1, c2);
+      ASSERT_EQ(MatrixProdSelectMV_Adjust_Weight(rows, c1, c2, U, X, nullptr, restrictWithin,
+                                                 wColumns.data(), known),
+                0);
+      Reference(r1, c1, c2, W, U, plain, nullptr, w.data(), restrictWithin ? 1 : 2,
+                wColumns.data());
+      const int block = PreparedWeightRows::kColumnBlock;
+      std::vector<double> columns;
+      for (int j0 = 0; j0 < c2; j0 += block) {
+        const int width = std::min(block, c2 - j0);
+        columns.assign(static_cast<std::size_t>(width) * r1, 12345.0);
+        rows.ProductColumns(U, restrictWithin, wColumns.data(), j0, width, columns.data());
+        for (int t = 0; t < width; ++t)
+          for (int i = 0; i < r1; ++i) {
+            const double got = columns[static_cast<std::size_t>(t) * r1 + i];
+            const int j = j0 + t;
+            EXPECT_EQ(std::memcmp(&got, &X[i][j], sizeof got), 0)
+                << i << "," << j << ": " << got << " " << X[i][j];
+            EXPECT_EQ(std::memcmp(&got, &plain[i][j], sizeof got), 0)
+                << i << "," << j << ": " << got << " " << plain[i][j];
+          }
+      }
+    }
+  }
+}
+
+// The blocks apply only when no cell can be missing and the column weights
+// are given: not with a row of W without a present weight (all missing, or
+// no OTU at all), a missing or non-finite cell of U, no column weights, or
+// a U whose rows are not the OTUs of W.
+TEST(WeightedProduct, ColumnBlocksApplyOnlyWithoutMissingCells) {
+  const int r1 = 3, c1 = 4, c2 = 5;
+  auto W = MakeMatrix({{1, 0, 2, M}, {0, 0, 0, 0}, {M, M, 3, M}});
+  Dim2<double> U(c1, c2);
+  for (int k = 0; k < c1; ++k)
+    for (int j = 0; j < c2; ++j) U[k][j] = k + 0.5 * j;
+  int w[c1] = {1, 2, 0, 1};
+  int wColumns[c2] = {1, 0, 2, 1, 1};
+  const WeightedProductFactor known = CheckWeightedProductFactor(c1, c2, U);
+  PreparedWeightRows rows;
+  rows.Prepare(r1, c1, W, w);
+  EXPECT_TRUE(rows.ColumnsApply(c1, wColumns, known));
+  EXPECT_FALSE(rows.ColumnsApply(c1, nullptr, known));
+  EXPECT_FALSE(rows.ColumnsApply(c1 + 1, wColumns, known));
+  EXPECT_FALSE(rows.ColumnsApply(c1 - 1, wColumns, known));
+
+  Dim2<double> Umissing(c1, c2), Uinfinite(c1, c2);
+  for (int k = 0; k < c1; ++k)
+    for (int j = 0; j < c2; ++j) Umissing[k][j] = Uinfinite[k][j] = U[k][j];
+  Umissing[2][3] = M;
+  Uinfinite[1][1] = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(rows.ColumnsApply(c1, wColumns, CheckWeightedProductFactor(c1, c2, Umissing)));
+  EXPECT_FALSE(rows.ColumnsApply(c1, wColumns, CheckWeightedProductFactor(c1, c2, Uinfinite)));
+
+  auto Wempty = MakeMatrix({{1, 0, 2, M}, {M, M, M, M}, {M, M, 3, M}});
+  PreparedWeightRows emptyRow;
+  emptyRow.Prepare(r1, c1, Wempty, w);
+  EXPECT_FALSE(emptyRow.ColumnsApply(c1, wColumns, known));
+  Dim2<double> Wnone(r1, 1);
+  PreparedWeightRows noOtus;
+  noOtus.Prepare(r1, 0, Wnone, w);
+  EXPECT_FALSE(noOtus.ColumnsApply(0, wColumns, CheckWeightedProductFactor(0, c2, U)));
+
+  // By hand, U[k][j] = k + j / 2, the first three columns (weights 1, 0,
+  // 2): row 0 sums 1 * U[0][j] (OTU weight 1) and 2 * U[2][j] (OTU weight
+  // 0) over its present weights 1 + 0 + 2, all present; row 2 has the term
+  // 3 * U[2][j] alone, row 1 only zeros.  Product weights: the term of OTU 0
+  // counts with the column's weight, that of OTU 2 never.  Either weight: a
+  // term counts when its OTU weight or its column weight is 1.
+  double columns[r1 * 3];
+  auto cell = [&](int i, int j) { return columns[j * r1 + i]; };
+  rows.ProductColumns(U, true, wColumns, 0, 3, columns);
+  const double product[r1][3] = {{0, 0, 2}, {0, 0, 0}, {0, 0, 0}};
+  for (int i = 0; i < r1; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(cell(i, j), product[i][j]) << i << "," << j;
+  rows.ProductColumns(U, false, wColumns, 0, 3, columns);
+  const double either[r1][3] = {{4, 0.5, 1}, {0, 0, 0}, {6, 0, 0}};
+  for (int i = 0; i < r1; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(cell(i, j), either[i][j]) << i << "," << j;
+}
+
+}  // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "lib/core/dim.h"
 #include "support/matrix_fixture.h"
 
 using matrix_test::Filled;
@@ -195,6 +198,82 @@ TEST(Euclidean, UpperFormGivesTheBitsOfTheMirroredForm) {
   EucliDistMVUpper(2, 5, A, D);
   EXPECT_EQ(D[0][1], 5.0);
   EXPECT_EQ(D[1][0], 7.0);
+}
+
+// Complete data handed over in blocks of variables, each block laid out
+// column after column: for any split of the variables, in ascending order,
+// the diagonal and upper triangle hold the bits of EucliDistMVUpper on the
+// whole data and of the plain sum, whether D is a full matrix (its lower
+// triangle left as it was) or an UpperTriangle.
+TEST(Euclidean, BlocksOfVariablesGiveTheBitsOfTheWholeData) {
+  struct Split {
+    const char* name;
+    std::vector<int> widths;  // repeated until the variables are covered
+  };
+  const Split splits[] = {
+      {"all at once", {1 << 20}}, {"64", {64}}, {"1", {1}}, {"5 + 59 + 66", {5, 59, 66}}};
+  for (int n : {1, 2, 9, 33}) {
+    for (int p : {1, 3, 64, 130}) {
+      Dim2<double> A(n, p);
+      for (int i = 0; i < n; ++i)
+        for (int k = 0; k < p; ++k) A[i][k] = std::sin(0.7 * i + 1.3 * k) * (k % 7 + 1) / 3.0;
+      if (n > 2)
+        for (int k = 0; k < p; ++k) A[2][k] = A[1][k];  // two objects at distance 0
+      auto want = Filled(n, n, 7.0);
+      EucliDistMVUpper(n, p, A, want);
+      for (const Split& split : splits) {
+        SCOPED_TRACE(testing::Message() << "n=" << n << " p=" << p << " " << split.name);
+        auto full = Filled(n, n, 7.0);
+        UpperTriangle<double> upper(n);
+        for (int i = 0; i < n; ++i)
+          for (int j = i; j < n; ++j) upper[i][j] = 7.0;
+        EuclideanBlocksStart(n, full);
+        EuclideanBlocksStart(n, upper);
+        std::vector<double> columns;
+        int blocks = 0;
+        for (int k0 = 0; k0 < p; ++blocks) {
+          const int width = std::min(split.widths[blocks % split.widths.size()], p - k0);
+          columns.assign(static_cast<std::size_t>(width) * n, 0.0);
+          for (int k = 0; k < width; ++k)
+            for (int i = 0; i < n; ++i) columns[static_cast<std::size_t>(k) * n + i] = A[i][k0 + k];
+          EuclideanBlocksAdd(n, width, columns.data(), full);
+          EuclideanBlocksAdd(n, width, columns.data(), upper);
+          k0 += width;
+        }
+        EuclideanBlocksFinish(n, full);
+        EuclideanBlocksFinish(n, upper);
+        for (int i = 0; i < n; ++i) {
+          EXPECT_EQ(full[i][i], 0.0);
+          EXPECT_EQ(upper[i][i], 0.0);
+          for (int j = 0; j < i; ++j) EXPECT_EQ(full[i][j], 7.0) << i << "," << j;
+          for (int j = i + 1; j < n; ++j) {
+            double sum = 0;
+            for (int k = 0; k < p; ++k) {
+              const double d = A[i][k] - A[j][k];
+              sum += d * d;
+            }
+            const double plain = sum > 0 ? std::sqrt(sum) : 0.0;
+            EXPECT_EQ(std::memcmp(&want[i][j], &plain, sizeof plain), 0) << i << "," << j;
+            EXPECT_EQ(std::memcmp(&full[i][j], &want[i][j], sizeof plain), 0) << i << "," << j;
+            EXPECT_EQ(std::memcmp(&upper[i][j], &want[i][j], sizeof plain), 0) << i << "," << j;
+          }
+        }
+      }
+    }
+  }
+  // By hand: the points (0, 0), (3, 4) and (6, 8), one variable per block,
+  // are 5, 10 and 5 apart.
+  const double x[] = {0, 3, 6}, y[] = {0, 4, 8};
+  UpperTriangle<double> D(3);
+  EuclideanBlocksStart(3, D);
+  EuclideanBlocksAdd(3, 1, x, D);
+  EuclideanBlocksAdd(3, 1, y, D);
+  EuclideanBlocksFinish(3, D);
+  EXPECT_EQ(D[0][0], 0.0);
+  EXPECT_EQ(D[0][1], 5.0);
+  EXPECT_EQ(D[0][2], 10.0);
+  EXPECT_EQ(D[1][2], 5.0);
+  EXPECT_EQ(D[2][2], 0.0);
 }
 
 TEST(Euclidean, SingleVariableAndSquaredForms) {
