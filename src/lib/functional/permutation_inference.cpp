@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -293,13 +294,40 @@ void ProgressLine(long long done, int niter) {
   HandleEventInfoWhere2(progress);
 }
 
-void PermutationTest::Run() {
+void PermutationTest::Begin(bool printing) {
+  printing_ = printing;
   ObservedPass();
   for (int k = 0; k < kNumWorkStatistics; ++k) count_[k] = 1;
-
-  const bool printing = in_.printIntermediate && in_.rndDataFile != nullptr;
-  const long long iterations = static_cast<long long>(nNull_);
   in_.teamThreads = 1;
+  if (nNull_ == 0) return;
+  sides_ = std::make_unique<SampleSides>();
+  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
+  PrepareShared();
+  workers_.push_back(std::make_unique<Worker>(*this, printing, *sides_));
+}
+
+void PermutationTest::AllocateDraws(long long block) {
+  const std::size_t maxValues = tallies_.size();
+  lists_.reset(static_cast<DimExtent>(block), ListLength());
+  if (in_.doBootstrapOpt) bootLists_.reset(static_cast<DimExtent>(block), n_);
+  values_.reset(static_cast<DimExtent>(block), static_cast<DimExtent>(maxValues));
+  outcomes_.reset(static_cast<DimExtent>(block));
+  for (long long k = 0; k < block; ++k) outcomes_[k].values = values_[k];
+}
+
+void PermutationTest::Draw(long long len) {
+  const int listLength = ListLength();
+  for (long long k = 0; k < len; ++k) {
+    if (in_.doBootstrapOpt) RndListBootstrap(n_, bootLists_[k]);
+    Shuffle();
+    for (int j = 0; j < listLength; ++j) lists_[k][j] = list_[j];
+  }
+}
+
+void PermutationTest::Run() {
+  const bool printing = in_.printIntermediate && in_.rndDataFile != nullptr;
+  Begin(printing);
+  const long long iterations = static_cast<long long>(nNull_);
   if (iterations == 0) {
     Finish();
     return;
@@ -313,34 +341,16 @@ void PermutationTest::Run() {
   if (limit < 1) limit = 1;
   int threads = 0;  // not sized yet
 
-  sides_ = std::make_unique<SampleSides>();
-  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
-  PrepareShared();
-  std::vector<std::unique_ptr<Worker>> workers;
-  workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
-
-  const int listLength = ListLength();
-  const std::size_t maxValues = tallies_.size();
-  const long long block = BlockLength(iterations, listLength, maxValues, printing);
-  Dim2<int> lists(static_cast<DimExtent>(block), listLength);
-  Dim2<int> bootLists;
-  if (in_.doBootstrapOpt) bootLists.reset(static_cast<DimExtent>(block), n_);
-  Dim2<NullValue> values(static_cast<DimExtent>(block), static_cast<DimExtent>(maxValues));
-  Dim1<IterationOutcome> outcomes(static_cast<DimExtent>(block));
-  for (long long k = 0; k < block; ++k) outcomes[k].values = values[k];
+  const long long block = BlockLength(iterations, ListLength(), tallies_.size(), printing);
+  AllocateDraws(block);
 
   for (long long start = 0; start < iterations; start += block) {
     const long long len = start + block <= iterations ? block : iterations - start;
     // Every draw of the block, in the order of the serial loop.
-    for (long long k = 0; k < len; ++k) {
-      if (in_.doBootstrapOpt) RndListBootstrap(n_, bootLists[k]);
-      Shuffle();
-      for (int j = 0; j < listLength; ++j) lists[k][j] = list_[j];
-    }
-    auto boot = [&](long long k) { return in_.doBootstrapOpt ? bootLists[k] : nullptr; };
+    Draw(len);
     auto serial = [&](long long k) {
       ProgressLine(start + k + 1, niter_);
-      workers[0]->Evaluate(start + k, lists[k], boot(k), outcomes[k]);
+      workers_[0]->Evaluate(start + k, lists_[k], BootList(k), outcomes_[k]);
     };
     long long k0 = 0;
     if (threads == 0) {
@@ -353,10 +363,10 @@ void PermutationTest::Run() {
         elapsed = omp_get_wtime() - mark;
       }
       const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
+      iterationSeconds_ = unit;
       threads = TeamSizeForWork(unit, iterations - start - k0, limit, limit > 1 ? MachineLoad() : 0.0);
       in_.teamThreads = threads;
-      while (static_cast<int>(workers.size()) < threads)
-        workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
+      AddWorkers(threads);
     }
     if (threads == 1) {
       for (long long k = k0; k < len; ++k) serial(k);
@@ -370,8 +380,8 @@ void PermutationTest::Run() {
           const long long number = started.fetch_add(1, std::memory_order_relaxed) + 1;
           if (slot == 0) ProgressLine(number, niter_);
           failure.Run(k, [&] {
-            workers[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists[k], boot(k),
-                                                              outcomes[k]);
+            workers_[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists_[k], BootList(k),
+                                                               outcomes_[k]);
           });
         });
       };
@@ -383,19 +393,128 @@ void PermutationTest::Run() {
     }
     // The null values, tallied in iteration order.
     for (long long k = 0; k < len; ++k) {
-      Merge(outcomes[k]);
+      Merge(outcomes_[k]);
       if (printing)
-        WriteIterationRandomDataBlocks(static_cast<int>(start + k), workers[0]->record(),
-                                       workers[0]->FileView(lists[k]));
+        WriteIterationRandomDataBlocks(static_cast<int>(start + k), workers_[0]->record(),
+                                       workers_[0]->FileView(lists_[k]));
     }
   }
   Finish();
 }
 
+void PermutationTest::Prepare() {
+  Begin(false);
+  if (nNull_ == 0) return;
+  AllocateDraws(Iterations());
+  Draw(Iterations());
+}
+
+void PermutationTest::AddWorkers(int threads) {
+  if (nNull_ == 0) return;
+  while (static_cast<int>(workers_.size()) < threads)
+    workers_.push_back(std::make_unique<Worker>(*this, printing_, *sides_));
+}
+
+void PermutationTest::Evaluate(int slot, long long k) {
+  workers_[static_cast<std::size_t>(slot)]->Evaluate(k, lists_[k], BootList(k), outcomes_[k]);
+}
+
+void PermutationTest::Complete(int threads) {
+  for (long long k = 0; k < Iterations(); ++k) Merge(outcomes_[k]);
+  in_.teamThreads = nNull_ == 0 ? 1 : threads;
+  Finish();
+}
+
+std::size_t PermutationTest::StoredBytes() const {
+  const std::size_t perIteration =
+      sizeof(int) * static_cast<std::size_t>(ListLength() + (in_.doBootstrapOpt ? n_ : 0)) +
+      sizeof(NullValue) * tallies_.size() + sizeof(IterationOutcome);
+  return perIteration * nNull_;
+}
+
+std::size_t PermutationTest::WorkerBytes() const {
+  // The null matrices and work areas of the worker: a few dozen community
+  // by community matrices, OTU by OTU ones with the phylogeny or a copy of
+  // the inputs, and community rows of every width; with bootstrap
+  // resampling the copy of the inputs and their work record besides.
+  const std::size_t n = static_cast<std::size_t>(n_), p = static_cast<std::size_t>(in_.nOTUs);
+  const std::size_t width = static_cast<std::size_t>(in_.nch + in_.nPFT + in_.nTaxa + in_.nEnv) + p + 16;
+  std::size_t cells = 32 * n * n + 4 * p * p + 16 * n * width + 8 * p;
+  if (in_.doBootstrapOpt) cells *= 2;
+  return sizeof(double) * cells + 4096;
+}
+
 }  // namespace permutation_parts
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
+  return PermTest_FunctionalPhyl_Correl(in, nullptr);
+}
+
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, double* iterationSeconds) {
   HandleEventInfoWhere("PermTest_FunctionalPhyl_Correl");
-  permutation_parts::PermutationTest(*in).Run();
+  permutation_parts::PermutationTest test(*in);
+  test.Run();
+  if (iterationSeconds != nullptr) *iterationSeconds = test.IterationSeconds();
   return true;
+}
+
+PendingPermutationTest::PendingPermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
+    : test_(std::make_unique<permutation_parts::PermutationTest>(in)) {
+  HandleEventInfoWhere("PendingPermutationTest");
+  if (in.printIntermediate && in.rndDataFile != nullptr) {
+    // The random-data file is written in iteration order as the test goes:
+    // the test runs whole now, on this thread's team.
+    test_->Run();
+    ran_ = true;
+    return;
+  }
+  test_->Prepare();
+}
+
+PendingPermutationTest::~PendingPermutationTest() = default;
+
+long long PendingPermutationTest::Iterations() const { return ran_ ? 0 : test_->Iterations(); }
+
+std::size_t PendingPermutationTest::Bytes(int threads) const {
+  if (ran_ || test_->Iterations() == 0) return 0;
+  const long long slots = threads < test_->Iterations() ? threads : test_->Iterations();
+  return test_->StoredBytes() + static_cast<std::size_t>(slots) * test_->WorkerBytes();
+}
+
+void PendingPermutationTest::Finish(int threads) {
+  if (!ran_) test_->Complete(threads);
+}
+
+int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                         TeamFailure& failure) {
+  // Item u is iteration u - first[i] of test i, first[i] <= u < first[i + 1].
+  std::vector<long long> first(static_cast<std::size_t>(count) + 1, 0);
+  for (int i = 0; i < count; ++i) first[i + 1] = first[i] + tests[i]->Iterations();
+  const long long items = first[count];
+  auto testOf = [&](long long u) {
+    return static_cast<int>(std::upper_bound(first.begin(), first.end(), u) - first.begin()) - 1;
+  };
+  auto run = [&](int slot, long long u) {
+    if (failure.FailedBefore(u)) return;
+    const int i = testOf(u);
+    permutation_parts::PermutationTest& t = *tests[i]->test_;
+    const long long k = u - first[i];
+    if (slot == 0) permutation_parts::ProgressLine(k + 1, static_cast<int>(t.Iterations() + 1));
+    failure.Run(u, [&] { t.Evaluate(slot, k); });
+  };
+  if (threads > items) threads = static_cast<int>(items);
+  WorkPool* pool = WorkPool::Current();
+  if (pool != nullptr && threads > pool->Size()) threads = pool->Size();
+  if (threads < 1) threads = 1;
+  for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
+  if (threads == 1) {
+    for (long long u = 0; u < items && !failure.Failed(); ++u) run(0, u);
+  } else if (pool != nullptr) {
+    pool->ForEach(items, threads, [&](int slot, long long u) { run(slot, u); });
+  } else {
+    WorkPool::Run(threads, [&] {
+      WorkPool::Current()->ForEach(items, threads, [&](int slot, long long u) { run(slot, u); });
+    });
+  }
+  return failure.Failed() ? testOf(failure.Unit()) : count;
 }

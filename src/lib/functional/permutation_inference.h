@@ -15,13 +15,27 @@
 // iteration order, so every result is the same for any number of threads.
 // The test runs on the calling thread alone when the random-data file is
 // written or when it is called from a thread of another team.
+//
+// A caller with many short tests (the simulation study, one test per data
+// set) may instead prepare each test as a PendingPermutationTest, which makes
+// all its draws at once, and evaluate the iterations of several of them on
+// one team with EvaluatePendingTests: the draws are still made on the calling
+// thread in the order of the tests, and each test's null values are tallied
+// in its own iteration order, so the results are those of
+// PermTest_FunctionalPhyl_Correl for each test.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "lib/core/dim.h"
+#include "lib/core/team_failure.h"
 #include "lib/functional/null_tallies.h"
 #include "lib/functional/test_record.h"
+
+namespace permutation_parts {
+class PermutationTest;
+}
 
 // Runs the test on the record (see test_record.h for its fields) and writes
 // the results into it.  Returns true.
@@ -46,6 +60,58 @@
 // E, DE, DY, richness (and Egroups when given) into copies of its own; the
 // record's inputs are never written.
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
+// The same, and *iterationSeconds = the seconds per iteration the test
+// measured on its first iterations, run alone, before it sized its team (0
+// when it ran none alone: no iteration, or no probing).
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, double* iterationSeconds);
+
+// A test whose iterations wait to be evaluated beside those of other tests.
+// The constructor makes, on the calling thread, everything of the test that
+// comes before its iterations (the observed pass and the results it writes
+// into the record) and every draw of its iterations, in the order of
+// PermTest_FunctionalPhyl_Correl, and keeps the lists; EvaluatePendingTests
+// evaluates the iterations; Finish tallies the null values in iteration order
+// and writes the rest of the results into the record (teamThreads: the
+// threads given).  The record and every array it points at must stay as they
+// are until Finish.  A record that writes the random-data file runs its whole
+// test in the constructor (it then has no iterations left).
+//
+// The test keeps its lists and null values (StoredBytes: about 4 bytes per
+// list entry and 24 per null value, per iteration) and, once evaluated, one
+// worker per thread of the team (each with the null matrices of one
+// iteration): Bytes(threads) estimates both from above.
+class PendingPermutationTest {
+ public:
+  explicit PendingPermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
+  ~PendingPermutationTest();
+  PendingPermutationTest(const PendingPermutationTest&) = delete;
+  PendingPermutationTest& operator=(const PendingPermutationTest&) = delete;
+
+  // Iterations left to evaluate (niter - 1, or 0).
+  long long Iterations() const;
+  // Bytes the test holds when evaluated on a team of `threads`.
+  std::size_t Bytes(int threads) const;
+  void Finish(int threads);
+
+ private:
+  friend int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                                  TeamFailure& failure);
+  std::unique_ptr<permutation_parts::PermutationTest> test_;
+  bool ran_ = false;
+};
+
+// Evaluates every iteration of tests[0 .. count - 1] on a team of at most
+// `threads` threads (those of the work pool the caller runs in, else a team
+// of its own; no team for one thread), whichever thread claims it, each
+// thread slot with a worker of its own in each test; sets threads to the
+// threads that ran.  An iteration that throws is kept in failure as a unit
+// of the team, the iterations numbered test after test: the one kept is the
+// first in that order, and the iterations after it are not begun once it is
+// known.  Returns the
+// position of the test whose iteration failed, or count when none did; the
+// caller finishes the tests before it and then raises the failure.
+int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                         TeamFailure& failure);
 
 // dst[0 .. nRows - 1][0 .. nCols - 1] = 0, then column by column
 // src[list[r] - 1][j] is copied into dst[r][k] for r = 0 .. nSel - 1, k
