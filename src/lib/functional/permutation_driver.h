@@ -48,13 +48,10 @@ class PermutationTest {
   // iteration order and writes the results.
   void Prepare();
   long long Iterations() const { return static_cast<long long>(nNull_); }
+  const PermTest_FunctionalPhyl_Correl_Input& record() const { return in_; }
   void AddWorkers(int threads);
   void Evaluate(int slot, long long k);
   void Complete(int threads);
-  // Bytes of the stored lists and null values, and an upper estimate of
-  // those of one worker.
-  std::size_t StoredBytes() const;
-  std::size_t WorkerBytes() const;
 
  private:
   class Worker;

@@ -425,32 +425,14 @@ void PermutationTest::Complete(int threads) {
   Finish();
 }
 
-std::size_t PermutationTest::StoredBytes() const {
-  const std::size_t perIteration =
-      sizeof(int) * static_cast<std::size_t>(ListLength() + (in_.doBootstrapOpt ? n_ : 0)) +
-      sizeof(NullValue) * tallies_.size() + sizeof(IterationOutcome);
-  return perIteration * nNull_;
-}
-
-std::size_t PermutationTest::WorkerBytes() const {
-  // The null matrices and work areas of the worker: a few dozen community
-  // by community matrices, OTU by OTU ones with the phylogeny or a copy of
-  // the inputs, and community rows of every width; with bootstrap
-  // resampling the copy of the inputs and their work record besides.
-  const std::size_t n = static_cast<std::size_t>(n_), p = static_cast<std::size_t>(in_.nOTUs);
-  const std::size_t width = static_cast<std::size_t>(in_.nch + in_.nPFT + in_.nTaxa + in_.nEnv) + p + 16;
-  std::size_t cells = 32 * n * n + 4 * p * p + 16 * n * width + 8 * p;
-  if (in_.doBootstrapOpt) cells *= 2;
-  return sizeof(double) * cells + 4096;
-}
-
 }  // namespace permutation_parts
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
   return PermTest_FunctionalPhyl_Correl(in, nullptr);
 }
 
-bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, double* iterationSeconds) {
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in,
+                                    double* iterationSeconds) {
   HandleEventInfoWhere("PermTest_FunctionalPhyl_Correl");
   permutation_parts::PermutationTest test(*in);
   test.Run();
@@ -476,45 +458,110 @@ PendingPermutationTest::~PendingPermutationTest() = default;
 long long PendingPermutationTest::Iterations() const { return ran_ ? 0 : test_->Iterations(); }
 
 std::size_t PendingPermutationTest::Bytes(int threads) const {
-  if (ran_ || test_->Iterations() == 0) return 0;
-  const long long slots = threads < test_->Iterations() ? threads : test_->Iterations();
-  return test_->StoredBytes() + static_cast<std::size_t>(slots) * test_->WorkerBytes();
+  return ran_ ? 0 : BytesFor(test_->record(), threads);
 }
 
-void PendingPermutationTest::Finish(int threads) {
-  if (!ran_) test_->Complete(threads);
+std::size_t PendingPermutationTest::BytesFor(const PermTest_FunctionalPhyl_Correl_Input& in,
+                                             int threads) {
+  const long long iterations = in.niter > 1 ? in.niter - 1 : 0;
+  if (iterations == 0 || (in.printIntermediate && in.rndDataFile != nullptr)) return 0;
+  const std::size_t n = static_cast<std::size_t>(in.nCommunities);
+  const std::size_t p = static_cast<std::size_t>(in.nOTUs);
+  const std::size_t env = static_cast<std::size_t>(in.nEnv);
+  // The tallies of an iteration: the 23 statistics and the scalar cells.
+  std::size_t tallies = kNumReportedStatistics;
+  if (in.opt_ro == 4) {
+    const std::size_t nY = static_cast<std::size_t>(RegressionResponseCount(in));
+    tallies += nY + env * nY;
+  } else if (in.opt_ro == 5) {
+    tallies += 5 * env + env * static_cast<std::size_t>(in.nch);
+  }
+  const std::size_t list = in.optTaxaSiteShuffle == 's' ? n : p;
+  const std::size_t perIteration = sizeof(int) * (list + (in.doBootstrapOpt ? n : 0)) +
+                                   sizeof(permutation_parts::NullValue) * tallies +
+                                   sizeof(permutation_parts::IterationOutcome);
+  // A worker: its null matrices and work areas, a few dozen community by
+  // community matrices, OTU by OTU ones with the phylogeny or under
+  // bootstrap resampling, community rows of every width; with bootstrap
+  // resampling its own copy of the inputs and their work record besides.
+  const std::size_t width = static_cast<std::size_t>(in.nch + in.nPFT + in.nTaxa) + env + p + 16;
+  std::size_t cells = 32 * n * n + 4 * p * p + 16 * n * width + 8 * p;
+  if (in.doBootstrapOpt) cells *= 2;
+  const std::size_t worker = sizeof(double) * cells + 4096;
+  const long long slots = threads < iterations ? (threads > 1 ? threads : 1) : iterations;
+  return perIteration * static_cast<std::size_t>(iterations) +
+         static_cast<std::size_t>(slots) * worker;
 }
 
 int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
-                         TeamFailure& failure) {
-  // Item u is iteration u - first[i] of test i, first[i] <= u < first[i + 1].
+                         double& iterationSeconds, TeamFailure& failure) {
+  // The units of test i: its iterations k, numbered first[i] + k, then its
+  // completion, first[i + 1] - 1.
   std::vector<long long> first(static_cast<std::size_t>(count) + 1, 0);
-  for (int i = 0; i < count; ++i) first[i + 1] = first[i] + tests[i]->Iterations();
-  const long long items = first[count];
+  for (int i = 0; i < count; ++i) first[i + 1] = first[i] + tests[i]->Iterations() + 1;
   auto testOf = [&](long long u) {
     return static_cast<int>(std::upper_bound(first.begin(), first.end(), u) - first.begin()) - 1;
   };
-  auto run = [&](int slot, long long u) {
-    if (failure.FailedBefore(u)) return;
-    const int i = testOf(u);
+  // Item u of the iterations of every test: the iterations only, test after test.
+  std::vector<long long> item(static_cast<std::size_t>(count) + 1, 0);
+  for (int i = 0; i < count; ++i) item[i + 1] = item[i] + tests[i]->Iterations();
+  const long long items = item[count];
+  auto run = [&](int slot, long long v) {
+    const int i =
+        static_cast<int>(std::upper_bound(item.begin(), item.end(), v) - item.begin()) - 1;
+    const long long k = v - item[i];
+    const long long unit = first[i] + k;
+    if (failure.FailedBefore(unit)) return;
     permutation_parts::PermutationTest& t = *tests[i]->test_;
-    const long long k = u - first[i];
     if (slot == 0) permutation_parts::ProgressLine(k + 1, static_cast<int>(t.Iterations() + 1));
-    failure.Run(u, [&] { t.Evaluate(slot, k); });
+    failure.Run(unit, [&] { t.Evaluate(slot, k); });
   };
-  if (threads > items) threads = static_cast<int>(items);
-  WorkPool* pool = WorkPool::Current();
-  if (pool != nullptr && threads > pool->Size()) threads = pool->Size();
-  if (threads < 1) threads = 1;
-  for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
-  if (threads == 1) {
-    for (long long u = 0; u < items && !failure.Failed(); ++u) run(0, u);
-  } else if (pool != nullptr) {
-    pool->ForEach(items, threads, [&](int slot, long long u) { run(slot, u); });
-  } else {
-    WorkPool::Run(threads, [&] {
-      WorkPool::Current()->ForEach(items, threads, [&](int slot, long long u) { run(slot, u); });
+  auto complete = [&](int /*slot*/, long long i) {
+    const long long unit = first[i + 1] - 1;
+    if (failure.FailedBefore(unit)) return;
+    failure.Run(unit, [&] {
+      if (!tests[i]->ran_) tests[i]->test_->Complete(threads);
     });
+  };
+  // A team of `width` on the work pool the caller runs in, or of its own;
+  // no team for one thread.
+  WorkPool* pool = WorkPool::Current();
+  auto onTeam = [&](long long n, int width, auto&& body) {
+    if (width == 1) {
+      for (long long v = 0; v < n && !failure.Failed(); ++v) body(0, v);
+    } else if (pool != nullptr) {
+      pool->ForEach(n, width, [&](int slot, long long v) { body(slot, v); });
+    } else {
+      WorkPool::Run(width, [&] {
+        WorkPool::Current()->ForEach(n, width, [&](int slot, long long v) { body(slot, v); });
+      });
+    }
+  };
+  int limit = pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : threads;
+  if (limit > threads) limit = threads;
+  if (limit < 1) limit = 1;
+  threads = 1;
+  if (items > 0) {
+    for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(1);
+    // The first iterations on this thread, timed (one at least), then a team
+    // that gives each of its threads enough of the rest.
+    long long v0 = 0;
+    const double mark = omp_get_wtime();
+    double elapsed = 0;
+    while (v0 < items && !failure.Failed() &&
+           (limit == 1 || v0 == 0 || elapsed < teamProbeSeconds)) {
+      run(0, v0++);
+      elapsed = omp_get_wtime() - mark;
+    }
+    iterationSeconds = elapsed / static_cast<double>(v0);
+    if (v0 < items && !failure.Failed()) {
+      threads =
+          TeamSizeForWork(iterationSeconds, items - v0, limit, limit > 1 ? MachineLoad() : 0.0);
+      for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
+      onTeam(items - v0, threads, [&](int slot, long long v) { run(slot, v0 + v); });
+    }
   }
+  // The tests' tallies and results, a test per thread.
+  onTeam(count, threads < count ? threads : count, complete);
   return failure.Failed() ? testOf(failure.Unit()) : count;
 }

@@ -63,23 +63,24 @@ bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
 // The same, and *iterationSeconds = the seconds per iteration the test
 // measured on its first iterations, run alone, before it sized its team (0
 // when it ran none alone: no iteration, or no probing).
-bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in, double* iterationSeconds);
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in,
+                                    double* iterationSeconds);
 
 // A test whose iterations wait to be evaluated beside those of other tests.
 // The constructor makes, on the calling thread, everything of the test that
 // comes before its iterations (the observed pass and the results it writes
 // into the record) and every draw of its iterations, in the order of
 // PermTest_FunctionalPhyl_Correl, and keeps the lists; EvaluatePendingTests
-// evaluates the iterations; Finish tallies the null values in iteration order
-// and writes the rest of the results into the record (teamThreads: the
-// threads given).  The record and every array it points at must stay as they
-// are until Finish.  A record that writes the random-data file runs its whole
-// test in the constructor (it then has no iterations left).
+// evaluates the iterations, tallies the null values in iteration order and
+// writes the rest of the results into the record.  The record and every
+// array it points at must stay as they are until then.  A record that writes
+// the random-data file runs its whole test in the constructor (it then has no
+// iterations left).
 //
-// The test keeps its lists and null values (StoredBytes: about 4 bytes per
-// list entry and 24 per null value, per iteration) and, once evaluated, one
-// worker per thread of the team (each with the null matrices of one
-// iteration): Bytes(threads) estimates both from above.
+// The test keeps its lists and null values (about 4 bytes per list entry and
+// 24 per null value, per iteration) and, once evaluated, one worker per
+// thread of the team (each with the null matrices of one iteration):
+// Bytes(threads) estimates both from above.
 class PendingPermutationTest {
  public:
   explicit PendingPermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
@@ -91,27 +92,35 @@ class PendingPermutationTest {
   long long Iterations() const;
   // Bytes the test holds when evaluated on a team of `threads`.
   std::size_t Bytes(int threads) const;
-  void Finish(int threads);
+  // The same for a test of the record, before it is prepared.
+  static std::size_t BytesFor(const PermTest_FunctionalPhyl_Correl_Input& in, int threads);
 
  private:
   friend int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
-                                  TeamFailure& failure);
+                                  double& iterationSeconds, TeamFailure& failure);
   std::unique_ptr<permutation_parts::PermutationTest> test_;
   bool ran_ = false;
 };
 
-// Evaluates every iteration of tests[0 .. count - 1] on a team of at most
-// `threads` threads (those of the work pool the caller runs in, else a team
-// of its own; no team for one thread), whichever thread claims it, each
-// thread slot with a worker of its own in each test; sets threads to the
-// threads that ran.  An iteration that throws is kept in failure as a unit
-// of the team, the iterations numbered test after test: the one kept is the
-// first in that order, and the iterations after it are not begun once it is
-// known.  Returns the
-// position of the test whose iteration failed, or count when none did; the
-// caller finishes the tests before it and then raises the failure.
+// Evaluates every iteration of tests[0 .. count - 1], whichever thread
+// claims it, each thread slot with a worker of its own in each test, then
+// completes each test (its null values tallied in iteration order, its
+// results written into its record, teamThreads = the threads that ran), a
+// test per thread.  As PermTest_FunctionalPhyl_Correl does, the calling
+// thread first runs the first iterations alone, timed (one at least, then
+// until teamProbeSeconds), and sets iterationSeconds to their mean; a team
+// sized by TeamSizeForWork on at most `threads` threads (those of the work
+// pool the caller runs in, else a team of its own) runs the rest; threads is
+// set to the threads that ran them.
+//
+// The units of the team are numbered test after test, each test's
+// iterations then its completion.  What a unit throws is kept in failure:
+// the one kept is the first in that order, and the units after it are not
+// begun once it is known.  Returns the position of the test whose unit
+// failed, or count when none did: the tests before it are complete, and the
+// caller raises the failure after what it does with them.
 int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
-                         TeamFailure& failure);
+                         double& iterationSeconds, TeamFailure& failure);
 
 // dst[0 .. nRows - 1][0 .. nCols - 1] = 0, then column by column
 // src[list[r] - 1][j] is copied into dst[r][k] for r = 0 .. nSel - 1, k

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -99,6 +100,39 @@ TEST(TeamSizeForWork, EachThreadGivenEnoughWork) {
   for (const Case& c : cases)
     EXPECT_EQ(TeamSizeForWork(c.unitSeconds, c.units, c.limit, c.load), c.expected)
         << c.unitSeconds << " s x " << c.units << ", limit " << c.limit << ", load " << c.load;
+}
+
+// The fewest units for a full team, and TeamSizeForWork gives all the
+// threads at that count and fewer one unit below it.
+TEST(UnitsForFullTeam, FewestUnitsThatTakeEveryThread) {
+  struct Case {
+    double unitSeconds;
+    int limit;
+    double load;
+    long long expected;
+  };
+  // 15 threads of 2 ms: 3000 units of 10 us, 1500 of 20 us; at twice one
+  // task per processor 4 ms a thread; units of 10 ms need one a thread; one
+  // thread needs one unit; a unit of no measurable time, no count.
+  const Case cases[] = {{1e-5, 15, 0, 3000}, {2e-5, 15, 0.5, 1500}, {1e-5, 15, 2, 6000},
+                        {1e-2, 15, 0, 15},   {1e-5, 1, 0, 1},       {0.0, 15, 0, LLONG_MAX},
+                        {1e-5, 4, 0, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unitSeconds);
+    const long long units = UnitsForFullTeam(c.unitSeconds, c.limit, c.load);
+    EXPECT_EQ(units, c.expected);
+    if (units == LLONG_MAX || c.limit == 1) continue;
+    EXPECT_EQ(TeamSizeForWork(c.unitSeconds, units, c.limit, c.load), c.limit);
+    if (units > c.limit) {
+      EXPECT_LT(TeamSizeForWork(c.unitSeconds, units - 1, c.limit, c.load), c.limit);
+    }
+  }
+  // With the figures the tests set to 0, a unit a thread.
+  const double share = teamThreadSeconds;
+  teamThreadSeconds = 0;
+  EXPECT_EQ(UnitsForFullTeam(1e-5, 15, 0), 15);
+  EXPECT_EQ(UnitsForFullTeam(0.0, 15, 0), 15);
+  teamThreadSeconds = share;
 }
 
 TEST(MachineLoad, IsATaskCountPerProcessor) {
