@@ -502,10 +502,21 @@ int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& t
   auto testOf = [&](long long u) {
     return static_cast<int>(std::upper_bound(first.begin(), first.end(), u) - first.begin()) - 1;
   };
-  // Item u of the iterations of every test: the iterations only, test after test.
+  // The items of the team: the iterations only, test after test.
   std::vector<long long> item(static_cast<std::size_t>(count) + 1, 0);
   for (int i = 0; i < count; ++i) item[i + 1] = item[i] + tests[i]->Iterations();
   const long long items = item[count];
+  // The iterations of each test not ended yet: the thread that ends the
+  // last one completes the test (its tallies read what the others wrote).
+  std::vector<std::atomic<long long>> left(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) left[i].store(tests[i]->Iterations(), std::memory_order_relaxed);
+  auto complete = [&](int i) {
+    const long long unit = first[i + 1] - 1;
+    if (failure.FailedBefore(unit)) return;
+    failure.Run(unit, [&] {
+      if (!tests[i]->ran_) tests[i]->test_->Complete(threads);
+    });
+  };
   auto run = [&](int slot, long long v) {
     const int i =
         static_cast<int>(std::upper_bound(item.begin(), item.end(), v) - item.begin()) - 1;
@@ -514,54 +525,54 @@ int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& t
     if (failure.FailedBefore(unit)) return;
     permutation_parts::PermutationTest& t = *tests[i]->test_;
     if (slot == 0) permutation_parts::ProgressLine(k + 1, static_cast<int>(t.Iterations() + 1));
-    failure.Run(unit, [&] { t.Evaluate(slot, k); });
+    if (failure.Run(unit, [&] { t.Evaluate(slot, k); }) &&
+        left[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+      complete(i);
   };
-  auto complete = [&](int /*slot*/, long long i) {
-    const long long unit = first[i + 1] - 1;
-    if (failure.FailedBefore(unit)) return;
-    failure.Run(unit, [&] {
-      if (!tests[i]->ran_) tests[i]->test_->Complete(threads);
-    });
-  };
-  // A team of `width` on the work pool the caller runs in, or of its own;
-  // no team for one thread.
   WorkPool* pool = WorkPool::Current();
-  auto onTeam = [&](long long n, int width, auto&& body) {
-    if (width == 1) {
-      for (long long v = 0; v < n && !failure.Failed(); ++v) body(0, v);
-    } else if (pool != nullptr) {
-      pool->ForEach(n, width, [&](int slot, long long v) { body(slot, v); });
-    } else {
-      WorkPool::Run(width, [&] {
-        WorkPool::Current()->ForEach(n, width, [&](int slot, long long v) { body(slot, v); });
-      });
-    }
-  };
   int limit = pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : threads;
   if (limit > threads) limit = threads;
   if (limit < 1) limit = 1;
   threads = 1;
+  // The team size is known before any test completes (the tests record it).
+  long long v0 = 0;
   if (items > 0) {
     for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(1);
     // The first iterations on this thread, timed (one at least), then a team
-    // that gives each of its threads enough of the rest.
-    long long v0 = 0;
+    // that gives each of its threads enough of the rest.  The probe stops
+    // before the last iteration of a test, which completes it.
     const double mark = omp_get_wtime();
     double elapsed = 0;
-    while (v0 < items && !failure.Failed() &&
-           (limit == 1 || v0 == 0 || elapsed < teamProbeSeconds)) {
+    auto probing = [&] {
+      if (v0 >= items || failure.Failed()) return false;
+      const int i =
+          static_cast<int>(std::upper_bound(item.begin(), item.end(), v0) - item.begin()) - 1;
+      if (v0 + 1 == item[i + 1]) return false;
+      return limit == 1 || v0 == 0 || elapsed < teamProbeSeconds;
+    };
+    while (probing()) {
       run(0, v0++);
       elapsed = omp_get_wtime() - mark;
     }
-    iterationSeconds = elapsed / static_cast<double>(v0);
-    if (v0 < items && !failure.Failed()) {
-      threads =
-          TeamSizeForWork(iterationSeconds, items - v0, limit, limit > 1 ? MachineLoad() : 0.0);
-      for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
-      onTeam(items - v0, threads, [&](int slot, long long v) { run(slot, v0 + v); });
+    iterationSeconds = v0 > 0 ? elapsed / static_cast<double>(v0) : iterationSeconds;
+    threads = TeamSizeForWork(iterationSeconds, items - v0, limit, limit > 1 ? MachineLoad() : 0.0);
+  }
+  // The tests without iterations are complete at once.
+  for (int i = 0; i < count; ++i)
+    if (tests[i]->Iterations() == 0) complete(i);
+  if (v0 < items && !failure.Failed()) {
+    for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
+    auto rest = [&](int slot, long long v) { run(slot, v0 + v); };
+    if (threads == 1) {
+      for (long long v = 0; v < items - v0 && !failure.Failed(); ++v) rest(0, v);
+    } else if (pool != nullptr) {
+      pool->ForEach(items - v0, threads, [&](int slot, long long v) { rest(slot, v); });
+    } else {
+      WorkPool::Run(threads, [&] {
+        WorkPool::Current()->ForEach(items - v0, threads,
+                                     [&](int slot, long long v) { rest(slot, v); });
+      });
     }
   }
-  // The tests' tallies and results, a test per thread.
-  onTeam(count, threads < count ? threads : count, complete);
   return failure.Failed() ? testOf(failure.Unit()) : count;
 }

@@ -103,15 +103,16 @@ class PendingPermutationTest {
 };
 
 // Evaluates every iteration of tests[0 .. count - 1], whichever thread
-// claims it, each thread slot with a worker of its own in each test, then
+// claims it, each thread slot with a worker of its own in each test, and
 // completes each test (its null values tallied in iteration order, its
-// results written into its record, teamThreads = the threads that ran), a
-// test per thread.  As PermTest_FunctionalPhyl_Correl does, the calling
-// thread first runs the first iterations alone, timed (one at least, then
-// until teamProbeSeconds), and sets iterationSeconds to their mean; a team
-// sized by TeamSizeForWork on at most `threads` threads (those of the work
-// pool the caller runs in, else a team of its own) runs the rest; threads is
-// set to the threads that ran them.
+// results written into its record, teamThreads = the threads that ran) on
+// the thread that ends its last iteration.  As PermTest_FunctionalPhyl_Correl
+// does, the calling thread first runs the first iterations alone, timed (one
+// at least unless the first test has one only, then until teamProbeSeconds,
+// never the last of a test), and sets iterationSeconds to their mean (left
+// as it is when it ran none); a team sized by TeamSizeForWork on at most
+// `threads` threads (those of the work pool the caller runs in, else a team
+// of its own) runs the rest; threads is set to the threads that ran them.
 //
 // The units of the team are numbered test after test, each test's
 // iterations then its completion.  What a unit throws is kept in failure:
