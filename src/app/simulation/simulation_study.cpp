@@ -619,6 +619,12 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
     // tests, each batch's iterations on the one team of the study.
     TestBatch batch(st);
     WorkPool::Run(omp_get_max_threads(), [&] {
+      // A failure leaves the pool only once the team has left the tests.
+      struct Dropping {
+        TestBatch& b;
+        ~Dropping() { b.Drop(); }
+      } dropping{batch};
+      // Each batch is prepared while the team evaluates the one before.
       while (more()) {
         batch.Begin(st.answers.nDataSets - st.eval.dataSet + 1);
         st.eval.batch = &batch;
@@ -627,12 +633,16 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
         } catch (...) {
           // The tests held before the failure come first, as one at a time.
           st.eval.batch = nullptr;
-          batch.Run();
+          batch.Land();
+          batch.Launch();
+          batch.Land();
           throw;
         }
         st.eval.batch = nullptr;
-        batch.Run();
+        batch.Land();
+        batch.Launch();
       }
+      batch.Land();
     });
   } else {
     // The data sets whose tests are too short for a team run on this thread

@@ -142,7 +142,7 @@ int MostThreads() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
 
 TestBatch::TestBatch(SimulationStudy& st) : st_(st), threads_(MostThreads()) {}
 
-TestBatch::~TestBatch() = default;
+TestBatch::~TestBatch() { Drop(); }
 
 bool TestBatch::Pays(const SimulationStudy& st) {
   const StudyAnswers& a = st.answers;
@@ -202,28 +202,45 @@ void TestBatch::Finish(Pending& p) {
   FinishAnalysis(st_, p.record);
 }
 
-void TestBatch::Run() {
+void TestBatch::Empty(std::vector<std::unique_ptr<Pending>>& group, int& count) {
+  for (int i = 0; i < count; ++i) {
+    group[static_cast<std::size_t>(i)]->test.reset();
+    group[static_cast<std::size_t>(i)]->earlier.clear();
+  }
+  count = 0;
+}
+
+void TestBatch::Launch() {
+  std::swap(slots_, launched_);
+  nLaunched_ = held_;
+  held_ = 0;
+  bytes_ = 0;
+  if (nLaunched_ == 0) return;
+  tests_.resize(static_cast<std::size_t>(nLaunched_));
+  for (int i = 0; i < nLaunched_; ++i)
+    tests_[static_cast<std::size_t>(i)] = launched_[static_cast<std::size_t>(i)]->test.get();
+  failure_ = std::make_unique<TeamFailure>();
+  evaluation_ = std::make_unique<PendingTestsEvaluation>(tests_.data(), nLaunched_, *failure_);
+  // The next batch is sized by the time of these iterations.
+  evaluation_->Start(threads_, st_.eval.iterationSeconds);
+}
+
+void TestBatch::Land() {
+  if (nLaunched_ == 0) return;
   struct Emptying {
     TestBatch& b;
     ~Emptying() {
-      for (int i = 0; i < b.held_; ++i) {
-        b.slots_[static_cast<std::size_t>(i)]->test.reset();
-        b.slots_[static_cast<std::size_t>(i)]->earlier.clear();
-      }
-      b.held_ = 0;
-      b.bytes_ = 0;
+      b.evaluation_.reset();
+      Empty(b.launched_, b.nLaunched_);
     }
   } emptying{*this};
-  if (held_ == 0) return;
-  std::vector<PendingPermutationTest*> tests(static_cast<std::size_t>(held_));
-  for (int i = 0; i < held_; ++i)
-    tests[static_cast<std::size_t>(i)] = slots_[static_cast<std::size_t>(i)]->test.get();
-  TeamFailure failure;
-  int threads = threads_;
-  double seconds = st_.eval.iterationSeconds;
-  const int failed = EvaluatePendingTests(tests.data(), held_, threads, seconds, failure);
-  // The next batch is sized by the time of these iterations.
-  st_.eval.iterationSeconds = seconds;
-  for (int i = 0; i < failed; ++i) Finish(*slots_[static_cast<std::size_t>(i)]);
-  failure.Rethrow();
+  int threads = 1;
+  const int failed = evaluation_->Join(threads);
+  for (int i = 0; i < failed; ++i) Finish(*launched_[static_cast<std::size_t>(i)]);
+  failure_->Rethrow();
+}
+
+void TestBatch::Drop() noexcept {
+  evaluation_.reset();  // joins
+  Empty(launched_, nLaunched_);
 }

@@ -8,10 +8,12 @@
 // the order of the serial study: a data set's generation and simulation,
 // then its test, then the next data set); the batch keeps a copy of what the
 // test and the data set's report read, since the next data set overwrites
-// the study's matrices.  Run then evaluates the iterations of all the held
-// tests on one team and, in data-set order, finishes each test, adds it to
-// the rejection tallies and writes its blocks, so every file is written as
-// the one-at-a-time study writes it.
+// the study's matrices, and the blocks the data set writes before its test
+// (in memory).  Launch hands the iterations of the held tests to the team,
+// which evaluates them while the main thread prepares the next batch; Land
+// then waits for them and, in data-set order, finishes each test: its
+// blocks, its rejection tallies and its results, so every file is written
+// as the one-at-a-time study writes it.
 #pragma once
 
 #include <memory>
@@ -51,11 +53,19 @@ class TestBatch {
   void DeferPCoABlock();
   void Hold();
 
-  // Evaluates the held tests and finishes them in data-set order (see
-  // above).  A failure of an iteration is raised after the tests before its
-  // own are finished, as the study one test at a time raises it.  The batch
-  // is empty afterwards, whatever happened.
-  void Run();
+  // The tests held go to the team (the calling thread runs their first
+  // iterations, timed, then the other threads of the pool it runs in go on
+  // with them), and the batch is empty again for the next tests.  The batch
+  // launched before must have landed.
+  void Launch();
+  // Waits for the launched tests and finishes them in data-set order (see
+  // above); nothing when none is launched.  A failure of an iteration is
+  // raised after the tests before its own are finished, as the study one
+  // test at a time raises it.
+  void Land();
+  // Waits for the launched tests and drops them (the study is leaving by a
+  // failure).  Before the body of the pool's Run ends.
+  void Drop() noexcept;
 
   struct Pending;
 
@@ -63,12 +73,19 @@ class TestBatch {
   // The place of the next test held.
   Pending& Slot();
   void Finish(Pending& p);
+  // Empties a group of slots.
+  static void Empty(std::vector<std::unique_ptr<Pending>>& group, int& count);
 
   SimulationStudy& st_;
-  std::vector<std::unique_ptr<Pending>> slots_;  // kept between batches for their arrays
-  int held_ = 0;
+  // The tests being held and those launched; the slots are kept between
+  // batches for their arrays.
+  std::vector<std::unique_ptr<Pending>> slots_, launched_;
+  int held_ = 0, nLaunched_ = 0;
   int capacity_ = 0;
   std::size_t bytes_ = 0;
   int threads_ = 1;  // the most threads a team may have
+  std::vector<PendingPermutationTest*> tests_;
+  std::unique_ptr<TeamFailure> failure_;
+  std::unique_ptr<PendingTestsEvaluation> evaluation_;
   static inline long long heldSoFar_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -493,33 +494,37 @@ std::size_t PendingPermutationTest::BytesFor(const PermTest_FunctionalPhyl_Corre
          static_cast<std::size_t>(slots) * worker;
 }
 
-int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
-                         double& iterationSeconds, TeamFailure& failure) {
-  // The units of test i: its iterations k, numbered first[i] + k, then its
-  // completion, first[i + 1] - 1.
-  std::vector<long long> first(static_cast<std::size_t>(count) + 1, 0);
-  for (int i = 0; i < count; ++i) first[i + 1] = first[i] + tests[i]->Iterations() + 1;
-  auto testOf = [&](long long u) {
-    return static_cast<int>(std::upper_bound(first.begin(), first.end(), u) - first.begin()) - 1;
-  };
-  // The items of the team: the iterations only, test after test.
-  std::vector<long long> item(static_cast<std::size_t>(count) + 1, 0);
-  for (int i = 0; i < count; ++i) item[i + 1] = item[i] + tests[i]->Iterations();
-  const long long items = item[count];
-  // The iterations of each test not ended yet: the thread that ends the
-  // last one completes the test (its tallies read what the others wrote).
-  std::vector<std::atomic<long long>> left(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) left[i].store(tests[i]->Iterations(), std::memory_order_relaxed);
-  auto complete = [&](int i) {
+struct PendingTestsEvaluation::State {
+  State(PendingPermutationTest* const* t, int n, TeamFailure& f)
+      : tests(t),
+        count(n),
+        failure(f),
+        first(static_cast<std::size_t>(n) + 1, 0),
+        item(static_cast<std::size_t>(n) + 1, 0),
+        left(static_cast<std::size_t>(n)) {
+    for (int i = 0; i < n; ++i) {
+      first[i + 1] = first[i] + tests[i]->Iterations() + 1;
+      item[i + 1] = item[i] + tests[i]->Iterations();
+      left[i].store(tests[i]->Iterations(), std::memory_order_relaxed);
+    }
+    items = item[n];
+  }
+
+  // The test of item v.
+  int TestOfItem(long long v) const {
+    return static_cast<int>(std::upper_bound(item.begin(), item.end(), v) - item.begin()) - 1;
+  }
+  void Complete(int i) {
     const long long unit = first[i + 1] - 1;
     if (failure.FailedBefore(unit)) return;
     failure.Run(unit, [&] {
       if (!tests[i]->ran_) tests[i]->test_->Complete(threads);
     });
-  };
-  auto run = [&](int slot, long long v) {
-    const int i =
-        static_cast<int>(std::upper_bound(item.begin(), item.end(), v) - item.begin()) - 1;
+  }
+  // Item v: an iteration; the thread that ends a test's last iteration
+  // completes the test (its tallies read what the others wrote).
+  void Run(int slot, long long v) {
+    const int i = TestOfItem(v);
     const long long k = v - item[i];
     const long long unit = first[i] + k;
     if (failure.FailedBefore(unit)) return;
@@ -527,52 +532,95 @@ int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& t
     if (slot == 0) permutation_parts::ProgressLine(k + 1, static_cast<int>(t.Iterations() + 1));
     if (failure.Run(unit, [&] { t.Evaluate(slot, k); }) &&
         left[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
-      complete(i);
-  };
+      Complete(i);
+  }
+
+  PendingPermutationTest* const* tests;
+  const int count;
+  TeamFailure& failure;
+  // The units of test i: its iterations k, numbered first[i] + k, then its
+  // completion, first[i + 1] - 1.  The items of the team are the iterations
+  // only, test after test: item[i] + k.
+  std::vector<long long> first, item;
+  std::vector<std::atomic<long long>> left;  // iterations of each test not ended
+  long long items = 0;
+  long long v0 = 0;  // items run by the probe
+  int threads = 1;
+  WorkPool::Handout handout;
+  std::function<void(int, long long)> rest;
+  bool started = false;
+};
+
+PendingTestsEvaluation::PendingTestsEvaluation(PendingPermutationTest* const* tests, int count,
+                                               TeamFailure& failure)
+    : s_(std::make_unique<State>(tests, count, failure)) {}
+
+PendingTestsEvaluation::~PendingTestsEvaluation() {
+  WorkPool* pool = WorkPool::Current();
+  if (s_->handout.Out() && pool != nullptr) pool->Join(s_->handout);
+}
+
+void PendingTestsEvaluation::Start(int threads, double& iterationSeconds) {
+  State& s = *s_;
+  s.started = true;
   WorkPool* pool = WorkPool::Current();
   int limit = pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : threads;
   if (limit > threads) limit = threads;
   if (limit < 1) limit = 1;
-  threads = 1;
-  // The team size is known before any test completes (the tests record it).
-  long long v0 = 0;
-  if (items > 0) {
-    for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(1);
+  s.threads = 1;
+  if (s.items > 0) {
+    for (int i = 0; i < s.count; ++i) s.tests[i]->test_->AddWorkers(1);
     // The first iterations on this thread, timed (one at least), then a team
     // that gives each of its threads enough of the rest.  The probe stops
-    // before the last iteration of a test, which completes it.
+    // before the last iteration of a test, which completes it: the team size
+    // is known before any test completes (the tests record it).
     const double mark = omp_get_wtime();
     double elapsed = 0;
     auto probing = [&] {
-      if (v0 >= items || failure.Failed()) return false;
-      const int i =
-          static_cast<int>(std::upper_bound(item.begin(), item.end(), v0) - item.begin()) - 1;
-      if (v0 + 1 == item[i + 1]) return false;
-      return limit == 1 || v0 == 0 || elapsed < teamProbeSeconds;
+      if (s.v0 >= s.items || s.failure.Failed()) return false;
+      if (s.v0 + 1 == s.item[s.TestOfItem(s.v0) + 1]) return false;
+      return limit == 1 || s.v0 == 0 || elapsed < teamProbeSeconds;
     };
     while (probing()) {
-      run(0, v0++);
+      s.Run(0, s.v0++);
       elapsed = omp_get_wtime() - mark;
     }
-    iterationSeconds = v0 > 0 ? elapsed / static_cast<double>(v0) : iterationSeconds;
-    threads = TeamSizeForWork(iterationSeconds, items - v0, limit, limit > 1 ? MachineLoad() : 0.0);
+    if (s.v0 > 0) iterationSeconds = elapsed / static_cast<double>(s.v0);
+    s.threads =
+        TeamSizeForWork(iterationSeconds, s.items - s.v0, limit, limit > 1 ? MachineLoad() : 0.0);
   }
   // The tests without iterations are complete at once.
-  for (int i = 0; i < count; ++i)
-    if (tests[i]->Iterations() == 0) complete(i);
-  if (v0 < items && !failure.Failed()) {
-    for (int i = 0; i < count; ++i) tests[i]->test_->AddWorkers(threads);
-    auto rest = [&](int slot, long long v) { run(slot, v0 + v); };
-    if (threads == 1) {
-      for (long long v = 0; v < items - v0 && !failure.Failed(); ++v) rest(0, v);
-    } else if (pool != nullptr) {
-      pool->ForEach(items - v0, threads, [&](int slot, long long v) { rest(slot, v); });
-    } else {
-      WorkPool::Run(threads, [&] {
-        WorkPool::Current()->ForEach(items - v0, threads,
-                                     [&](int slot, long long v) { rest(slot, v); });
-      });
-    }
+  for (int i = 0; i < s.count; ++i)
+    if (s.tests[i]->Iterations() == 0) s.Complete(i);
+  if (s.v0 >= s.items || s.failure.Failed()) return;
+  for (int i = 0; i < s.count; ++i) s.tests[i]->test_->AddWorkers(s.threads);
+  const long long n = s.items - s.v0;
+  if (s.threads == 1) {
+    for (long long v = s.v0; v < s.items && !s.failure.Failed(); ++v) s.Run(0, v);
+  } else if (pool != nullptr) {
+    s.rest = [&s](int slot, long long v) { s.Run(slot, s.v0 + v); };
+    pool->Start(s.handout, n, s.threads, s.rest);
+  } else {
+    const int width = s.threads;
+    WorkPool::Run(width, [&] {
+      WorkPool::Current()->ForEach(n, width, [&](int slot, long long v) { s.Run(slot, s.v0 + v); });
+    });
   }
-  return failure.Failed() ? testOf(failure.Unit()) : count;
+}
+
+int PendingTestsEvaluation::Join(int& threads) {
+  State& s = *s_;
+  if (s.handout.Out()) WorkPool::Current()->Join(s.handout);
+  threads = s.threads;
+  if (!s.failure.Failed()) return s.count;
+  return static_cast<int>(std::upper_bound(s.first.begin(), s.first.end(), s.failure.Unit()) -
+                          s.first.begin()) -
+         1;
+}
+
+int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                         double& iterationSeconds, TeamFailure& failure) {
+  PendingTestsEvaluation evaluation(tests, count, failure);
+  evaluation.Start(threads, iterationSeconds);
+  return evaluation.Join(threads);
 }

@@ -96,8 +96,7 @@ class PendingPermutationTest {
   static std::size_t BytesFor(const PermTest_FunctionalPhyl_Correl_Input& in, int threads);
 
  private:
-  friend int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
-                                  double& iterationSeconds, TeamFailure& failure);
+  friend class PendingTestsEvaluation;
   std::unique_ptr<permutation_parts::PermutationTest> test_;
   bool ran_ = false;
 };
@@ -122,6 +121,33 @@ class PendingPermutationTest {
 // caller raises the failure after what it does with them.
 int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
                          double& iterationSeconds, TeamFailure& failure);
+
+// The same in two steps, so that the calling thread does other work while
+// the other threads of the work pool it runs in evaluate the iterations
+// (work that draws nothing for these tests, whose draws are all made, and
+// writes nothing they read).  Start runs the first iterations alone, timed,
+// sizes the team and hands the rest out; Join takes the calling thread into
+// the team for what is left and returns what EvaluatePendingTests returns.
+// Without a pool, or with a team of one thread, Start evaluates everything.
+// The tests, the failure and this object live until Join; the destructor
+// joins an evaluation started and not joined (before the body of the pool's
+// Run ends, as every handout).
+class PendingTestsEvaluation {
+ public:
+  PendingTestsEvaluation(PendingPermutationTest* const* tests, int count, TeamFailure& failure);
+  ~PendingTestsEvaluation();
+  PendingTestsEvaluation(const PendingTestsEvaluation&) = delete;
+  PendingTestsEvaluation& operator=(const PendingTestsEvaluation&) = delete;
+
+  void Start(int threads, double& iterationSeconds);
+  // Returns the position of the failed test (count: none); threads: the
+  // threads that ran.
+  int Join(int& threads);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // dst[0 .. nRows - 1][0 .. nCols - 1] = 0, then column by column
 // src[list[r] - 1][j] is copied into dst[r][k] for r = 0 .. nSel - 1, k

@@ -83,6 +83,50 @@ TEST(WorkPool, TheCallerFinishesABatchThatTheOthersDoNotReach) {
   EXPECT_GE(byCaller.load(), 49);
 }
 
+// A handed-out batch runs on the other threads while the calling thread
+// does something else; the calling thread takes the items left at Join, and
+// every item runs once.  Here the calling thread waits, before joining, until
+// the others have run a first item (the pool has just woken them).
+TEST(WorkPool, HandedOutBatchRunsWhileTheCallerWorksAndJoinEndsIt) {
+  for (const int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    constexpr long long kItems = 400;
+    std::vector<std::atomic<int>> runs(kItems);
+    std::atomic<long long> byOthers{0};
+    std::atomic<int> wrongSlot{0};
+    long long beforeJoin = -1;
+    WorkPool::Run(threads, [&] {
+      WorkPool* pool = WorkPool::Current();
+      auto item = [&](int slot, long long k) {
+        if (slot < 0 || slot >= threads) ++wrongSlot;
+        if (slot != 0) ++byOthers;
+        ++runs[static_cast<std::size_t>(k)];
+      };
+      if (pool == nullptr) {
+        for (long long k = 0; k < kItems; ++k) item(0, k);
+        return;
+      }
+      WorkPool::Handout handout;
+      pool->Start(handout, kItems, threads, item);
+      EXPECT_TRUE(handout.Out());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (byOthers.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      beforeJoin = byOthers.load();
+      pool->Join(handout);
+      EXPECT_FALSE(handout.Out());
+      // A second batch after the first, handed out whole by ForEach.
+      pool->ForEach(kItems, threads,
+                    [&](int, long long k) { ++runs[static_cast<std::size_t>(k)]; });
+    });
+    EXPECT_EQ(wrongSlot.load(), 0);
+    for (const auto& r : runs) EXPECT_EQ(r.load(), threads > 1 ? 2 : 1);
+    if (threads > 1) {
+      EXPECT_GE(beforeJoin, 1) << "the other threads ran items before the join";
+    }
+  }
+}
+
 TEST(TeamSizeForWork, EachThreadGivenEnoughWork) {
   struct Case {
     double unitSeconds;
