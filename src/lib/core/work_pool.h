@@ -9,7 +9,9 @@
 // ForEach returns as soon as every claimed item has ended; the team's end,
 // which waits for every thread, comes once, when the body ends.  Items write
 // only what their own index and thread slot own, so the results are the same
-// whoever claims them.
+// whoever claims them.  A batch may also be handed out with Start, the
+// calling thread going on with other work until it joins the batch with Join
+// (the simulation study prepares its next tests so).
 #pragma once
 
 #include <omp.h>

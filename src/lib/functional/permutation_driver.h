@@ -8,7 +8,9 @@
 // thread writes what another reads.  Each iteration's null values are kept
 // apart and tallied afterwards in iteration order, so the counts, sums and
 // stored values, and everything printed from them, are those of the serial
-// loop for any number of threads.
+// loop for any number of threads.  Run does all of it; Prepare, Evaluate and
+// Complete are its phases for the tests that wait to be evaluated together
+// (PendingPermutationTest), which draw all their iterations in one block.
 #pragma once
 
 #include <cstddef>

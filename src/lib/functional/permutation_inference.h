@@ -19,9 +19,10 @@
 // A caller with many short tests (the simulation study, one test per data
 // set) may instead prepare each test as a PendingPermutationTest, which makes
 // all its draws at once, and evaluate the iterations of several of them on
-// one team with EvaluatePendingTests: the draws are still made on the calling
-// thread in the order of the tests, and each test's null values are tallied
-// in its own iteration order, so the results are those of
+// one team with EvaluatePendingTests (or PendingTestsEvaluation, which lets
+// the calling thread prepare the next tests meanwhile): the draws are still
+// made on the calling thread in the order of the tests, and each test's null
+// values are tallied in its own iteration order, so the results are those of
 // PermTest_FunctionalPhyl_Correl for each test.
 #pragma once
 
