@@ -13,8 +13,9 @@
 namespace {
 
 // The most tests a batch holds, and the most bytes their stored draws, null
-// values and workers may take (the memory a one-at-a-time test of the same
-// data would take is far below it: a batch is only for small data).
+// values and workers may take (two batches are held at a time, one on the
+// team and one being prepared; a batch is only for small data, whose test
+// one at a time takes far less).
 constexpr int kMostTests = 64;
 constexpr std::size_t kMostBytes = std::size_t{64} << 20;
 
