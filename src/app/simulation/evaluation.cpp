@@ -10,6 +10,7 @@
 #include "app/functional/settings.h"
 #include "app/functional/test_setup.h"
 #include "app/simulation/study_state.h"
+#include "app/simulation/test_batch.h"
 #include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
 #include "app/state/preferences.h"
@@ -27,6 +28,18 @@
 #include "lib/stats/conversions.h"
 #include "lib/stats/covariance.h"
 #include "lib/stats/standardize.h"
+
+TestResultSizes EvaluationResultSizes(const SimulationStudy& st) {
+  TestResultSizes sizes;
+  sizes.nCommunities = st.answers.nSites;
+  sizes.nOTUs = st.answers.nOTUs;
+  sizes.nTColumns = st.answers.nTraits;
+  sizes.nResponses = st.answers.nTraits + 1;
+  sizes.nEnv = st.answers.nPredictors;
+  sizes.nTraits = st.answers.nTraits;
+  sizes.regression = sizes.anova = true;
+  return sizes;
+}
 
 void AllocateEvaluation(SimulationStudy& st) {
   const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits, nP = st.answers.nPredictors;
@@ -47,15 +60,7 @@ void AllocateEvaluation(SimulationStudy& st) {
   e.DE.reset(nS, nS);
   e.Et.reset(nS, nP);
   e.cwmNormalised.reset(nS, nT);
-  TestResultSizes sizes;
-  sizes.nCommunities = nS;
-  sizes.nOTUs = nO;
-  sizes.nTColumns = nT;
-  sizes.nResponses = nT + 1;
-  sizes.nEnv = nP;
-  sizes.nTraits = nT;
-  sizes.regression = sizes.anova = true;
-  e.results.Allocate(sizes);
+  e.results.Allocate(EvaluationResultSizes(st));
   e.traitSel.reset(nT);
   e.factorSel.reset(nP);
   t.tallyR2.reset(nT + 1);
@@ -120,7 +125,12 @@ void FirstPass(SimulationStudy& st) {
   OrdinationLib_D(st.eval.nKept, st.answers.nOTUs, st.eval.Y, st.eval.DY, st.eval.pcoaVectors, st.eval.pcoaScores, &st.eval.pcoaAxes,
                   st.eval.pcoaEigen, &ok, 1, 3, 1);
   TransposeMatrix(st.eval.nKept, st.answers.nOTUs, st.eval.Y, st.eval.Yt);
-  if (analysis.printDetail == 1 || !st.answers.powerMode) WritePCoABlock(st);
+  if (analysis.printDetail == 1 || !st.answers.powerMode) {
+    if (st.eval.batch != nullptr)
+      st.eval.batch->DeferPCoABlock();
+    else
+      WritePCoABlock(st);
+  }
 }
 
 void Tally(SimulationStudy& st) {
@@ -170,35 +180,14 @@ void Analyse(SimulationStudy& st) {
     EucliDist(nK, st.eval.nSelected, st.eval.Etest, st.eval.DE);
   }
 
+  if (st.eval.batch != nullptr) {
+    st.eval.batch->Hold();
+    return;
+  }
   PermTest_FunctionalPhyl_Correl_Input t;
-  t.nch = nT;
-  t.chSelect = st.eval.traitSel;
-  t.nOTUs = nO;
-  t.nPFT = nO;
-  t.nTaxa = analysis.nTaxa;
-  t.nEnv = st.eval.nSelected;
-  t.nCommunities = nK;
-  t.relSelect = dataset.relSelect;
-  t.nDims = 0;
-  t.B = st.data.B;
-  t.Sb = st.eval.Sb;
-  t.E = st.eval.Etest;
-  t.U = st.eval.U;
-  t.DE = st.eval.DE;
-  t.DY = st.eval.DY;
-  t.W0 = st.data.Wcwm;
-  t.W = st.data.Wcwm;
-  t.Y = st.eval.Y;
-  t.richness = st.data.finalRichness;
-  st.eval.results.Wire(t, analysis.opt_ro);
-  TestSettingChoices choices;
-  choices.niter = st.eval.niter;
-  choices.reseOpt = saved.rese_opt;
-  CopyAnalysisSettings(t, choices);
-  PermTest_FunctionalPhyl_Correl(&t);
-  st.eval.testThreads = t.teamThreads;
-  Tally(st);
-  if (analysis.printDetail == 1 || !st.answers.powerMode) WriteAnalysisResults(st, t);
+  FillTestRecord(st, t);
+  PermTest_FunctionalPhyl_Correl(&t, &st.eval.iterationSeconds);
+  FinishAnalysis(st, t);
 }
 
 // Moves the empty communities to the end, keeping the order of the others.
@@ -227,6 +216,39 @@ void RemoveEmptyCommunities(SimulationStudy& st) {
 }
 
 }  // namespace
+
+void FillTestRecord(const SimulationStudy& st, PermTest_FunctionalPhyl_Correl_Input& t) {
+  t.nch = st.answers.nTraits;
+  t.chSelect = st.eval.traitSel;
+  t.nOTUs = st.answers.nOTUs;
+  t.nPFT = st.answers.nOTUs;
+  t.nTaxa = analysis.nTaxa;
+  t.nEnv = st.eval.nSelected;
+  t.nCommunities = st.eval.nKept;
+  t.relSelect = dataset.relSelect;
+  t.nDims = 0;
+  t.B = st.data.B;
+  t.Sb = st.eval.Sb;
+  t.E = st.eval.Etest;
+  t.U = st.eval.U;
+  t.DE = st.eval.DE;
+  t.DY = st.eval.DY;
+  t.W0 = st.data.Wcwm;
+  t.W = st.data.Wcwm;
+  t.Y = st.eval.Y;
+  t.richness = st.data.finalRichness;
+  st.eval.results.Wire(t, analysis.opt_ro);
+  TestSettingChoices choices;
+  choices.niter = st.eval.niter;
+  choices.reseOpt = saved.rese_opt;
+  CopyAnalysisSettings(t, choices);
+}
+
+void FinishAnalysis(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& t) {
+  st.eval.testThreads = t.teamThreads;
+  Tally(st);
+  if (analysis.printDetail == 1 || !st.answers.powerMode) WriteAnalysisResults(st, t);
+}
 
 bool EvaluateDataSet(SimulationStudy& st) {
   const int nS = st.answers.nSites, nO = st.answers.nOTUs, nT = st.answers.nTraits;

@@ -543,9 +543,19 @@ void WriteMeansAndCABlock(const SimulationStudy& st, int nAxes, double* eigen, d
 }
 
 void WritePCoABlock(const SimulationStudy& st) {
-  const int nO = st.answers.nOTUs, nT = st.answers.nTraits, nK = st.eval.nKept;
   FileOwner fFile = OpenResultFile(kFinal, "a");
-  FILE* f = fFile.get();
+  WritePCoABlock(st, fFile.get());
+  fFile.Close();
+}
+
+void AppendToFinalFile(const std::string& text) {
+  FileOwner fFile = OpenResultFile(kFinal, "a");
+  std::fwrite(text.data(), 1, text.size(), fFile.get());
+  fFile.Close();
+}
+
+void WritePCoABlock(const SimulationStudy& st, FILE* f) {
+  const int nO = st.answers.nOTUs, nT = st.answers.nTraits, nK = st.eval.nKept;
   std::fputs("\nOrdination (Principal Coordinates Analysis, PCOA) of Beals smoothed composition matrix Y:", f);
   EigenLines(f, st.eval.pcoaAxes, st.eval.pcoaEigen, st.eval.pcoaAxes);
   std::fputs("\nPCOA scores of communities on the first ordination components:\n", f);
@@ -577,7 +587,6 @@ void WritePCoABlock(const SimulationStudy& st) {
       std::fprintf(f, "Ecosystem variable %d at final step %d:\t%g\n", k + 1, st.answers.nSteps,
                    AxisCorrelation(a, st.eval.pcoaAxes, st.eval.pcoaScores, nK, st.data.E[k]));
   }
-  fFile.Close();
 }
 
 namespace {

@@ -14,9 +14,9 @@
 #include "app/console/console.h"
 #include "app/console/readers.h"
 #include "app/simulation/logistic_sources.h"
-#include "lib/core/work_pool.h"
 #include "app/simulation/result_files.h"
 #include "app/simulation/study_state.h"
+#include "app/simulation/test_batch.h"
 #include "app/state/analysis_options.h"
 #include "app/state/dataset.h"
 #include "app/state/preferences.h"
@@ -27,6 +27,7 @@
 #include "lib/core/numeric.h"
 #include "lib/core/printers.h"
 #include "lib/core/progress.h"
+#include "lib/core/work_pool.h"
 #include "lib/random/correlated_data.h"
 #include "lib/random/logistic.h"
 #include "lib/random/random_generator.h"
@@ -609,16 +610,51 @@ void IFAssemblyRulesSimulation_EnvFeedback_TypeI_II_Error() {
     ++st.eval.dataSet;
   };
   auto more = [&] { return goOn && st.eval.dataSet <= st.answers.nDataSets; };
-  // The data sets whose tests are too short for a team run on this thread
-  // alone, with no team to wake and join.  From the first test that takes a
-  // team on, one team serves the rest of the study: their tests hand their
-  // iterations to it, so the study waits for a team's end once, not once
-  // per data set.
   st.eval.dataSet = 1;
-  while (more() && st.eval.testThreads <= 1) nextDataSet();
-  if (more())
+  // The first data set asks the settings; its test, timed, tells whether
+  // one test gives a team enough work.
+  if (more()) nextDataSet();
+  if (more() && TestBatch::Pays(st)) {
+    // Tests too short for the team: the rest of the study in batches of
+    // tests, each batch's iterations on the one team of the study.
+    TestBatch batch(st);
     WorkPool::Run(omp_get_max_threads(), [&] {
-      while (more()) nextDataSet();
+      // A failure leaves the pool only once the team has left the tests.
+      struct Dropping {
+        TestBatch& b;
+        ~Dropping() { b.Drop(); }
+      } dropping{batch};
+      // Each batch is prepared while the team evaluates the one before.
+      while (more()) {
+        batch.Begin(st.answers.nDataSets - st.eval.dataSet + 1);
+        st.eval.batch = &batch;
+        try {
+          while (more() && !batch.Full()) nextDataSet();
+        } catch (...) {
+          // The tests held before the failure come first, as one at a time.
+          st.eval.batch = nullptr;
+          batch.Land();
+          batch.Launch();
+          batch.Land();
+          throw;
+        }
+        st.eval.batch = nullptr;
+        batch.Land();
+        batch.Launch();
+      }
+      batch.Land();
     });
+  } else {
+    // The data sets whose tests are too short for a team run on this thread
+    // alone, with no team to wake and join.  From the first test that takes
+    // a team on, one team serves the rest of the study: their tests hand
+    // their iterations to it, so the study waits for a team's end once, not
+    // once per data set.
+    while (more() && st.eval.testThreads <= 1) nextDataSet();
+    if (more())
+      WorkPool::Run(omp_get_max_threads(), [&] {
+        while (more()) nextDataSet();
+      });
+  }
   FinishStudy(st);
 }

@@ -80,9 +80,15 @@ struct StudyMatrices {
 
 // The evaluation of the current data set: what the report blocks print
 // besides the matrices, the analysis selection and the last test's results.
+class TestBatch;
+
 struct StudyEvaluation {
   int dataSet = 0;
   int testThreads = 0;  // the threads the last data set's test ran on
+  double iterationSeconds = 0;  // seconds per iteration of the last test run alone (its first ones)
+  // While set, the data sets' tests wait in this batch (test_batch.h)
+  // instead of running one at a time.
+  TestBatch* batch = nullptr;
   double startTime = 0;
   Dim2<double> extrapolation;     // [nTraits][nSites]
   Dim1<double> siteMeanAge;       // [nSites]
@@ -135,8 +141,17 @@ bool IsRejection(double p, double alpha);
 void TallyRejections(const double* pValue, double alpha, double* tally);
 
 // --- evaluation (evaluation.cpp) ---------------------------------------------------
+// The extents of the test's result arrays.
+TestResultSizes EvaluationResultSizes(const SimulationStudy& st);
 // Allocates the evaluation arrays of the study once.
 void AllocateEvaluation(SimulationStudy& st);
+// The test record of the current analysis: the sizes, the selection, the
+// study's matrices of the current data set, its result arrays and the
+// analysis settings.
+void FillTestRecord(const SimulationStudy& st, PermTest_FunctionalPhyl_Correl_Input& t);
+// After the test of the current analysis: its threads, the rejection
+// tallies and, with details (or out of power mode), its results block.
+void FinishAnalysis(SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& t);
 // Everything after the simulation of data set st.dataSet: the files, the
 // ordinations, the empty communities and every analysis.  Returns false when
 // the study ends after it (a single-data-set study answered n to repeating,
@@ -155,6 +170,10 @@ void WriteDataFiles(const SimulationStudy& st);
 void WriteMeansAndCABlock(const SimulationStudy& st, int nAxes, double* eigen, double** otuScores,
                           double** communityScores);
 void WritePCoABlock(const SimulationStudy& st);
+// The same block written on f.
+void WritePCoABlock(const SimulationStudy& st, FILE* f);
+// Appends text, as it is, to "FinalSimulatedData.txt".
+void AppendToFinalFile(const std::string& text);
 void WriteAnalysisResults(const SimulationStudy& st, const PermTest_FunctionalPhyl_Correl_Input& test);
 void WriteFinalBlock(const SimulationStudy& st);
 void WriteTraceNotices(const SimulationStudy& st);

@@ -10,6 +10,9 @@
 
 #include <omp.h>
 
+#include <climits>
+#include <cmath>
+
 // Units of work (multiply-adds or squared differences) below which a team
 // costs more than it gains: waking the threads and joining them takes tens
 // of microseconds, about what one thread does alone in this much work.
@@ -57,4 +60,19 @@ inline int TeamSizeForWork(double unitSeconds, long long units, int limit, doubl
   const double byWork = unitSeconds * static_cast<double>(units) / perThread;
   if (!(byWork >= 2)) return 1;
   return byWork >= limit ? limit : static_cast<int>(byWork);
+}
+
+// The fewest units of `unitSeconds` each for which TeamSizeForWork gives all
+// `limit` threads at `load`: what a caller that gathers short pieces of work
+// (the tests of several data sets) gathers before it opens a team.  `limit`
+// when the figures in force are 0; LLONG_MAX when a unit took no measurable
+// time (no count of them is known to pay).
+inline long long UnitsForFullTeam(double unitSeconds, int limit, double load) {
+  if (limit <= 1) return 1;
+  if (teamThreadSeconds <= 0) return limit;
+  if (!(unitSeconds > 0)) return LLONG_MAX;
+  const double perThread = teamThreadSeconds * (load > 1 ? load : 1.0);
+  const double units = std::ceil(static_cast<double>(limit) * perThread / unitSeconds);
+  if (!(units < 9e18)) return LLONG_MAX;
+  return units > limit ? static_cast<long long>(units) : limit;
 }

@@ -9,7 +9,9 @@
 // ForEach returns as soon as every claimed item has ended; the team's end,
 // which waits for every thread, comes once, when the body ends.  Items write
 // only what their own index and thread slot own, so the results are the same
-// whoever claims them.
+// whoever claims them.  A batch may also be handed out with Start, the
+// calling thread going on with other work until it joins the batch with Join
+// (the simulation study prepares its next tests so).
 #pragma once
 
 #include <omp.h>
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 
 #include "lib/core/team_failure.h"
 
@@ -53,6 +56,32 @@ class WorkPool {
     std::atomic<long long> ended{0};
   };
 
+ public:
+  // A batch whose items run while the calling thread does other work: Start
+  // hands item(slot, k), k in [0, count), to the other threads of the pool
+  // (slots 1 to width - 1) and returns at once; Join takes the calling
+  // thread in (slot 0) for the items left and returns when every item has
+  // ended.  Between the two the calling thread hands out no other batch;
+  // item must live until Join, and Join must come before the body of Run
+  // ends.  ForEach is Start then Join.
+  class Handout {
+   public:
+    Handout() = default;
+    Handout(const Handout&) = delete;
+    Handout& operator=(const Handout&) = delete;
+    // Started and not joined yet.
+    bool Out() const { return pool_ != nullptr; }
+
+   private:
+    friend class WorkPool;
+    Batch batch_{};
+    WorkPool* pool_ = nullptr;
+  };
+  template <class Item>
+  void Start(Handout& h, long long count, int width, Item& item);
+  void Join(Handout& h);
+
+ private:
   explicit WorkPool(int size) : size_(size) {}
   void Serve(int slot);
   void Claim(Batch& b, int slot);
@@ -100,12 +129,23 @@ void WorkPool::Run(int threads, Body&& body) {
 
 template <class Item>
 void WorkPool::ForEach(long long count, int width, Item&& item) {
+  Handout h;
+  Start(h, count, width, item);
+  Join(h);
+}
+
+template <class Item>
+void WorkPool::Start(Handout& h, long long count, int width, Item& item) {
   if (count <= 0) return;
-  Batch b;
-  b.call = [](void* it, int slot, long long k) { (*static_cast<Item*>(it))(slot, k); };
-  b.item = &item;
+  using Plain = std::remove_reference_t<Item>;
+  Batch& b = h.batch_;
+  b.call = [](void* it, int slot, long long k) { (*static_cast<Plain*>(it))(slot, k); };
+  b.item = const_cast<void*>(static_cast<const void*>(&item));
   b.count = count;
   b.width = width;
+  b.next.store(0);
+  b.ended.store(0);
+  h.pool_ = this;
   if (width > 1) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -114,8 +154,14 @@ void WorkPool::ForEach(long long count, int width, Item&& item) {
     }
     work_.notify_all();
   }
+}
+
+inline void WorkPool::Join(Handout& h) {
+  if (h.pool_ == nullptr) return;
+  h.pool_ = nullptr;
+  Batch& b = h.batch_;
   Claim(b, 0);
-  if (width <= 1) return;
+  if (b.width <= 1) return;
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [&] { return b.ended.load() == b.count && claiming_ == 0; });
   batch_ = nullptr;

@@ -8,7 +8,9 @@
 // thread writes what another reads.  Each iteration's null values are kept
 // apart and tallied afterwards in iteration order, so the counts, sums and
 // stored values, and everything printed from them, are those of the serial
-// loop for any number of threads.
+// loop for any number of threads.  Run does all of it; Prepare, Evaluate and
+// Complete are its phases for the tests that wait to be evaluated together
+// (PendingPermutationTest), which draw all their iterations in one block.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,27 @@ class PermutationTest {
  public:
   explicit PermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
   ~PermutationTest();
+  // The whole test: the draws a block at a time, each block's iterations on
+  // a team sized by the time of the first iterations.
   void Run();
+  // Seconds per iteration that Run measured on its first iterations before
+  // sizing its team (0 when it ran none alone).
+  double IterationSeconds() const { return iterationSeconds_; }
+
+  // The test in three phases, for a caller that evaluates the iterations of
+  // several tests on one team (PendingPermutationTest).  Prepare makes the
+  // observed pass, the preparations and every draw of the test, in the order
+  // of Run, and keeps the lists; Evaluate(slot, k) evaluates iteration k
+  // (0-based, below Iterations()) on the worker of `slot` (AddWorkers made
+  // the workers of the slots below `threads`, on the calling thread), and
+  // distinct slots may evaluate at once; Complete tallies the null values in
+  // iteration order and writes the results.
+  void Prepare();
+  long long Iterations() const { return static_cast<long long>(nNull_); }
+  const PermTest_FunctionalPhyl_Correl_Input& record() const { return in_; }
+  void AddWorkers(int threads);
+  void Evaluate(int slot, long long k);
+  void Complete(int threads);
 
  private:
   class Worker;
@@ -45,6 +67,14 @@ class PermutationTest {
   int ListLength() const { return Site() ? n_ : in_.nOTUs; }
 
   void Allocate();
+  // The observed pass and what every iteration shares, with the first worker.
+  void Begin(bool printing);
+  // Room for the draws and outcomes of `block` iterations.
+  void AllocateDraws(long long block);
+  // The draws of the next `len` iterations (at most the block), in the order
+  // of the serial loop, into the lists.
+  void Draw(long long len);
+  const int* BootList(long long k) const { return in_.doBootstrapOpt ? bootLists_[k] : nullptr; }
   void Register(ScalarTallies& t, bool absolute);
   void InitialiseList();
   void ObservedPass();
@@ -98,6 +128,15 @@ class PermutationTest {
   PreparedWeightRows wRows_, w0Rows_;
   PreparedSecondMatrix sbSide_;  // Sb, the fixed side of BF
   PreparedRao raoB_, raoF_;      // Sb and Sf with the communities of W (without bootstrap)
+
+  // The workers (one per thread slot), the draws of the current block and
+  // the null values of its iterations.
+  bool printing_ = false;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  Dim2<int> lists_, bootLists_;
+  Dim2<NullValue> values_;
+  Dim1<IterationOutcome> outcomes_;
+  double iterationSeconds_ = 0;
 };
 
 }  // namespace permutation_parts

@@ -2,9 +2,11 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -293,13 +295,40 @@ void ProgressLine(long long done, int niter) {
   HandleEventInfoWhere2(progress);
 }
 
-void PermutationTest::Run() {
+void PermutationTest::Begin(bool printing) {
+  printing_ = printing;
   ObservedPass();
   for (int k = 0; k < kNumWorkStatistics; ++k) count_[k] = 1;
-
-  const bool printing = in_.printIntermediate && in_.rndDataFile != nullptr;
-  const long long iterations = static_cast<long long>(nNull_);
   in_.teamThreads = 1;
+  if (nNull_ == 0) return;
+  sides_ = std::make_unique<SampleSides>();
+  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
+  PrepareShared();
+  workers_.push_back(std::make_unique<Worker>(*this, printing, *sides_));
+}
+
+void PermutationTest::AllocateDraws(long long block) {
+  const std::size_t maxValues = tallies_.size();
+  lists_.reset(static_cast<DimExtent>(block), ListLength());
+  if (in_.doBootstrapOpt) bootLists_.reset(static_cast<DimExtent>(block), n_);
+  values_.reset(static_cast<DimExtent>(block), static_cast<DimExtent>(maxValues));
+  outcomes_.reset(static_cast<DimExtent>(block));
+  for (long long k = 0; k < block; ++k) outcomes_[k].values = values_[k];
+}
+
+void PermutationTest::Draw(long long len) {
+  const int listLength = ListLength();
+  for (long long k = 0; k < len; ++k) {
+    if (in_.doBootstrapOpt) RndListBootstrap(n_, bootLists_[k]);
+    Shuffle();
+    for (int j = 0; j < listLength; ++j) lists_[k][j] = list_[j];
+  }
+}
+
+void PermutationTest::Run() {
+  const bool printing = in_.printIntermediate && in_.rndDataFile != nullptr;
+  Begin(printing);
+  const long long iterations = static_cast<long long>(nNull_);
   if (iterations == 0) {
     Finish();
     return;
@@ -313,34 +342,16 @@ void PermutationTest::Run() {
   if (limit < 1) limit = 1;
   int threads = 0;  // not sized yet
 
-  sides_ = std::make_unique<SampleSides>();
-  if (!in_.doBootstrapOpt) Worker::PrepareSample(*this, in_, work_, *sides_);
-  PrepareShared();
-  std::vector<std::unique_ptr<Worker>> workers;
-  workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
-
-  const int listLength = ListLength();
-  const std::size_t maxValues = tallies_.size();
-  const long long block = BlockLength(iterations, listLength, maxValues, printing);
-  Dim2<int> lists(static_cast<DimExtent>(block), listLength);
-  Dim2<int> bootLists;
-  if (in_.doBootstrapOpt) bootLists.reset(static_cast<DimExtent>(block), n_);
-  Dim2<NullValue> values(static_cast<DimExtent>(block), static_cast<DimExtent>(maxValues));
-  Dim1<IterationOutcome> outcomes(static_cast<DimExtent>(block));
-  for (long long k = 0; k < block; ++k) outcomes[k].values = values[k];
+  const long long block = BlockLength(iterations, ListLength(), tallies_.size(), printing);
+  AllocateDraws(block);
 
   for (long long start = 0; start < iterations; start += block) {
     const long long len = start + block <= iterations ? block : iterations - start;
     // Every draw of the block, in the order of the serial loop.
-    for (long long k = 0; k < len; ++k) {
-      if (in_.doBootstrapOpt) RndListBootstrap(n_, bootLists[k]);
-      Shuffle();
-      for (int j = 0; j < listLength; ++j) lists[k][j] = list_[j];
-    }
-    auto boot = [&](long long k) { return in_.doBootstrapOpt ? bootLists[k] : nullptr; };
+    Draw(len);
     auto serial = [&](long long k) {
       ProgressLine(start + k + 1, niter_);
-      workers[0]->Evaluate(start + k, lists[k], boot(k), outcomes[k]);
+      workers_[0]->Evaluate(start + k, lists_[k], BootList(k), outcomes_[k]);
     };
     long long k0 = 0;
     if (threads == 0) {
@@ -353,10 +364,10 @@ void PermutationTest::Run() {
         elapsed = omp_get_wtime() - mark;
       }
       const double unit = k0 > 0 ? elapsed / static_cast<double>(k0) : 0.0;
+      iterationSeconds_ = unit;
       threads = TeamSizeForWork(unit, iterations - start - k0, limit, limit > 1 ? MachineLoad() : 0.0);
       in_.teamThreads = threads;
-      while (static_cast<int>(workers.size()) < threads)
-        workers.push_back(std::make_unique<Worker>(*this, printing, *sides_));
+      AddWorkers(threads);
     }
     if (threads == 1) {
       for (long long k = k0; k < len; ++k) serial(k);
@@ -370,8 +381,8 @@ void PermutationTest::Run() {
           const long long number = started.fetch_add(1, std::memory_order_relaxed) + 1;
           if (slot == 0) ProgressLine(number, niter_);
           failure.Run(k, [&] {
-            workers[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists[k], boot(k),
-                                                              outcomes[k]);
+            workers_[static_cast<std::size_t>(slot)]->Evaluate(start + k, lists_[k], BootList(k),
+                                                               outcomes_[k]);
           });
         });
       };
@@ -383,19 +394,233 @@ void PermutationTest::Run() {
     }
     // The null values, tallied in iteration order.
     for (long long k = 0; k < len; ++k) {
-      Merge(outcomes[k]);
+      Merge(outcomes_[k]);
       if (printing)
-        WriteIterationRandomDataBlocks(static_cast<int>(start + k), workers[0]->record(),
-                                       workers[0]->FileView(lists[k]));
+        WriteIterationRandomDataBlocks(static_cast<int>(start + k), workers_[0]->record(),
+                                       workers_[0]->FileView(lists_[k]));
     }
   }
+  Finish();
+}
+
+void PermutationTest::Prepare() {
+  Begin(false);
+  if (nNull_ == 0) return;
+  AllocateDraws(Iterations());
+  Draw(Iterations());
+}
+
+void PermutationTest::AddWorkers(int threads) {
+  if (nNull_ == 0) return;
+  while (static_cast<int>(workers_.size()) < threads)
+    workers_.push_back(std::make_unique<Worker>(*this, printing_, *sides_));
+}
+
+void PermutationTest::Evaluate(int slot, long long k) {
+  workers_[static_cast<std::size_t>(slot)]->Evaluate(k, lists_[k], BootList(k), outcomes_[k]);
+}
+
+void PermutationTest::Complete(int threads) {
+  for (long long k = 0; k < Iterations(); ++k) Merge(outcomes_[k]);
+  in_.teamThreads = nNull_ == 0 ? 1 : threads;
   Finish();
 }
 
 }  // namespace permutation_parts
 
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in) {
+  return PermTest_FunctionalPhyl_Correl(in, nullptr);
+}
+
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in,
+                                    double* iterationSeconds) {
   HandleEventInfoWhere("PermTest_FunctionalPhyl_Correl");
-  permutation_parts::PermutationTest(*in).Run();
+  permutation_parts::PermutationTest test(*in);
+  test.Run();
+  if (iterationSeconds != nullptr) *iterationSeconds = test.IterationSeconds();
   return true;
+}
+
+PendingPermutationTest::PendingPermutationTest(PermTest_FunctionalPhyl_Correl_Input& in)
+    : test_(std::make_unique<permutation_parts::PermutationTest>(in)) {
+  HandleEventInfoWhere("PendingPermutationTest");
+  if (in.printIntermediate && in.rndDataFile != nullptr) {
+    // The random-data file is written in iteration order as the test goes:
+    // the test runs whole now, on this thread's team.
+    test_->Run();
+    ran_ = true;
+    return;
+  }
+  test_->Prepare();
+}
+
+PendingPermutationTest::~PendingPermutationTest() = default;
+
+long long PendingPermutationTest::Iterations() const { return ran_ ? 0 : test_->Iterations(); }
+
+std::size_t PendingPermutationTest::Bytes(int threads) const {
+  return ran_ ? 0 : BytesFor(test_->record(), threads);
+}
+
+std::size_t PendingPermutationTest::BytesFor(const PermTest_FunctionalPhyl_Correl_Input& in,
+                                             int threads) {
+  const long long iterations = in.niter > 1 ? in.niter - 1 : 0;
+  if (iterations == 0 || (in.printIntermediate && in.rndDataFile != nullptr)) return 0;
+  const std::size_t n = static_cast<std::size_t>(in.nCommunities);
+  const std::size_t p = static_cast<std::size_t>(in.nOTUs);
+  const std::size_t env = static_cast<std::size_t>(in.nEnv);
+  // The tallies of an iteration: the 23 statistics and the scalar cells.
+  std::size_t tallies = kNumReportedStatistics;
+  if (in.opt_ro == 4) {
+    const std::size_t nY = static_cast<std::size_t>(RegressionResponseCount(in));
+    tallies += nY + env * nY;
+  } else if (in.opt_ro == 5) {
+    tallies += 5 * env + env * static_cast<std::size_t>(in.nch);
+  }
+  const std::size_t list = in.optTaxaSiteShuffle == 's' ? n : p;
+  const std::size_t perIteration = sizeof(int) * (list + (in.doBootstrapOpt ? n : 0)) +
+                                   sizeof(permutation_parts::NullValue) * tallies +
+                                   sizeof(permutation_parts::IterationOutcome);
+  // A worker: its null matrices and work areas, a few dozen community by
+  // community matrices, OTU by OTU ones with the phylogeny or under
+  // bootstrap resampling, community rows of every width; with bootstrap
+  // resampling its own copy of the inputs and their work record besides.
+  const std::size_t width = static_cast<std::size_t>(in.nch + in.nPFT + in.nTaxa) + env + p + 16;
+  std::size_t cells = 32 * n * n + 4 * p * p + 16 * n * width + 8 * p;
+  if (in.doBootstrapOpt) cells *= 2;
+  const std::size_t worker = sizeof(double) * cells + 4096;
+  const long long slots = threads < iterations ? (threads > 1 ? threads : 1) : iterations;
+  return perIteration * static_cast<std::size_t>(iterations) +
+         static_cast<std::size_t>(slots) * worker;
+}
+
+struct PendingTestsEvaluation::State {
+  State(PendingPermutationTest* const* t, int n, TeamFailure& f)
+      : tests(t),
+        count(n),
+        failure(f),
+        first(static_cast<std::size_t>(n) + 1, 0),
+        item(static_cast<std::size_t>(n) + 1, 0),
+        left(static_cast<std::size_t>(n)) {
+    for (int i = 0; i < n; ++i) {
+      first[i + 1] = first[i] + tests[i]->Iterations() + 1;
+      item[i + 1] = item[i] + tests[i]->Iterations();
+      left[i].store(tests[i]->Iterations(), std::memory_order_relaxed);
+    }
+    items = item[n];
+  }
+
+  // The test of item v.
+  int TestOfItem(long long v) const {
+    return static_cast<int>(std::upper_bound(item.begin(), item.end(), v) - item.begin()) - 1;
+  }
+  void Complete(int i) {
+    const long long unit = first[i + 1] - 1;
+    if (failure.FailedBefore(unit)) return;
+    failure.Run(unit, [&] {
+      if (!tests[i]->ran_) tests[i]->test_->Complete(threads);
+    });
+  }
+  // Item v: an iteration; the thread that ends a test's last iteration
+  // completes the test (its tallies read what the others wrote).
+  void Run(int slot, long long v) {
+    const int i = TestOfItem(v);
+    const long long k = v - item[i];
+    const long long unit = first[i] + k;
+    if (failure.FailedBefore(unit)) return;
+    permutation_parts::PermutationTest& t = *tests[i]->test_;
+    if (slot == 0) permutation_parts::ProgressLine(k + 1, static_cast<int>(t.Iterations() + 1));
+    if (failure.Run(unit, [&] { t.Evaluate(slot, k); }) &&
+        left[i].fetch_sub(1, std::memory_order_acq_rel) == 1)
+      Complete(i);
+  }
+
+  PendingPermutationTest* const* tests;
+  const int count;
+  TeamFailure& failure;
+  // The units of test i: its iterations k, numbered first[i] + k, then its
+  // completion, first[i + 1] - 1.  The items of the team are the iterations
+  // only, test after test: item[i] + k.
+  std::vector<long long> first, item;
+  std::vector<std::atomic<long long>> left;  // iterations of each test not ended
+  long long items = 0;
+  long long v0 = 0;  // items run by the probe
+  int threads = 1;
+  WorkPool::Handout handout;
+  std::function<void(int, long long)> rest;
+  bool started = false;
+};
+
+PendingTestsEvaluation::PendingTestsEvaluation(PendingPermutationTest* const* tests, int count,
+                                               TeamFailure& failure)
+    : s_(std::make_unique<State>(tests, count, failure)) {}
+
+PendingTestsEvaluation::~PendingTestsEvaluation() {
+  WorkPool* pool = WorkPool::Current();
+  if (s_->handout.Out() && pool != nullptr) pool->Join(s_->handout);
+}
+
+void PendingTestsEvaluation::Start(int threads, double& iterationSeconds) {
+  State& s = *s_;
+  s.started = true;
+  WorkPool* pool = WorkPool::Current();
+  int limit = pool != nullptr ? pool->Size() : omp_in_parallel() ? 1 : threads;
+  if (limit > threads) limit = threads;
+  if (limit < 1) limit = 1;
+  s.threads = 1;
+  if (s.items > 0) {
+    for (int i = 0; i < s.count; ++i) s.tests[i]->test_->AddWorkers(1);
+    // The first iterations on this thread, timed (one at least), then a team
+    // that gives each of its threads enough of the rest.  The probe stops
+    // before the last iteration of a test, which completes it: the team size
+    // is known before any test completes (the tests record it).
+    const double mark = omp_get_wtime();
+    double elapsed = 0;
+    auto probing = [&] {
+      if (s.v0 >= s.items || s.failure.Failed()) return false;
+      if (s.v0 + 1 == s.item[s.TestOfItem(s.v0) + 1]) return false;
+      return limit == 1 || s.v0 == 0 || elapsed < teamProbeSeconds;
+    };
+    while (probing()) {
+      s.Run(0, s.v0++);
+      elapsed = omp_get_wtime() - mark;
+    }
+    if (s.v0 > 0) iterationSeconds = elapsed / static_cast<double>(s.v0);
+    s.threads =
+        TeamSizeForWork(iterationSeconds, s.items - s.v0, limit, limit > 1 ? MachineLoad() : 0.0);
+  }
+  // The tests without iterations are complete at once.
+  for (int i = 0; i < s.count; ++i)
+    if (s.tests[i]->Iterations() == 0) s.Complete(i);
+  if (s.v0 >= s.items || s.failure.Failed()) return;
+  for (int i = 0; i < s.count; ++i) s.tests[i]->test_->AddWorkers(s.threads);
+  const long long n = s.items - s.v0;
+  if (s.threads == 1) {
+    for (long long v = s.v0; v < s.items && !s.failure.Failed(); ++v) s.Run(0, v);
+  } else if (pool != nullptr) {
+    s.rest = [&s](int slot, long long v) { s.Run(slot, s.v0 + v); };
+    pool->Start(s.handout, n, s.threads, s.rest);
+  } else {
+    const int width = s.threads;
+    WorkPool::Run(width, [&] {
+      WorkPool::Current()->ForEach(n, width, [&](int slot, long long v) { s.Run(slot, s.v0 + v); });
+    });
+  }
+}
+
+int PendingTestsEvaluation::Join(int& threads) {
+  State& s = *s_;
+  if (s.handout.Out()) WorkPool::Current()->Join(s.handout);
+  threads = s.threads;
+  if (!s.failure.Failed()) return s.count;
+  return static_cast<int>(std::upper_bound(s.first.begin(), s.first.end(), s.failure.Unit()) -
+                          s.first.begin()) -
+         1;
+}
+
+int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                         double& iterationSeconds, TeamFailure& failure) {
+  PendingTestsEvaluation evaluation(tests, count, failure);
+  evaluation.Start(threads, iterationSeconds);
+  return evaluation.Join(threads);
 }

@@ -15,13 +15,28 @@
 // iteration order, so every result is the same for any number of threads.
 // The test runs on the calling thread alone when the random-data file is
 // written or when it is called from a thread of another team.
+//
+// A caller with many short tests (the simulation study, one test per data
+// set) may instead prepare each test as a PendingPermutationTest, which makes
+// all its draws at once, and evaluate the iterations of several of them on
+// one team with EvaluatePendingTests (or PendingTestsEvaluation, which lets
+// the calling thread prepare the next tests meanwhile): the draws are still
+// made on the calling thread in the order of the tests, and each test's null
+// values are tallied in its own iteration order, so the results are those of
+// PermTest_FunctionalPhyl_Correl for each test.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "lib/core/dim.h"
+#include "lib/core/team_failure.h"
 #include "lib/functional/null_tallies.h"
 #include "lib/functional/test_record.h"
+
+namespace permutation_parts {
+class PermutationTest;
+}
 
 // Runs the test on the record (see test_record.h for its fields) and writes
 // the results into it.  Returns true.
@@ -46,6 +61,94 @@
 // E, DE, DY, richness (and Egroups when given) into copies of its own; the
 // record's inputs are never written.
 bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in);
+// The same, and *iterationSeconds = the seconds per iteration the test
+// measured on its first iterations, run alone, before it sized its team (0
+// when it ran none alone: no iteration, or no probing).
+bool PermTest_FunctionalPhyl_Correl(PermTest_FunctionalPhyl_Correl_Input* in,
+                                    double* iterationSeconds);
+
+// A test whose iterations wait to be evaluated beside those of other tests.
+// The constructor makes, on the calling thread, everything of the test that
+// comes before its iterations (the observed pass and the results it writes
+// into the record) and every draw of its iterations, in the order of
+// PermTest_FunctionalPhyl_Correl, and keeps the lists; EvaluatePendingTests
+// evaluates the iterations, tallies the null values in iteration order and
+// writes the rest of the results into the record.  The record and every
+// array it points at must stay as they are until then.  A record that writes
+// the random-data file runs its whole test in the constructor (it then has no
+// iterations left).
+//
+// The test keeps its lists and null values (about 4 bytes per list entry and
+// 24 per null value, per iteration) and, once evaluated, one worker per
+// thread of the team (each with the null matrices of one iteration):
+// Bytes(threads) estimates both from above.
+class PendingPermutationTest {
+ public:
+  explicit PendingPermutationTest(PermTest_FunctionalPhyl_Correl_Input& in);
+  ~PendingPermutationTest();
+  PendingPermutationTest(const PendingPermutationTest&) = delete;
+  PendingPermutationTest& operator=(const PendingPermutationTest&) = delete;
+
+  // Iterations left to evaluate (niter - 1, or 0).
+  long long Iterations() const;
+  // Bytes the test holds when evaluated on a team of `threads`.
+  std::size_t Bytes(int threads) const;
+  // The same for a test of the record, before it is prepared.
+  static std::size_t BytesFor(const PermTest_FunctionalPhyl_Correl_Input& in, int threads);
+
+ private:
+  friend class PendingTestsEvaluation;
+  std::unique_ptr<permutation_parts::PermutationTest> test_;
+  bool ran_ = false;
+};
+
+// Evaluates every iteration of tests[0 .. count - 1], whichever thread
+// claims it, each thread slot with a worker of its own in each test, and
+// completes each test (its null values tallied in iteration order, its
+// results written into its record, teamThreads = the threads that ran) on
+// the thread that ends its last iteration.  As PermTest_FunctionalPhyl_Correl
+// does, the calling thread first runs the first iterations alone, timed (one
+// at least unless the first test has one only, then until teamProbeSeconds,
+// never the last of a test), and sets iterationSeconds to their mean (left
+// as it is when it ran none); a team sized by TeamSizeForWork on at most
+// `threads` threads (those of the work pool the caller runs in, else a team
+// of its own) runs the rest; threads is set to the threads that ran them.
+//
+// The units of the team are numbered test after test, each test's
+// iterations then its completion.  What a unit throws is kept in failure:
+// the one kept is the first in that order, and the units after it are not
+// begun once it is known.  Returns the position of the test whose unit
+// failed, or count when none did: the tests before it are complete, and the
+// caller raises the failure after what it does with them.
+int EvaluatePendingTests(PendingPermutationTest* const* tests, int count, int& threads,
+                         double& iterationSeconds, TeamFailure& failure);
+
+// The same in two steps, so that the calling thread does other work while
+// the other threads of the work pool it runs in evaluate the iterations
+// (work that draws nothing for these tests, whose draws are all made, and
+// writes nothing they read).  Start runs the first iterations alone, timed,
+// sizes the team and hands the rest out; Join takes the calling thread into
+// the team for what is left and returns what EvaluatePendingTests returns.
+// Without a pool, or with a team of one thread, Start evaluates everything.
+// The tests, the failure and this object live until Join; the destructor
+// joins an evaluation started and not joined (before the body of the pool's
+// Run ends, as every handout).
+class PendingTestsEvaluation {
+ public:
+  PendingTestsEvaluation(PendingPermutationTest* const* tests, int count, TeamFailure& failure);
+  ~PendingTestsEvaluation();
+  PendingTestsEvaluation(const PendingTestsEvaluation&) = delete;
+  PendingTestsEvaluation& operator=(const PendingTestsEvaluation&) = delete;
+
+  void Start(int threads, double& iterationSeconds);
+  // Returns the position of the failed test (count: none); threads: the
+  // threads that ran.
+  int Join(int& threads);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // dst[0 .. nRows - 1][0 .. nCols - 1] = 0, then column by column
 // src[list[r] - 1][j] is copied into dst[r][k] for r = 0 .. nSel - 1, k

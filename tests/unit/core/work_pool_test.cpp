@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -82,6 +83,50 @@ TEST(WorkPool, TheCallerFinishesABatchThatTheOthersDoNotReach) {
   EXPECT_GE(byCaller.load(), 49);
 }
 
+// A handed-out batch runs on the other threads while the calling thread
+// does something else; the calling thread takes the items left at Join, and
+// every item runs once.  Here the calling thread waits, before joining, until
+// the others have run a first item (the pool has just woken them).
+TEST(WorkPool, HandedOutBatchRunsWhileTheCallerWorksAndJoinEndsIt) {
+  for (const int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    constexpr long long kItems = 400;
+    std::vector<std::atomic<int>> runs(kItems);
+    std::atomic<long long> byOthers{0};
+    std::atomic<int> wrongSlot{0};
+    long long beforeJoin = -1;
+    WorkPool::Run(threads, [&] {
+      WorkPool* pool = WorkPool::Current();
+      auto item = [&](int slot, long long k) {
+        if (slot < 0 || slot >= threads) ++wrongSlot;
+        if (slot != 0) ++byOthers;
+        ++runs[static_cast<std::size_t>(k)];
+      };
+      if (pool == nullptr) {
+        for (long long k = 0; k < kItems; ++k) item(0, k);
+        return;
+      }
+      WorkPool::Handout handout;
+      pool->Start(handout, kItems, threads, item);
+      EXPECT_TRUE(handout.Out());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (byOthers.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+      beforeJoin = byOthers.load();
+      pool->Join(handout);
+      EXPECT_FALSE(handout.Out());
+      // A second batch after the first, handed out whole by ForEach.
+      pool->ForEach(kItems, threads,
+                    [&](int, long long k) { ++runs[static_cast<std::size_t>(k)]; });
+    });
+    EXPECT_EQ(wrongSlot.load(), 0);
+    for (const auto& r : runs) EXPECT_EQ(r.load(), threads > 1 ? 2 : 1);
+    if (threads > 1) {
+      EXPECT_GE(beforeJoin, 1) << "the other threads ran items before the join";
+    }
+  }
+}
+
 TEST(TeamSizeForWork, EachThreadGivenEnoughWork) {
   struct Case {
     double unitSeconds;
@@ -99,6 +144,39 @@ TEST(TeamSizeForWork, EachThreadGivenEnoughWork) {
   for (const Case& c : cases)
     EXPECT_EQ(TeamSizeForWork(c.unitSeconds, c.units, c.limit, c.load), c.expected)
         << c.unitSeconds << " s x " << c.units << ", limit " << c.limit << ", load " << c.load;
+}
+
+// The fewest units for a full team, and TeamSizeForWork gives all the
+// threads at that count and fewer one unit below it.
+TEST(UnitsForFullTeam, FewestUnitsThatTakeEveryThread) {
+  struct Case {
+    double unitSeconds;
+    int limit;
+    double load;
+    long long expected;
+  };
+  // 15 threads of 2 ms: 3000 units of 10 us, 1500 of 20 us; at twice one
+  // task per processor 4 ms a thread; units of 10 ms need one a thread; one
+  // thread needs one unit; a unit of no measurable time, no count.
+  const Case cases[] = {{1e-5, 15, 0, 3000}, {2e-5, 15, 0.5, 1500}, {1e-5, 15, 2, 6000},
+                        {1e-2, 15, 0, 15},   {1e-5, 1, 0, 1},       {0.0, 15, 0, LLONG_MAX},
+                        {1e-5, 4, 0, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unitSeconds);
+    const long long units = UnitsForFullTeam(c.unitSeconds, c.limit, c.load);
+    EXPECT_EQ(units, c.expected);
+    if (units == LLONG_MAX || c.limit == 1) continue;
+    EXPECT_EQ(TeamSizeForWork(c.unitSeconds, units, c.limit, c.load), c.limit);
+    if (units > c.limit) {
+      EXPECT_LT(TeamSizeForWork(c.unitSeconds, units - 1, c.limit, c.load), c.limit);
+    }
+  }
+  // With the figures the tests set to 0, a unit a thread.
+  const double share = teamThreadSeconds;
+  teamThreadSeconds = 0;
+  EXPECT_EQ(UnitsForFullTeam(1e-5, 15, 0), 15);
+  EXPECT_EQ(UnitsForFullTeam(0.0, 15, 0), 15);
+  teamThreadSeconds = share;
 }
 
 TEST(MachineLoad, IsATaskCountPerProcessor) {

@@ -3,16 +3,18 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "lib/core/team_failure.h"
 #include "lib/core/work_pool.h"
 #include "lib/random/random_generator.h"
 #include "support/team_forms.h"
@@ -143,6 +145,9 @@ bool SameBits(double a, double b) {
 
 void Append(std::vector<double>& v, const double* a, int n) { v.insert(v.end(), a, a + n); }
 
+// Every result array of the record, concatenated.
+Results Collect(const SyntheticCommunityData& d);
+
 Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false) {
   InitRndNumberGenerator(seed);
   FILE* f = nullptr;
@@ -152,6 +157,20 @@ Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false
     d.in.rndDataFile = f;
   }
   EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in));
+  Results r = Collect(d);
+  if (f != nullptr) {
+    std::rewind(f);
+    char buf[4096];
+    size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.file.append(buf, k);
+    std::fclose(f);
+    d.in.rndDataFile = nullptr;
+    d.in.printIntermediate = false;
+  }
+  return r;
+}
+
+Results Collect(const SyntheticCommunityData& d) {
   Results r;
   for (const double* a : {d.in.ro, d.in.pValue, d.in.SES, d.in.expected, d.in.LL, d.in.UL,
                           d.in.pValueAsym})
@@ -174,15 +193,6 @@ Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false
                      d.in.anovaFTtraitExp})
     if (a != nullptr)
       for (int v = 0; v < nEnv; ++v) Append(r.values, a[v], d.in.nch);
-  if (f != nullptr) {
-    std::rewind(f);
-    char buf[4096];
-    size_t k;
-    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.file.append(buf, k);
-    std::fclose(f);
-    d.in.rndDataFile = nullptr;
-    d.in.printIntermediate = false;
-  }
   return r;
 }
 
@@ -276,6 +286,97 @@ TEST_P(EveryNullModel, IterationsOnThreadsMatchTheSerialLoop) {
   omp_set_num_threads(saved);
   printed.file.clear();
   ExpectIdentical(serial, printed);
+}
+
+// Tests prepared one after another (each making all its draws) and then
+// evaluated together on one team give each the results of the tests run one
+// at a time from the same seed: three data sets of different sizes, on 1, 2,
+// 3 and 8 threads, on a team of their own and inside a kept pool.
+TEST_P(EveryNullModel, PendingTestsTogetherMatchTestsOneAtATime) {
+  const Model m = GetParam();
+  std::vector<std::unique_ptr<SyntheticCommunityData>> data;
+  for (unsigned k = 0; k < 3; ++k) {
+    SyntheticSizes sz;
+    sz.optRo = m.optRo;
+    sz.phylogeny = m.phylogeny;
+    sz.communities = 6 + 2 * static_cast<int>(k);
+    sz.otus = 5 + static_cast<int>(k);
+    sz.seed = 20 + k;
+    data.push_back(std::make_unique<SyntheticCommunityData>(sz));
+    SetModel(*data.back(), m,
+             k == 1 ? 1 : 40 + 13 * static_cast<int>(k));  // one without iterations
+  }
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  InitRndNumberGenerator(17);
+  std::vector<Results> serial;
+  for (auto& d : data) {
+    EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d->in));
+    serial.push_back(Collect(*d));
+  }
+  const TeamsOnSmallData teams;
+  for (int threads : {1, 2, 3, 8}) {
+    for (bool pooled : {false, true}) {
+      SCOPED_TRACE(std::to_string(threads) + (pooled ? " threads in a pool" : " threads"));
+      omp_set_num_threads(threads);
+      auto batch = [&] {
+        InitRndNumberGenerator(17);
+        std::vector<std::unique_ptr<PendingPermutationTest>> pending;
+        std::vector<PendingPermutationTest*> tests;
+        for (auto& d : data) {
+          pending.push_back(std::make_unique<PendingPermutationTest>(d->in));
+          tests.push_back(pending.back().get());
+        }
+        EXPECT_EQ(tests[1]->Iterations(), 0);
+        EXPECT_EQ(tests[2]->Iterations(), data[2]->in.niter - 1);
+        TeamFailure failure;
+        int ran = threads;
+        double seconds = -1;
+        EXPECT_EQ(EvaluatePendingTests(tests.data(), 3, ran, seconds, failure), 3);
+        EXPECT_FALSE(failure.Failed());
+        EXPECT_GE(seconds, 0);
+        EXPECT_EQ(ran, threads);  // every thread, the teams taking them all
+        EXPECT_EQ(data[0]->in.teamThreads, threads);
+        EXPECT_EQ(data[1]->in.teamThreads, 1);  // no iteration
+      };
+      if (pooled)
+        WorkPool::Run(threads, batch);
+      else
+        batch();
+      for (std::size_t k = 0; k < data.size(); ++k) ExpectIdentical(serial[k], Collect(*data[k]));
+    }
+  }
+  omp_set_num_threads(saved);
+}
+
+// A record that writes the random-data file runs its whole test when it is
+// prepared, as PermTest_FunctionalPhyl_Correl does, and leaves nothing to
+// evaluate.
+TEST(PendingPermutationTest, RandomDataFileRunsTheWholeTestAtOnce) {
+  SyntheticCommunityData d(SyntheticSizes{});
+  d.in.niter = 12;
+  const Results whole = RunTest(d, 3, true);
+  InitRndNumberGenerator(3);
+  FILE* f = std::tmpfile();
+  d.in.printIntermediate = true;
+  d.in.rndDataFile = f;
+  PendingPermutationTest pending(d.in);
+  EXPECT_EQ(pending.Iterations(), 0);
+  EXPECT_EQ(pending.Bytes(4), 0u);
+  PendingPermutationTest* tests[1] = {&pending};
+  TeamFailure failure;
+  int threads = 4;
+  double seconds = 0;
+  EXPECT_EQ(EvaluatePendingTests(tests, 1, threads, seconds, failure), 1);
+  Results r = Collect(d);
+  std::rewind(f);
+  char buf[4096];
+  size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.file.append(buf, k);
+  std::fclose(f);
+  d.in.rndDataFile = nullptr;
+  d.in.printIntermediate = false;
+  ExpectIdentical(whole, r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
