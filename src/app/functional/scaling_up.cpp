@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kEuclideanReseOpt = 6;
-
 // Every row of M (rows x cols) scaled by the OTU weight of its row.
 void WeightRows(int rows, int cols, double** M, const int* w) {
   for (int i = 0; i < rows; ++i)
@@ -338,13 +336,9 @@ ScalingUpRecord::ScalingUpRecord(ScalingUpData& d) {
   results_.Wire(in, analysis.opt_ro);
   in.richness = d.richness;
 
-  // Measures 2 to 4 ask no resemblance function between communities; the
-  // test still forms DX (for the beta-diversity contribution, which no
-  // report line shows), so an unset option takes the Euclidean distance
-  // instead of ending the analysis.
   TestSettingChoices choices;
   choices.niter = analysis.niter;
-  choices.reseOpt = analysis.opt_ro >= 2 && analysis.opt_ro <= 4 && saved.rese_opt < 1 ? kEuclideanReseOpt : saved.rese_opt;
+  choices.reseOpt = CommunityResemblanceForTest(analysis.opt_ro, saved.rese_opt);
   choices.printIntermediate = prefs.saveRndData == 'y';
   choices.weightedNullModel = analysis.optWeightedNullModel;
   choices.includePhylogeny = analysis.includePhylogeny;

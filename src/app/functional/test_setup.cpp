@@ -108,3 +108,8 @@ void TestResultArrays::Wire(PermTest_FunctionalPhyl_Correl_Input& in, int measur
     in.anovaFTtraitExp = anovaFTtraitExp;
   }
 }
+
+int CommunityResemblanceForTest(int measure, int savedOption) {
+  constexpr int kEuclidean = 6;
+  return measure >= 2 && measure <= 4 && savedOption < 1 ? kEuclidean : savedOption;
+}

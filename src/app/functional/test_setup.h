@@ -17,6 +17,12 @@ struct TestSettingChoices {
   bool SfIsDissimilarity = false;    // the phylogenetic resemblance holds dissimilarities
 };
 
+// The resemblance function between communities a test of congruence measure
+// `measure` uses: the saved option, or the Euclidean distance (6) when none
+// is set under measures 2 to 4, which ask none (the test still forms the
+// distances between communities for the nearest neighbours of V).
+int CommunityResemblanceForTest(int measure, int savedOption);
+
 // Copies the analysis settings (options of the measure, the null model, the
 // effect sizes, the Rao entropies, the bootstrap and the OTU weights) into in.
 void CopyAnalysisSettings(PermTest_FunctionalPhyl_Correl_Input& in, const TestSettingChoices& c);

@@ -240,7 +240,7 @@ void FillTestRecord(const SimulationStudy& st, PermTest_FunctionalPhyl_Correl_In
   st.eval.results.Wire(t, analysis.opt_ro);
   TestSettingChoices choices;
   choices.niter = st.eval.niter;
-  choices.reseOpt = saved.rese_opt;
+  choices.reseOpt = CommunityResemblanceForTest(analysis.opt_ro, saved.rese_opt);
   CopyAnalysisSettings(t, choices);
 }
 
