@@ -148,6 +148,17 @@ void Append(std::vector<double>& v, const double* a, int n) { v.insert(v.end(), 
 // Every result array of the record, concatenated.
 Results Collect(const SyntheticCommunityData& d);
 
+// Everything written to f, which is closed.
+std::string ReadAndClose(FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buf[4096];
+  size_t k;
+  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
+  std::fclose(f);
+  return text;
+}
+
 Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false) {
   InitRndNumberGenerator(seed);
   FILE* f = nullptr;
@@ -159,11 +170,7 @@ Results RunTest(SyntheticCommunityData& d, unsigned long seed, bool file = false
   EXPECT_TRUE(PermTest_FunctionalPhyl_Correl(&d.in));
   Results r = Collect(d);
   if (f != nullptr) {
-    std::rewind(f);
-    char buf[4096];
-    size_t k;
-    while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.file.append(buf, k);
-    std::fclose(f);
+    r.file = ReadAndClose(f);
     d.in.rndDataFile = nullptr;
     d.in.printIntermediate = false;
   }
@@ -369,11 +376,7 @@ TEST(PendingPermutationTest, RandomDataFileRunsTheWholeTestAtOnce) {
   double seconds = 0;
   EXPECT_EQ(EvaluatePendingTests(tests, 1, threads, seconds, failure), 1);
   Results r = Collect(d);
-  std::rewind(f);
-  char buf[4096];
-  size_t k;
-  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) r.file.append(buf, k);
-  std::fclose(f);
+  r.file = ReadAndClose(f);
   d.in.rndDataFile = nullptr;
   d.in.printIntermediate = false;
   ExpectIdentical(whole, r);
