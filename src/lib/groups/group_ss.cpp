@@ -163,7 +163,10 @@ double BetweenGrSqDissim(int n, double** D, int* labels, double* Qb, double* Qt,
                          bool alreadySquared) {
   const double qt = SetQ(n, D, [members](int i) { return Takes(members, i); }, alreadySquared);
   double qb = qt;
-  std::vector<char> handled(n, 0);
+  // The flags of the groups already taken, kept by the thread from call to
+  // call (the permutation test calls this for every null data set).
+  thread_local std::vector<char> handled;
+  handled.assign(static_cast<std::size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
     if (!Takes(members, i) || handled[i]) continue;
     const int label = labels[i];
