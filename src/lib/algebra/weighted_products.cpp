@@ -176,7 +176,8 @@ void AdjustedProduct(int r1, int c1, int c2, double** W, double** U, double** X,
     const int extra = r1 % threads;
     const int first = me < extra ? me * (base + 1) : me * base + extra;
     const int count = me < extra ? base + 1 : base;
-    for (int i = first; i < first + count; ++i) AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, wCols, skipZero, complete);
+    for (int i = first; i < first + count; ++i)
+      AdjustedRow<mode>(i, c1, c2, W, U, X, sel, w, wCols, skipZero, complete);
   }
 }
 
@@ -200,8 +201,8 @@ int MatrixProdSelectMV_Adjust_Weight(int r1, int c1, int r2, int c2, double** W,
                                      double** X, int* sel, int* w, bool restrictWithin,
                                      const int* wColumns) {
   if (c1 != r2 || wColumns == nullptr) return 1;
-  return MatrixProdSelectMV_Adjust_Weight(r1, c1, r2, c2, W, U, X, sel, w, restrictWithin,
-                                          wColumns, CheckWeightedProductFactor(c1, c2, U));
+  return MatrixProdSelectMV_Adjust_Weight(r1, c1, r2, c2, W, U, X, sel, w, restrictWithin, wColumns,
+                                          CheckWeightedProductFactor(c1, c2, U));
 }
 
 WeightedProductFactor CheckWeightedProductFactor(int rows, int cols, double** U) {
@@ -262,8 +263,8 @@ namespace {
 // by one in their order); built for AVX2 as well as for the baseline,
 // without contraction.
 __attribute__((target_clones("avx2", "default"))) void AddUnitTerms(int terms, const double* a,
-                                                                      const double* const* u,
-                                                                      int width, double* sum) {
+                                                                    const double* const* u,
+                                                                    int width, double* sum) {
   if (terms == 4) {
     const double a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
     const double *u0 = u[0], *u1 = u[1], *u2 = u[2], *u3 = u[3];
@@ -290,8 +291,8 @@ __attribute__((target_clones("avx2", "default"))) void AddUnitTerms(int terms, c
 // CompleteTile adds; a term of weight g exactly 1 adds a * u (a * u * 1 is
 // a * u bit for bit).
 template <TermWeight mode>
-void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, int j0,
-                  int width, const int* wCols, double* sum) {
+void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, int j0, int width,
+                  const int* wCols, double* sum) {
   int wCol[kTile];
   bool unitColumns = true;
   for (int t = 0; t < width; ++t) {
@@ -338,6 +339,12 @@ void PreparedTile(const PreparedWeightRows::Term* terms, int count, double** U, 
   }
 }
 
+// A cell of the prepared product from its tile sum and the sum of the row's
+// present weights (a row with a present weight).
+inline double PreparedCell(double sum, double weight) {
+  return weight > 0.0 ? sum / (weight / weight) : sum;
+}
+
 template <TermWeight mode>
 void PreparedProduct(const PreparedWeightRows::Term* terms, const int* first,
                      const double* rowWeight, const char* anyPresent, int r1, int c2, double** U,
@@ -361,12 +368,7 @@ void PreparedProduct(const PreparedWeightRows::Term* terms, const int* first,
         PreparedTile<mode>(terms + first[i], first[i + 1] - first[i], U, j0, width, wCols, sum);
         for (int t = 0; t < width; ++t) {
           const int j = j0 + t;
-          if (anyPresent[i] == 0)
-            x[j] = MissingValue;
-          else if (weight > 0.0)
-            x[j] = sum[t] / (weight / weight);
-          else
-            x[j] = sum[t];
+          x[j] = anyPresent[i] == 0 ? MissingValue : PreparedCell(sum[t], weight);
         }
       }
     }
@@ -406,8 +408,7 @@ void PreparedWeightRows::ProductColumns(double** U, bool restrictWithin, const i
       PreparedTile<TermWeight::kEither>(terms, count, U, j0, width, wColumns, sum);
     const double weight = rowWeight_[i];
     for (int t = 0; t < width; ++t)
-      columns[static_cast<std::size_t>(t) * stride + i] =
-          weight > 0.0 ? sum[t] / (weight / weight) : sum[t];
+      columns[static_cast<std::size_t>(t) * stride + i] = PreparedCell(sum[t], weight);
   }
 }
 
@@ -418,15 +419,14 @@ int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2
     AdjustedProduct<TermWeight::kInner>(W.r1_, W.c1_, c2, W.W_, U, X, sel, W.w_, nullptr, known);
     return 0;
   }
-  PreparedProduct<TermWeight::kInner>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_, c2,
-                                      U, X, nullptr,
-                                      static_cast<double>(W.r1_) * W.c1_ * c2);
+  PreparedProduct<TermWeight::kInner>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_, c2, U,
+                                      X, nullptr, static_cast<double>(W.r1_) * W.c1_ * c2);
   return 0;
 }
 
 int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2, double** U,
-                                     double** X, int* sel, bool restrictWithin,
-                                     const int* wColumns, const WeightedProductFactor& known) {
+                                     double** X, int* sel, bool restrictWithin, const int* wColumns,
+                                     const WeightedProductFactor& known) {
   if (W.c1_ != r2 || wColumns == nullptr) return 1;
   if (!known.complete || !AllSelected(c2, sel))
     return MatrixProdSelectMV_Adjust_Weight(W.r1_, W.c1_, r2, c2, W.W_, U, X, sel, W.w_,
@@ -436,7 +436,7 @@ int MatrixProdSelectMV_Adjust_Weight(const PreparedWeightRows& W, int r2, int c2
     PreparedProduct<TermWeight::kProduct>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_,
                                           c2, U, X, wColumns, work);
   else
-    PreparedProduct<TermWeight::kEither>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_,
-                                         c2, U, X, wColumns, work);
+    PreparedProduct<TermWeight::kEither>(W.terms_, W.first_, W.rowWeight_, W.anyPresent_, W.r1_, c2,
+                                         U, X, wColumns, work);
   return 0;
 }
